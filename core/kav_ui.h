@@ -1,0 +1,111 @@
+#pragma once
+// The one way the programs talk to the person at the screen: message boxes,
+// file and folder choosers, and the shell. The Qt implementation shows real
+// dialogs; tests install a RecordingUiService that records each request and
+// answers from a script.
+
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <vector>
+
+namespace kav {
+
+enum class MsgIcon { None, Information, Warning, Error, Question };
+
+// Buttons are flags so a request can offer several.
+enum MsgButton : unsigned {
+    MsgNone = 0,
+    MsgOk = 0x1,
+    MsgCancel = 0x2,
+    MsgYes = 0x4,
+    MsgNo = 0x8,
+    MsgAbort = 0x10,
+    MsgRetry = 0x20,
+    MsgIgnore = 0x40,
+};
+
+struct MessageRequest {
+    QString title;
+    QString text;
+    MsgIcon icon = MsgIcon::None;
+    unsigned buttons = MsgOk;
+    MsgButton defaultButton = MsgNone;  // MsgNone: the first offered button
+};
+
+struct FileRequest {
+    enum Kind { Open, Save, Folder } kind = Open;
+    QString caption;
+    QString directory;  // start folder
+    QString fileName;   // proposed name (save) or selection
+    QString filter;     // Qt filter text, e.g. "CSV (*.csv)"
+};
+
+class UiService {
+public:
+    virtual ~UiService() = default;
+    // Shows a message box and returns the button chosen (MsgCancel when closed).
+    virtual MsgButton ShowMessage(const MessageRequest& request) = 0;
+    // Returns the chosen path, empty when cancelled.
+    virtual QString ChooseFile(const FileRequest& request) = 0;
+    // Shows a folder in the desktop's file manager.
+    virtual void OpenFolder(const QString& folder) = 0;
+    // Starts a program without waiting for it.
+    virtual bool StartDetached(const QString& program, const QStringList& arguments) = 0;
+};
+
+// The service every routine uses. Programs install the Qt one at start;
+// without one installed, a recording service answers with default buttons.
+UiService& Ui();
+// Installs a service (not owned); nullptr returns to the default.
+void SetUiService(UiService* service);
+
+// Convenience wrappers that build a MessageRequest.
+MsgButton ShowMessageBox(const QString& title, const QString& text, MsgIcon icon, unsigned buttons = MsgOk,
+                         MsgButton defaultButton = MsgNone);
+
+// A service that records every request and answers from a script. Answers
+// not scripted are the request's default button (or the first offered one).
+class RecordingUiService : public UiService {
+public:
+    struct Event {
+        enum Kind { Message, File, Folder, Start } kind;
+        MessageRequest message;
+        FileRequest file;
+        QString path;  // folder opened or program started
+        QStringList arguments;
+    };
+
+    MsgButton ShowMessage(const MessageRequest& request) override;
+    QString ChooseFile(const FileRequest& request) override;
+    void OpenFolder(const QString& folder) override;
+    bool StartDetached(const QString& program, const QStringList& arguments) override;
+
+    void PushAnswer(MsgButton answer) { m_answers.push_back(answer); }
+    void PushFile(const QString& path) { m_files.push_back(path); }
+    void SetStartResult(bool ok) { m_startResult = ok; }
+
+    const std::vector<Event>& Events() const { return m_events; }
+    std::vector<MessageRequest> Messages() const;
+    // Texts of the messages shown, in order.
+    QStringList MessageTexts() const;
+    void Clear() { m_events.clear(); }
+
+private:
+    std::vector<Event> m_events;
+    std::deque<MsgButton> m_answers;
+    std::deque<QString> m_files;
+    bool m_startResult = true;
+};
+
+// Installs a recording service for the life of the scope (tests).
+class ScopedRecordingUi {
+public:
+    ScopedRecordingUi() { SetUiService(&service); }
+    ~ScopedRecordingUi() { SetUiService(nullptr); }
+    ScopedRecordingUi(const ScopedRecordingUi&) = delete;
+    ScopedRecordingUi& operator=(const ScopedRecordingUi&) = delete;
+    RecordingUiService service;
+};
+
+}  // namespace kav

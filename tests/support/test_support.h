@@ -1,0 +1,50 @@
+#pragma once
+// Fixtures shared by the tests: temporary folders, environment variables set
+// for a scope, and the path of the fixture files.
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+#include <optional>
+#include <string>
+
+namespace kav::test {
+
+// Folder of tests/fixtures.
+QString FixturesDir();
+QString FixturePath(const QString& name);
+
+// Sets an environment variable for the life of the object; restores the
+// earlier value (or its absence) afterwards.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const QString& value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string m_name;
+    std::optional<std::string> m_old;
+};
+
+// A temporary folder that is also the home of the simulated devices and of
+// the registry file for the life of the object.
+class TempWorld {
+public:
+    TempWorld();
+    QString Path() const { return m_dir.path(); }
+    QString File(const QString& name) const { return m_dir.filePath(name); }
+    QString DeviceDir() const { return File("devices"); }
+    QString RegistryPath() const { return File("registry.reg"); }
+
+private:
+    QTemporaryDir m_dir;
+    ScopedEnv m_devices;
+    ScopedEnv m_registry;
+};
+
+QByteArray ReadAll(const QString& path);
+bool WriteAll(const QString& path, const QByteArray& data);
+
+}  // namespace kav::test
