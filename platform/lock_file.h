@@ -1,0 +1,33 @@
+#pragma once
+// An advisory lock (flock) on a file that exists only to be locked. The
+// kernel drops the lock when the descriptor closes, also after a crash, so a
+// lock never outlives its holder.
+
+#include <QString>
+
+namespace kav::platform {
+
+class LockFile {
+public:
+    enum class Mode { Wait, TryOnce };
+    enum class State { Locked, Busy, Failed };
+
+    // Creates the file when missing (never follows a symbolic link) and takes
+    // an exclusive lock on it.
+    LockFile(const QString& path, Mode mode);
+    ~LockFile();
+    LockFile(const LockFile&) = delete;
+    LockFile& operator=(const LockFile&) = delete;
+
+    State GetState() const { return m_state; }
+    bool IsLocked() const { return m_state == State::Locked; }
+    // Why the lock could not be taken (empty when locked or busy).
+    const QString& ErrorText() const { return m_error; }
+
+private:
+    int m_fd = -1;
+    State m_state = State::Failed;
+    QString m_error;
+};
+
+}  // namespace kav::platform
