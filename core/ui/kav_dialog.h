@@ -1,0 +1,32 @@
+#pragma once
+// What every dialog of the programs shares: it registers itself as the owner
+// of message boxes when shown, Escape and closing give Cancel, and its edit
+// boxes take the focus colour while they hold the focus.
+
+#include <QColor>
+#include <QDialog>
+
+namespace kav {
+
+// Background of an edit box while it has the focus.
+inline const QColor kFocusColour{245, 255, 250};
+
+// Gives one edit box the focus colour while it holds the focus and the
+// button-face colour while it is disabled.
+void InstallEditFocusColour(QWidget* edit);
+// The same for every edit box (line, text and spin-box edits) inside root.
+void InstallEditFocusColours(QWidget* root);
+
+class KavDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit KavDialog(QWidget* parent = nullptr);
+
+    // Any result other than OK ends the dialog as Cancel.
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+};
+
+}  // namespace kav
