@@ -35,7 +35,6 @@ bool gIsWow64 = false;
 
 bool gRemoteMode = false;
 bool gInvalidateMode = false;
-bool gWaitShown = false;
 QString gCompletionText;
 bool gKeyRegistered = false;
 bool gRegisteredUserEmpty = false;

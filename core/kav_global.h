@@ -6,9 +6,9 @@
 // Every global starts zero-filled. The row-record globals (gUserRow,
 // gUserRowSaved, gStdRows, gLogonRow, gUAreaRow, gExtRows, gStdAreaNameRows,
 // gAreaNameList with gAreaNameCount, gDBVersion, gSettings), the batch
-// connection gBatchDB, the history file gHistoryFile and the wait form
-// FormWait are declared beside their types by the database, log and wait-form
-// code.
+// connection gBatchDB, the history file gHistoryFile, and the wait form
+// FormWait with gWaitShown (core/ui/wait_form.h) are declared beside their
+// types by the database, log and wait-form code.
 
 #include "core/kav_message.h"
 #include "core/kav_text.h"
@@ -63,7 +63,6 @@ extern bool gIsWow64;
 // Modes and flags of the command in progress.
 extern bool gRemoteMode;
 extern bool gInvalidateMode;
-extern bool gWaitShown;
 extern QString gCompletionText;
 extern bool gKeyRegistered;
 extern bool gRegisteredUserEmpty;
