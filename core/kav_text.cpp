@@ -153,6 +153,10 @@ bool StrToAnsiBuf(unsigned codePage, std::span<char> buffer, QStringView text) {
     return true;
 }
 
+QString UnicodeCharMessage(const QString& fieldName) {
+    return QString::fromUtf8("%1にUnicode文字を使用することはできません。").arg(fieldName);
+}
+
 QString AnsiBufToStr(unsigned codePage, std::span<const char> buffer) {
     const auto nul = std::find(buffer.begin(), buffer.end(), '\0');
     const auto length = static_cast<qsizetype>(nul - buffer.begin());

@@ -37,6 +37,8 @@ QString DigitToText2(QChar digit);
 // the rest. False, with the buffer untouched, when a character is not in the
 // code page or the text and its NUL do not fit.
 [[nodiscard]] bool StrToAnsiBuf(unsigned codePage, std::span<char> buffer, QStringView text);
+// The refusal of a field whose text is not in code page 932.
+QString UnicodeCharMessage(const QString& fieldName);
 // The buffer up to its first NUL (or its end) read in the code page; empty
 // when it is not valid there.
 QString AnsiBufToStr(unsigned codePage, std::span<const char> buffer);

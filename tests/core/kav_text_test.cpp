@@ -149,6 +149,11 @@ TEST(AnsiBufferTest, StoresWithinCapacityOrRefuses) {
     }
 }
 
+TEST(AnsiBufferTest, RefusalNamesTheField) {
+    EXPECT_EQ(UnicodeCharMessage(QString::fromUtf8("エリア名称")),
+              QString::fromUtf8("エリア名称にUnicode文字を使用することはできません。"));
+}
+
 TEST(AnsiBufferTest, ReadsUpToTheNul) {
     const char buffer[8] = {'\x82', '\xA0', 'a', '\0', 'z', 'z', 'z', 'z'};
     EXPECT_EQ(AnsiBufToStr(932, buffer), QString::fromUtf8("あa"));
