@@ -8,36 +8,41 @@
 
 namespace kav {
 
-void IcuConverterCloser::operator()(UConverter* converter) const { ucnv_close(converter); }
+void IcuConverterCloser::operator()(UConverter* converter) const
+{
+    ucnv_close(converter);
+}
 
 namespace {
 
-const char* IcuName(unsigned codePage) {
+const char* IcuName(unsigned codePage)
+{
     switch (codePage == 0 ? kCodePageAnsi : codePage) {
-    case 932:
-        // Not the alias "cp932": ICU maps that one to a different table.
-        return "windows-31j";
-    case 936:
-        return "windows-936";
-    case 949:
-        return "windows-949";
-    case 950:
-        return "windows-950";
-    case 1252:
-        return "windows-1252";
-    case 20932:
-        return "EUC-JP";
-    case 50220:
-        return "ISO-2022-JP";
-    case 65001:
-        return "UTF-8";
-    default:
-        return nullptr;
+        case 932:
+            // Not the alias "cp932": ICU maps that one to a different table.
+            return "windows-31j";
+        case 936:
+            return "windows-936";
+        case 949:
+            return "windows-949";
+        case 950:
+            return "windows-950";
+        case 1252:
+            return "windows-1252";
+        case 20932:
+            return "EUC-JP";
+        case 50220:
+            return "ISO-2022-JP";
+        case 65001:
+            return "UTF-8";
+        default:
+            return nullptr;
     }
 }
 
 // Converters keep state and are not thread-safe: one per code page per thread.
-UConverter* CachedConverter(unsigned codePage) {
+UConverter* CachedConverter(unsigned codePage)
+{
     thread_local std::vector<std::pair<unsigned, IcuConverterPtr>> cache;
     const unsigned key = codePage == 0 ? kCodePageAnsi : codePage;
     for (auto& [cp, converter] : cache) {
@@ -54,7 +59,8 @@ UConverter* CachedConverter(unsigned codePage) {
     return cache.back().second.get();
 }
 
-std::optional<QByteArray> EncodeOnce(UConverter* converter, QStringView text) {
+std::optional<QByteArray> EncodeOnce(UConverter* converter, QStringView text)
+{
     const auto* src = reinterpret_cast<const UChar*>(text.utf16());
     const auto srcLength = static_cast<int32_t>(text.size());
     UErrorCode status = U_ZERO_ERROR;
@@ -72,7 +78,8 @@ std::optional<QByteArray> EncodeOnce(UConverter* converter, QStringView text) {
     return out;
 }
 
-std::optional<QString> DecodeOnce(UConverter* converter, QByteArrayView bytes) {
+std::optional<QString> DecodeOnce(UConverter* converter, QByteArrayView bytes)
+{
     const auto srcLength = static_cast<int32_t>(bytes.size());
     UErrorCode status = U_ZERO_ERROR;
     const int32_t needed = ucnv_toUChars(converter, nullptr, 0, bytes.data(), srcLength, &status);
@@ -91,7 +98,8 @@ std::optional<QString> DecodeOnce(UConverter* converter, QByteArrayView bytes) {
 
 }  // namespace
 
-IcuConverterPtr OpenCodePageConverter(unsigned codePage) {
+IcuConverterPtr OpenCodePageConverter(unsigned codePage)
+{
     const char* name = IcuName(codePage);
     if (name == nullptr) {
         return nullptr;
@@ -110,7 +118,8 @@ IcuConverterPtr OpenCodePageConverter(unsigned codePage) {
     return converter;
 }
 
-std::optional<QByteArray> EncodeCodePage(QStringView text, unsigned codePage) {
+std::optional<QByteArray> EncodeCodePage(QStringView text, unsigned codePage)
+{
     if (text.isEmpty()) {
         return QByteArray();
     }
@@ -132,7 +141,8 @@ std::optional<QByteArray> EncodeCodePage(QStringView text, unsigned codePage) {
     return bytes;
 }
 
-std::optional<QString> DecodeCodePage(QByteArrayView bytes, unsigned codePage) {
+std::optional<QString> DecodeCodePage(QByteArrayView bytes, unsigned codePage)
+{
     if (bytes.isEmpty()) {
         return QString();
     }

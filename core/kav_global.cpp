@@ -69,7 +69,8 @@ constexpr quint32 kDoorwiseLocksDesktop = 0;
 constexpr quint32 kDoorwiseDefault = 1;
 constexpr quint32 kDoorwiseEndsSession = 4;
 
-quint32 DoorwiseMode(const platform::Registry& registry) {
+quint32 DoorwiseMode(const platform::Registry& registry)
+{
     platform::RegistryKey doorwise;
     if (!registry.OpenKey(QStringLiteral("SOFTWARE\\Tavrenne\\Kav Doorwise"), RegReadAccess(), &doorwise)) {
         return kDoorwiseDefault;
@@ -86,7 +87,8 @@ quint32 DoorwiseMode(const platform::Registry& registry) {
     return mode;
 }
 
-bool KeydeskKeysExist(const platform::Registry& registry) {
+bool KeydeskKeysExist(const platform::Registry& registry)
+{
     platform::RegistryKey keydesk;
     platform::RegistryKey options;
     return registry.OpenKey(QStringLiteral("\\SOFTWARE\\Tavrenne\\Kav Keydesk"), RegReadAccess(), &keydesk) &&
@@ -95,33 +97,43 @@ bool KeydeskKeysExist(const platform::Registry& registry) {
 
 }  // namespace
 
-void SetActiveForm(QObject* form, quintptr handle) {
+void SetActiveForm(QObject* form, quintptr handle)
+{
     gActiveForm = form;
     gActiveFormHandle = handle;
 }
 
-void DetectOsVersion() {
+void DetectOsVersion()
+{
     gIsVistaOrLater = true;
     gIsWow64 = false;
 }
 
-quint32 RegReadAccess() { return platform::kKeyRead | (gIsWow64 ? platform::kKeyWow64_32Key : 0); }
+quint32 RegReadAccess()
+{
+    return platform::kKeyRead | (gIsWow64 ? platform::kKeyWow64_32Key : 0);
+}
 
-quint32 RegWriteAccess() { return platform::kKeyWrite | (gIsWow64 ? platform::kKeyWow64_32Key : 0); }
+quint32 RegWriteAccess()
+{
+    return platform::kKeyWrite | (gIsWow64 ? platform::kKeyWow64_32Key : 0);
+}
 
-bool CheckStartupEnvironment() {
+bool CheckStartupEnvironment()
+{
     const platform::Registry registry;
     const QString title = QString::fromLatin1(kKeydeskTitle);
     switch (DoorwiseMode(registry)) {
-    case kDoorwiseLocksDesktop:
-        ShowError(title, QString::fromUtf8("認証キーが抜かれた時にＰＣ操作をロックする環境では使用できません。"));
-        return false;
-    case kDoorwiseEndsSession:
-        ShowError(title,
-                  QString::fromUtf8("認証キーが抜かれた時にユーザー切り替え／セッションを切断する環境では使用できません。"));
-        return false;
-    default:
-        break;
+        case kDoorwiseLocksDesktop:
+            ShowError(title, QString::fromUtf8("認証キーが抜かれた時にＰＣ操作をロックする環境では使用できません。"));
+            return false;
+        case kDoorwiseEndsSession:
+            ShowError(title,
+                      QString::fromUtf8(
+                          "認証キーが抜かれた時にユーザー切り替え／セッションを切断する環境では使用できません。"));
+            return false;
+        default:
+            break;
     }
     if (!KeydeskKeysExist(registry)) {
         ShowError(title, QString::fromUtf8("Kav Keydeskの設定情報が存在しません。"
@@ -131,6 +143,9 @@ bool CheckStartupEnvironment() {
     return true;
 }
 
-void OpenFolderInExplorer(const QString& folder) { Ui().OpenFolder(folder); }
+void OpenFolderInExplorer(const QString& folder)
+{
+    Ui().OpenFolder(folder);
+}
 
 }  // namespace kav

@@ -102,60 +102,73 @@ constexpr CodeText kCheckMessages[] = {
 };
 
 template <std::size_t N>
-const CodeText* FindCode(const CodeText (&table)[N], std::uint32_t code) {
-    const auto it = std::find_if(std::begin(table), std::end(table), [code](const CodeText& e) { return e.code == code; });
+const CodeText* FindCode(const CodeText (&table)[N], std::uint32_t code)
+{
+    const auto it =
+        std::find_if(std::begin(table), std::end(table), [code](const CodeText& e) { return e.code == code; });
     return it == std::end(table) ? nullptr : it;
 }
 
 template <std::size_t N>
-QString LookUp(const CodeText (&table)[N], std::uint32_t code, const char* fallback) {
+QString LookUp(const CodeText (&table)[N], std::uint32_t code, const char* fallback)
+{
     const CodeText* entry = FindCode(table, code);
     return QString::fromUtf8(entry != nullptr && entry->text != nullptr ? entry->text : fallback);
 }
 
 // A decimal reading of a code text; 0 when it is not a number.
-std::uint32_t DecimalOrZero(const QString& text) {
+std::uint32_t DecimalOrZero(const QString& text)
+{
     bool ok = false;
     const uint value = text.toUInt(&ok, 10);
     return ok ? value : 0;
 }
 
 // Characters 3 to 6 of a status text: the last two digits of a four-digit one.
-QString QdvCodeDigits(const QString& statusText) { return statusText.mid(2, 4); }
+QString QdvCodeDigits(const QString& statusText)
+{
+    return statusText.mid(2, 4);
+}
 
 }  // namespace
 
-QString Hex4(std::uint32_t value) { return QStringLiteral("%1").arg(value, 4, 16, QLatin1Char('0')); }
+QString Hex4(std::uint32_t value)
+{
+    return QStringLiteral("%1").arg(value, 4, 16, QLatin1Char('0'));
+}
 
-QString KindFamily(std::uint32_t kind) {
+QString KindFamily(std::uint32_t kind)
+{
     switch (kind) {
-    case kKindQdv:
-        return QStringLiteral("KV");
-    case kKindCard:
-        return QStringLiteral("IC");
-    case kKindCheck:
-        return QStringLiteral("CH");
-    case kKindSystem:
-        return QStringLiteral("SYSTEM");
-    case kKindPcsc:
-        return QStringLiteral("PC/SC");
-    default:
-        return Hex4(kind);
+        case kKindQdv:
+            return QStringLiteral("KV");
+        case kKindCard:
+            return QStringLiteral("IC");
+        case kKindCheck:
+            return QStringLiteral("CH");
+        case kKindSystem:
+            return QStringLiteral("SYSTEM");
+        case kKindPcsc:
+            return QStringLiteral("PC/SC");
+        default:
+            return Hex4(kind);
     }
 }
 
-void FormatErrorNumber(const QString& family, const QString& codeText, const QString& locationText,
-                       QString& message) {
+void FormatErrorNumber(const QString& family, const QString& codeText, const QString& locationText, QString& message)
+{
     message += QStringLiteral("\r\n\r\n") + QString::fromUtf8("エラー番号 [ ") + family + QStringLiteral(" : ") +
                codeText + QStringLiteral(" : ") + locationText + QStringLiteral(" ]");
 }
 
-void GetQdvErrorText(const QString& statusText, const QString& locationText, QString& message) {
+void GetQdvErrorText(const QString& statusText, const QString& locationText, QString& message)
+{
     message = LookUp(kQdvMessages, DecimalOrZero(statusText), kQdvFallback);
     FormatErrorNumber(KindFamily(kKindQdv), statusText, locationText, message);
 }
 
-void GetIcErrorText(std::uint32_t code, const QString& locationText, QString& message) {
+void GetIcErrorText(std::uint32_t code, const QString& locationText, QString& message)
+{
     std::uint32_t shown = code;
     for (const StatusShownAs& entry : kIcStatusMap) {
         if (entry.status == code) {
@@ -170,7 +183,8 @@ void GetIcErrorText(std::uint32_t code, const QString& locationText, QString& me
     FormatErrorNumber(KindFamily(kKindCard), Hex4(shown), locationText, message);
 }
 
-void GetCheckErrorText(const QString& codeText, const QString& locationText, QString& message) {
+void GetCheckErrorText(const QString& codeText, const QString& locationText, QString& message)
+{
     const std::uint32_t code = DecimalOrZero(codeText);
     if (code == 2) {
         message = QString::fromUtf8("QDVのB管理者IDが\"%1\"ではありません。").arg(QLatin1String(kBAdminIdPrefix));
@@ -180,49 +194,52 @@ void GetCheckErrorText(const QString& codeText, const QString& locationText, QSt
     FormatErrorNumber(KindFamily(kKindCheck), codeText, locationText, message);
 }
 
-void GetErrorMessage(std::uint32_t kind, std::uint32_t code, std::uint32_t location, QString& message) {
+void GetErrorMessage(std::uint32_t kind, std::uint32_t code, std::uint32_t location, QString& message)
+{
     switch (kind) {
-    case kKindNone:
-        return;
-    case kKindQdv:
-        GetQdvErrorText(QdvCodeDigits(Hex4(code)), Hex4(location), message);
-        return;
-    case kKindCard:
-        GetIcErrorText(code, Hex4(location), message);
-        return;
-    case kKindCheck:
-        GetCheckErrorText(Hex4(code), Hex4(location), message);
-        return;
-    default:
-        message = QString::fromUtf8("その他のエラーです。");
-        FormatErrorNumber(KindFamily(kind), Hex4(code), Hex4(location), message);
-        return;
+        case kKindNone:
+            return;
+        case kKindQdv:
+            GetQdvErrorText(QdvCodeDigits(Hex4(code)), Hex4(location), message);
+            return;
+        case kKindCard:
+            GetIcErrorText(code, Hex4(location), message);
+            return;
+        case kKindCheck:
+            GetCheckErrorText(Hex4(code), Hex4(location), message);
+            return;
+        default:
+            message = QString::fromUtf8("その他のエラーです。");
+            FormatErrorNumber(KindFamily(kind), Hex4(code), Hex4(location), message);
+            return;
     }
 }
 
-void GetErrorMessage(const TKavResult& result, QString& message) {
+void GetErrorMessage(const TKavResult& result, QString& message)
+{
     GetErrorMessage(result.Kind, result.Code, result.Location, message);
 }
 
-void GetDBResultText(int result, const QString& qdvStatusText, const QString& dbMessage, QString& message) {
+void GetDBResultText(int result, const QString& qdvStatusText, const QString& dbMessage, QString& message)
+{
     switch (result) {
-    case kDbOk:
-        return;
-    case kDbQdvFailed:
-        GetQdvErrorText(QdvCodeDigits(qdvStatusText), QStringLiteral("0"), message);
-        return;
-    case kDbOtherQdv:
-        message = QString::fromUtf8("発行QDVが違います。");
-        return;
-    case kDbAlreadyRegistered:
-        message = QString::fromUtf8("既に登録されています。");
-        return;
-    case kDbNoData:
-        message = QString::fromUtf8("対象データがデータベースに存在しません。");
-        return;
-    default:
-        message = dbMessage;
-        return;
+        case kDbOk:
+            return;
+        case kDbQdvFailed:
+            GetQdvErrorText(QdvCodeDigits(qdvStatusText), QStringLiteral("0"), message);
+            return;
+        case kDbOtherQdv:
+            message = QString::fromUtf8("発行QDVが違います。");
+            return;
+        case kDbAlreadyRegistered:
+            message = QString::fromUtf8("既に登録されています。");
+            return;
+        case kDbNoData:
+            message = QString::fromUtf8("対象データがデータベースに存在しません。");
+            return;
+        default:
+            message = dbMessage;
+            return;
     }
 }
 

@@ -55,8 +55,7 @@ void GetIcErrorText(std::uint32_t code, const QString& locationText, QString& me
 void GetCheckErrorText(const QString& codeText, const QString& locationText, QString& message);
 
 // Appends "エラー番号 [ family : code : location ]" after an empty line.
-void FormatErrorNumber(const QString& family, const QString& codeText, const QString& locationText,
-                       QString& message);
+void FormatErrorNumber(const QString& family, const QString& codeText, const QString& locationText, QString& message);
 
 // The message of a database result code; 0 leaves `message` as it was.
 void GetDBResultText(int result, const QString& qdvStatusText, const QString& dbMessage, QString& message);

@@ -40,12 +40,14 @@ constexpr PasswordTexts kOwnerTexts = {
     "所有者パスワードと確認のパスワードが一致しません。",
 };
 
-bool Refuse(const char* text, QString& message) {
+bool Refuse(const char* text, QString& message)
+{
     message = QString::fromUtf8(text);
     return false;
 }
 
-bool CheckPassword(QStringView password, const PasswordTexts& texts, QString& message) {
+bool CheckPassword(QStringView password, const PasswordTexts& texts, QString& message)
+{
     if (password.isEmpty()) {
         return Refuse(texts.empty, message);
     }
@@ -59,8 +61,8 @@ bool CheckPassword(QStringView password, const PasswordTexts& texts, QString& me
     return true;
 }
 
-bool CheckConfirmation(QStringView password, QStringView confirmation, const PasswordTexts& texts,
-                       QString& message) {
+bool CheckConfirmation(QStringView password, QStringView confirmation, const PasswordTexts& texts, QString& message)
+{
     if (confirmation.isEmpty()) {
         return Refuse(texts.confirmEmpty, message);
     }
@@ -75,7 +77,8 @@ struct CollatorCloser {
 };
 using CollatorPtr = std::unique_ptr<UCollator, CollatorCloser>;
 
-CollatorPtr OpenUserCollator() {
+CollatorPtr OpenUserCollator()
+{
     // Without a locale set (C or POSIX) ICU reports "en_US_POSIX", whose
     // collation is code-unit order; take the language-neutral root instead.
     const char* locale = uloc_getDefault();
@@ -89,21 +92,28 @@ CollatorPtr OpenUserCollator() {
 
 }  // namespace
 
-bool CheckIssuerPassword(QStringView password, QString& message) {
+bool CheckIssuerPassword(QStringView password, QString& message)
+{
     return CheckPassword(password, kIssuerTexts, message);
 }
 
-bool CheckOwnerPassword(QStringView password, QString& message) { return CheckPassword(password, kOwnerTexts, message); }
+bool CheckOwnerPassword(QStringView password, QString& message)
+{
+    return CheckPassword(password, kOwnerTexts, message);
+}
 
-bool CheckIssuerConfirmPassword(QStringView password, QStringView confirmation, QString& message) {
+bool CheckIssuerConfirmPassword(QStringView password, QStringView confirmation, QString& message)
+{
     return CheckConfirmation(password, confirmation, kIssuerTexts, message);
 }
 
-bool CheckOwnerConfirmPassword(QStringView password, QStringView confirmation, QString& message) {
+bool CheckOwnerConfirmPassword(QStringView password, QStringView confirmation, QString& message)
+{
     return CheckConfirmation(password, confirmation, kOwnerTexts, message);
 }
 
-bool HasNoFullWidthChar(QStringView text, int count) {
+bool HasNoFullWidthChar(QStringView text, int count)
+{
     const bool ambiguousIsWide = IsDbcsCharset(kShiftJisCharset);
     const Ucs4Array codePoints = StrToUcs4Array(text);
     const int available = static_cast<int>(codePoints.size()) - 1;
@@ -115,14 +125,16 @@ bool HasNoFullWidthChar(QStringView text, int count) {
     return true;
 }
 
-bool DateToYmdBuf(std::span<char> buffer, const QDate& date) {
+bool DateToYmdBuf(std::span<char> buffer, const QDate& date)
+{
     if (!date.isValid() || date.year() < 1 || date.year() > 9999) {
         return false;
     }
     return StrToAnsiBuf(kCodePageAnsi, buffer, date.toString(QStringLiteral("yyyyMMdd")));
 }
 
-bool YmdBufToDate(QDate& date, std::span<const char> buffer) {
+bool YmdBufToDate(QDate& date, std::span<const char> buffer)
+{
     const QString text = AnsiBufToStr(kCodePageAnsi, buffer);
     if (text.size() != 8 || !std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; })) {
         return false;
@@ -135,14 +147,16 @@ bool YmdBufToDate(QDate& date, std::span<const char> buffer) {
     return true;
 }
 
-QString DigitToText2(QChar digit) {
+QString DigitToText2(QChar digit)
+{
     if (digit >= u'1' && digit <= u'9') {
         return QStringLiteral("0") + digit;
     }
     return QStringLiteral("00");
 }
 
-bool StrToAnsiBuf(unsigned codePage, std::span<char> buffer, QStringView text) {
+bool StrToAnsiBuf(unsigned codePage, std::span<char> buffer, QStringView text)
+{
     const std::optional<QByteArray> bytes = EncodeCodePage(text, codePage);
     if (!bytes || static_cast<std::size_t>(bytes->size()) + 1 > buffer.size()) {
         return false;
@@ -153,17 +167,20 @@ bool StrToAnsiBuf(unsigned codePage, std::span<char> buffer, QStringView text) {
     return true;
 }
 
-QString UnicodeCharMessage(const QString& fieldName) {
+QString UnicodeCharMessage(const QString& fieldName)
+{
     return QString::fromUtf8("%1にUnicode文字を使用することはできません。").arg(fieldName);
 }
 
-QString AnsiBufToStr(unsigned codePage, std::span<const char> buffer) {
+QString AnsiBufToStr(unsigned codePage, std::span<const char> buffer)
+{
     const auto nul = std::find(buffer.begin(), buffer.end(), '\0');
     const auto length = static_cast<qsizetype>(nul - buffer.begin());
     return DecodeCodePage(QByteArrayView(buffer.data(), length), codePage).value_or(QString());
 }
 
-int CompareTextLocale(QStringView a, QStringView b) {
+int CompareTextLocale(QStringView a, QStringView b)
+{
     static const CollatorPtr collator = OpenUserCollator();
     if (!collator) {
         const int order = a.compare(b);

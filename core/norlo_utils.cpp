@@ -10,9 +10,15 @@ namespace kav {
 
 namespace {
 
-std::u16string_view Units(QStringView text) { return {text.utf16(), static_cast<std::size_t>(text.size())}; }
+std::u16string_view Units(QStringView text)
+{
+    return {text.utf16(), static_cast<std::size_t>(text.size())};
+}
 
-bool IsUtf8Continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+bool IsUtf8Continuation(unsigned char byte)
+{
+    return (byte & 0xC0) == 0x80;
+}
 
 // One step of a walk over a text: where the character at a position ends
 // (inclusive), whether it counts as a character, and whether the walk must
@@ -26,7 +32,8 @@ struct CharStep {
 // The shared range walk: counts characters from 1, notes the first unit or
 // byte of character `first` and the last of character first + count - 1.
 template <typename Unit, typename StepFn>
-CharRange WalkCharRange(const Unit* text, int length, int first, int count, StepFn step) {
+CharRange WalkCharRange(const Unit* text, int length, int first, int count, StepFn step)
+{
     if (length == 0) {
         return {first, first + count - 1, count};
     }
@@ -62,7 +69,8 @@ CharRange WalkCharRange(const Unit* text, int length, int first, int count, Step
     return range;
 }
 
-CharRange Utf16Range(std::u16string_view text, int first, int count) {
+CharRange Utf16Range(std::u16string_view text, int first, int count)
+{
     const int length = static_cast<int>(text.size());
     return WalkCharRange(text.data(), length, first, count, [&](int pos) {
         CharStep s{pos};
@@ -79,7 +87,8 @@ CharRange Utf16Range(std::u16string_view text, int first, int count) {
 
 // Units of an inclusive 1-based range, empty when the range's first is 0.
 template <typename View>
-View RangeSlice(View text, const CharRange& range) {
+View RangeSlice(View text, const CharRange& range)
+{
     if (range.first < 1 || range.length < 1 || range.first > static_cast<int>(text.size())) {
         return View();
     }
@@ -87,11 +96,13 @@ View RangeSlice(View text, const CharRange& range) {
     return text.substr(from, std::min<std::size_t>(static_cast<std::size_t>(range.length), text.size() - from));
 }
 
-int CountNonLowSurrogates(std::u16string_view text) {
+int CountNonLowSurrogates(std::u16string_view text)
+{
     return static_cast<int>(std::count_if(text.begin(), text.end(), [](char16_t u) { return !IsLowSurrogate(u); }));
 }
 
-int CharPosIn(std::u16string_view needle, std::u16string_view text, int start) {
+int CharPosIn(std::u16string_view needle, std::u16string_view text, int start)
+{
     if (needle.empty() || start < 1 || start > static_cast<int>(text.size())) {
         return 0;
     }
@@ -100,7 +111,8 @@ int CharPosIn(std::u16string_view needle, std::u16string_view text, int start) {
 }
 
 // Character count of code-page bytes up to `length` or the first NUL.
-int CountAnsiChars(const char* text, std::size_t length, unsigned codePage) {
+int CountAnsiChars(const char* text, std::size_t length, unsigned codePage)
+{
     const auto* bytes = reinterpret_cast<const unsigned char*>(text);
     int chars = 0;
     if (codePage == kCodePageUtf8) {
@@ -118,24 +130,33 @@ int CountAnsiChars(const char* text, std::size_t length, unsigned codePage) {
     return chars;
 }
 
-unsigned ResolveCodePage(unsigned codePage) { return codePage == 0 ? AnsiCodePage() : codePage; }
+unsigned ResolveCodePage(unsigned codePage)
+{
+    return codePage == 0 ? AnsiCodePage() : codePage;
+}
 
 }  // namespace
 
-unsigned AnsiCodePage() { return kCodePageAnsi; }
+unsigned AnsiCodePage()
+{
+    return kCodePageAnsi;
+}
 
-bool IsDbcsCharset(int charset) {
+bool IsDbcsCharset(int charset)
+{
     return charset == 128 || charset == 129 || charset == 130 || charset == 134 || charset == 136;
 }
 
-unsigned GetStrCodePage(QByteArrayView text, unsigned ownCodePage) {
+unsigned GetStrCodePage(QByteArrayView text, unsigned ownCodePage)
+{
     if (text.isEmpty()) {
         return AnsiCodePage();
     }
     return ResolveCodePage(ownCodePage);
 }
 
-LeadByteSet GetLeadByteSet(unsigned codePage) {
+LeadByteSet GetLeadByteSet(unsigned codePage)
+{
     struct ByteRange {
         unsigned char first;
         unsigned char last;
@@ -170,7 +191,8 @@ LeadByteSet GetLeadByteSet(unsigned codePage) {
     return set;
 }
 
-int GetEastAsianWidth(char32_t codePoint) {
+int GetEastAsianWidth(char32_t codePoint)
+{
     const auto it = std::upper_bound(kEastAsianWidthRanges.begin(), kEastAsianWidthRanges.end(), codePoint,
                                      [](char32_t cp, const EastAsianWidthRange& r) { return cp < r.first; });
     if (it == kEastAsianWidthRanges.begin()) {
@@ -180,13 +202,18 @@ int GetEastAsianWidth(char32_t codePoint) {
     return codePoint <= range.last ? range.widthClass : kEawNeutral;
 }
 
-int CharPos(QStringView needle, QStringView text, int start) { return CharPosIn(Units(needle), Units(text), start); }
+int CharPos(QStringView needle, QStringView text, int start)
+{
+    return CharPosIn(Units(needle), Units(text), start);
+}
 
-int CharPosFrom(std::u16string_view needle, std::u16string_view text, int start) {
+int CharPosFrom(std::u16string_view needle, std::u16string_view text, int start)
+{
     return CharPosIn(needle, text, start);
 }
 
-CharRange AnsiCharToByteRange(QByteArrayView text, int first, int count, unsigned codePage) {
+CharRange AnsiCharToByteRange(QByteArrayView text, int first, int count, unsigned codePage)
+{
     const unsigned cp = codePage == 0 ? GetStrCodePage(text) : codePage;
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     const int length = static_cast<int>(text.size());
@@ -223,34 +250,43 @@ CharRange AnsiCharToByteRange(QByteArrayView text, int first, int count, unsigne
     });
 }
 
-CharRange CharToUnitRange(QStringView text, int first, int count) { return Utf16Range(Units(text), first, count); }
+CharRange CharToUnitRange(QStringView text, int first, int count)
+{
+    return Utf16Range(Units(text), first, count);
+}
 
-CharRange WideCharToUnitRange(std::u16string_view text, int first, int count) {
+CharRange WideCharToUnitRange(std::u16string_view text, int first, int count)
+{
     return Utf16Range(text, first, count);
 }
 
-QByteArray AnsiCharCopy(QByteArrayView text, int first, int count, unsigned codePage) {
+QByteArray AnsiCharCopy(QByteArrayView text, int first, int count, unsigned codePage)
+{
     const CharRange range = AnsiCharToByteRange(text, first, count, codePage);
     const std::string_view bytes(text.data(), static_cast<std::size_t>(text.size()));
     const std::string_view slice = RangeSlice(bytes, range);
     return QByteArray(slice.data(), static_cast<qsizetype>(slice.size()));
 }
 
-QString CharCopy(QStringView text, int first, int count) {
+QString CharCopy(QStringView text, int first, int count)
+{
     const std::u16string_view slice = RangeSlice(Units(text), CharToUnitRange(text, first, count));
     return QString(reinterpret_cast<const QChar*>(slice.data()), static_cast<qsizetype>(slice.size()));
 }
 
-std::u16string WideCharCopy(std::u16string_view text, int first, int count) {
+std::u16string WideCharCopy(std::u16string_view text, int first, int count)
+{
     return std::u16string(RangeSlice(text, WideCharToUnitRange(text, first, count)));
 }
 
-bool IsFullWidthCodePoint(char32_t codePoint, bool ambiguousIsWide) {
+bool IsFullWidthCodePoint(char32_t codePoint, bool ambiguousIsWide)
+{
     const int width = GetEastAsianWidth(codePoint);
     return width == kEawFullwidth || width == kEawWide || (ambiguousIsWide && width == kEawAmbiguous);
 }
 
-bool IsFullWidthChar(QStringView text, int n, bool ambiguousIsWide) {
+bool IsFullWidthChar(QStringView text, int n, bool ambiguousIsWide)
+{
     const Ucs4Array codePoints = StrToUcs4Array(text);
     const int count = static_cast<int>(codePoints.size()) - 1;
     if (n < 1 || n > count) {
@@ -259,31 +295,47 @@ bool IsFullWidthChar(QStringView text, int n, bool ambiguousIsWide) {
     return IsFullWidthCodePoint(codePoints[static_cast<std::size_t>(n - 1)], ambiguousIsWide);
 }
 
-bool IsHighSurrogate(char16_t unit) { return (unit >> 8) >= 0xD8 && (unit >> 8) <= 0xDB; }
+bool IsHighSurrogate(char16_t unit)
+{
+    return (unit >> 8) >= 0xD8 && (unit >> 8) <= 0xDB;
+}
 
-bool IsLowSurrogate(char16_t unit) { return (unit >> 8) >= 0xDC && (unit >> 8) <= 0xDF; }
+bool IsLowSurrogate(char16_t unit)
+{
+    return (unit >> 8) >= 0xDC && (unit >> 8) <= 0xDF;
+}
 
-int AnsiCharLength(QByteArrayView text, unsigned codePage) {
+int AnsiCharLength(QByteArrayView text, unsigned codePage)
+{
     const unsigned cp = codePage == 0 ? GetStrCodePage(text) : codePage;
     return CountAnsiChars(text.data(), static_cast<std::size_t>(text.size()), cp);
 }
 
-int PAnsiCharLength(const char* text, unsigned codePage) {
+int PAnsiCharLength(const char* text, unsigned codePage)
+{
     if (text == nullptr) {
         return 0;
     }
     return CountAnsiChars(text, std::strlen(text), ResolveCodePage(codePage));
 }
 
-int CharLength(QStringView text) { return CountNonLowSurrogates(Units(text)); }
+int CharLength(QStringView text)
+{
+    return CountNonLowSurrogates(Units(text));
+}
 
-int WideCharLength(std::u16string_view text) { return CountNonLowSurrogates(text); }
+int WideCharLength(std::u16string_view text)
+{
+    return CountNonLowSurrogates(text);
+}
 
-int PWideCharLength(const char16_t* text) {
+int PWideCharLength(const char16_t* text)
+{
     return text == nullptr ? 0 : CountNonLowSurrogates(std::u16string_view(text));
 }
 
-int DisplayWidth(QStringView text, bool ambiguousIsWide) {
+int DisplayWidth(QStringView text, bool ambiguousIsWide)
+{
     int width = 0;
     for (const char32_t codePoint : StrToUcs4Array(text)) {
         if (codePoint != 0) {
@@ -293,7 +345,8 @@ int DisplayWidth(QStringView text, bool ambiguousIsWide) {
     return width;
 }
 
-Ucs4Array StrToUcs4Array(QStringView text) {
+Ucs4Array StrToUcs4Array(QStringView text)
+{
     Ucs4Array codePoints;
     codePoints.reserve(static_cast<std::size_t>(text.size()) + 1);
     const std::u16string_view units = Units(text);

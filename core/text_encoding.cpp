@@ -6,14 +6,21 @@ namespace kav {
 
 namespace {
 
-bool In(int byte, int first, int last) { return byte >= first && byte <= last; }
+bool In(int byte, int first, int last)
+{
+    return byte >= first && byte <= last;
+}
 
-bool StillOpen(int r) { return r == kEncodingAscii || r == kEncodingJapaneseUndecided; }
+bool StillOpen(int r)
+{
+    return r == kEncodingAscii || r == kEncodingJapaneseUndecided;
+}
 
 // The byte tests over the window, stopping at the first that decides. The loop
 // bound leaves the last two bytes unexamined as lead bytes, so that every
 // second byte read lies inside the window.
-int ScanJapanese(const unsigned char* b, int n) {
+int ScanJapanese(const unsigned char* b, int n)
+{
     int r = kEncodingAscii;
     for (int i = 0; StillOpen(r) && i <= n && i < n - 2; ++i) {
         const int c = b[i];
@@ -69,7 +76,8 @@ int ScanJapanese(const unsigned char* b, int n) {
 
 // Whether the first byte above 0x7F (within the window's first n - 4 bytes)
 // starts a valid three-byte UTF-8 sequence.
-bool LooksLikeUtf8(const unsigned char* b, int n) {
+bool LooksLikeUtf8(const unsigned char* b, int n)
+{
     int j = 0;
     while (j < n - 4 && b[j] < 0x80) {
         ++j;
@@ -87,7 +95,8 @@ bool LooksLikeUtf8(const unsigned char* b, int n) {
 
 }  // namespace
 
-int DetectBufferEncoding(const unsigned char* b, std::size_t length) {
+int DetectBufferEncoding(const unsigned char* b, std::size_t length)
+{
     const int n = static_cast<int>(length);
     if (n == 0) {
         return kEncodingNotText;
@@ -108,12 +117,14 @@ int DetectBufferEncoding(const unsigned char* b, std::size_t length) {
     return LooksLikeUtf8(b, n) ? kEncodingUtf8 : r;
 }
 
-int DetectBufferEncoding(QByteArrayView bytes) {
+int DetectBufferEncoding(QByteArrayView bytes)
+{
     return DetectBufferEncoding(reinterpret_cast<const unsigned char*>(bytes.data()),
                                 static_cast<std::size_t>(bytes.size()));
 }
 
-std::optional<int> DetectFileEncoding(const QString& path) {
+std::optional<int> DetectFileEncoding(const QString& path)
+{
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         return std::nullopt;

@@ -5,19 +5,20 @@
 namespace kav {
 namespace {
 
-TEST(CodePageTest, EncodesCodePage932StrictlyBothWays) {
+TEST(CodePageTest, EncodesCodePage932StrictlyBothWays)
+{
     struct Case {
         const char* text;  // UTF-8
         std::optional<QByteArray> expected;
     } cases[] = {
         {"Aあ", QByteArray("A\x82\xA0")},
-        {"～", QByteArray("\x81\x60")},      // FULLWIDTH TILDE is the table's 0x8160
-        {"①", QByteArray("\x87\x40")},       // NEC special character
-        {"ⅰ", QByteArray("\xFA\x40")},       // IBM extension
+        {"～", QByteArray("\x81\x60")},  // FULLWIDTH TILDE is the table's 0x8160
+        {"①", QByteArray("\x87\x40")},   // NEC special character
+        {"ⅰ", QByteArray("\xFA\x40")},   // IBM extension
         {"ｱ", QByteArray("\xB1")},
-        {"가", std::nullopt},                 // Hangul: not in the code page
-        {"〜", std::nullopt},                 // WAVE DASH only reads back as FULLWIDTH TILDE
-        {"¥", std::nullopt},                  // no best fit to the backslash
+        {"가", std::nullopt},  // Hangul: not in the code page
+        {"〜", std::nullopt},  // WAVE DASH only reads back as FULLWIDTH TILDE
+        {"¥", std::nullopt},   // no best fit to the backslash
         {"😀", std::nullopt},
         {"", QByteArray()},
     };
@@ -27,7 +28,8 @@ TEST(CodePageTest, EncodesCodePage932StrictlyBothWays) {
     }
 }
 
-TEST(CodePageTest, DecodesAndRefusesMalformedBytes) {
+TEST(CodePageTest, DecodesAndRefusesMalformedBytes)
+{
     EXPECT_EQ(DecodeCodePage("A\x82\xA0", 932), QString::fromUtf8("Aあ"));
     EXPECT_EQ(DecodeCodePage("\x82", 932), std::nullopt);  // lead byte without its second half
     EXPECT_EQ(DecodeCodePage("\xE3\x81\x82", 65001), QString::fromUtf8("あ"));

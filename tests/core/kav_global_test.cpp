@@ -14,12 +14,14 @@ namespace {
 using platform::Registry;
 using platform::RegistryKey;
 
-void MakeKey(const QString& path) {
+void MakeKey(const QString& path)
+{
     RegistryKey key;
     ASSERT_TRUE(Registry().CreateKey(path, platform::kKeyWrite, &key));
 }
 
-void SetDword(const QString& path, const QString& name, quint32 value) {
+void SetDword(const QString& path, const QString& name, quint32 value)
+{
     RegistryKey key;
     ASSERT_TRUE(Registry().CreateKey(path, platform::kKeyWrite, &key));
     ASSERT_TRUE(key.WriteDword(name, value));
@@ -44,7 +46,8 @@ struct StartupCase {
 
 class StartupEnvironmentTest : public ::testing::TestWithParam<StartupCase> {};
 
-TEST_P(StartupEnvironmentTest, RefusesOnlyTheLockingEnvironments) {
+TEST_P(StartupEnvironmentTest, RefusesOnlyTheLockingEnvironments)
+{
     const StartupCase& c = GetParam();
     test::TempWorld world;
     ScopedRecordingUi ui;
@@ -87,7 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
                       StartupCase{"NothingAtAll", std::nullopt, std::nullopt, false, false, kNoSettings}),
     [](const ::testing::TestParamInfo<StartupCase>& info) { return std::string(info.param.name); });
 
-TEST(StartupEnvironmentTest, KeydeskKeyWithoutOptionsIsRefused) {
+TEST(StartupEnvironmentTest, KeydeskKeyWithoutOptionsIsRefused)
+{
     test::TempWorld world;
     ScopedRecordingUi ui;
     MakeKey("SOFTWARE\\Tavrenne\\Kav Keydesk");
@@ -95,7 +99,8 @@ TEST(StartupEnvironmentTest, KeydeskKeyWithoutOptionsIsRefused) {
     EXPECT_EQ(ui.service.MessageTexts(), QStringList{QString::fromUtf8(kNoSettings)});
 }
 
-TEST(GlobalTest, OsVersionAndRegistryAccess) {
+TEST(GlobalTest, OsVersionAndRegistryAccess)
+{
     gIsWow64 = true;
     EXPECT_EQ(RegReadAccess(), 0x20019u | 0x200u);
     DetectOsVersion();
@@ -105,7 +110,8 @@ TEST(GlobalTest, OsVersionAndRegistryAccess) {
     EXPECT_EQ(RegWriteAccess(), 0x2001Fu);
 }
 
-TEST(GlobalTest, ActiveFormIsForgottenWhenItGoes) {
+TEST(GlobalTest, ActiveFormIsForgottenWhenItGoes)
+{
     auto form = std::make_unique<QObject>();
     SetActiveForm(form.get(), 42);
     EXPECT_EQ(gActiveForm, form.get());
@@ -115,7 +121,8 @@ TEST(GlobalTest, ActiveFormIsForgottenWhenItGoes) {
     SetActiveForm(nullptr, 0);
 }
 
-TEST(MessageBoxTest, FolderIsShownOnlyOnYes) {
+TEST(MessageBoxTest, FolderIsShownOnlyOnYes)
+{
     ScopedRecordingUi ui;
     ui.service.PushAnswer(MsgNo);
     OfferToShowFolder(kKeydeskTitle, "/tmp/out");
@@ -130,7 +137,8 @@ TEST(MessageBoxTest, FolderIsShownOnlyOnYes) {
     EXPECT_EQ(events[2].path, "/tmp/out");
 }
 
-TEST(MessageBoxTest, IconsAndButtonsOfEachKind) {
+TEST(MessageBoxTest, IconsAndButtonsOfEachKind)
+{
     ScopedRecordingUi ui;
     ShowError(kDbConverterTitle, "e");
     ShowInfo(kFixToolTitle, "i");

@@ -5,7 +5,8 @@
 namespace kav {
 namespace {
 
-QString Line(const char* family, const char* code, const char* location) {
+QString Line(const char* family, const char* code, const char* location)
+{
     return QString::fromUtf8("\r\n\r\nエラー番号 [ %1 : %2 : %3 ]").arg(family, code, location);
 }
 
@@ -19,7 +20,8 @@ struct ResultCase {
 
 class ErrorMessageTest : public ::testing::TestWithParam<ResultCase> {};
 
-TEST_P(ErrorMessageTest, GivesTheMessageAndTheErrorNumberLine) {
+TEST_P(ErrorMessageTest, GivesTheMessageAndTheErrorNumberLine)
+{
     const ResultCase& c = GetParam();
     QString message = "earlier";
     GetErrorMessage(c.result, message);
@@ -37,11 +39,18 @@ INSTANTIATE_TEST_SUITE_P(
         ResultCase{{kKindQdv, 0x00FF, 0}, "販売店へご連絡ください。", "KV", "ff", "0000"},
         // Card: statuses mapped before the lookup; the code text is the mapped one.
         ResultCase{{kKindCard, 0x63C5, 0x0A021007},
-                   "パスワードが正しくありません。\r\n\r\n(残回数＝4回)", "IC", "63c5", "a021007"},
+                   "パスワードが正しくありません。\r\n\r\n(残回数＝4回)",
+                   "IC",
+                   "63c5",
+                   "a021007"},
         ResultCase{{kKindCard, 0x63C3, 1}, "パスワードが正しくありません。\r\n\r\n(残回数＝2回)", "IC", "63c3", "0001"},
-        ResultCase{{kKindCard, 0x63CF, 1}, "パスワードが正しくありません。\r\n\r\n(残回数＝14回)", "IC", "63cf", "0001"},
-        ResultCase{{kKindCard, 0x63C2, 1}, "パスワードが正しくありません。あと一回で指紋機能がロックされます。", "IC",
-                   "63c2", "0001"},
+        ResultCase{
+            {kKindCard, 0x63CF, 1}, "パスワードが正しくありません。\r\n\r\n(残回数＝14回)", "IC", "63cf", "0001"},
+        ResultCase{{kKindCard, 0x63C2, 1},
+                   "パスワードが正しくありません。あと一回で指紋機能がロックされます。",
+                   "IC",
+                   "63c2",
+                   "0001"},
         ResultCase{{kKindCard, 0x63C1, 1}, "パスワードエラーにより認証キーがロックされました。", "IC", "63c1", "0001"},
         ResultCase{{kKindCard, 0x2015, 1}, "認証キー抜き差しエラーです。", "IC", "9910", "0001"},
         ResultCase{{kKindCard, 0x1400, 1}, "リーダー・ライターが存在しません。", "IC", "9930", "0001"},
@@ -55,8 +64,11 @@ INSTANTIATE_TEST_SUITE_P(
         // Own checks: hexadecimal digits that read as the decimal code.
         ResultCase{{kKindCheck, 0x8051, 0x0A011001}, "発行者パスワードの長さが不正です。", "CH", "8051", "a011001"},
         ResultCase{{kKindCheck, 0x0002, 0x0300}, "QDVのB管理者IDが\"ZURIV\"ではありません。", "CH", "0002", "0300"},
-        ResultCase{{kKindCheck, 0x2002, 0x0300}, "ログオンエリアのバージョンが一致しないため読み込めません。", "CH",
-                   "2002", "0300"},
+        ResultCase{{kKindCheck, 0x2002, 0x0300},
+                   "ログオンエリアのバージョンが一致しないため読み込めません。",
+                   "CH",
+                   "2002",
+                   "0300"},
         ResultCase{{kKindCheck, 0x9999, 0}, "エラーです。", "CH", "9999", "0000"},
         ResultCase{{kKindCheck, 0x805A, 0}, "エラーです。", "CH", "805a", "0000"},
         // Other kinds.
@@ -64,13 +76,15 @@ INSTANTIATE_TEST_SUITE_P(
         ResultCase{{kKindPcsc, 0x80100069, 2}, "その他のエラーです。", "PC/SC", "80100069", "0002"},
         ResultCase{{0x12345, 1, 2}, "その他のエラーです。", "12345", "0001", "0002"}));
 
-TEST(ErrorMessageTest, KindZeroLeavesTheMessage) {
+TEST(ErrorMessageTest, KindZeroLeavesTheMessage)
+{
     QString message = "set by the caller";
     GetErrorMessage(kKindNone, 0x1234, 0x5678, message);
     EXPECT_EQ(message, "set by the caller");
 }
 
-TEST(ErrorMessageTest, FamilyRoutinesTakeTheirTexts) {
+TEST(ErrorMessageTest, FamilyRoutinesTakeTheirTexts)
+{
     QString message;
     GetQdvErrorText("15", "0", message);
     EXPECT_EQ(message, QString::fromUtf8("パスワードが正しくありません。") + Line("KV", "15", "0"));
@@ -80,7 +94,8 @@ TEST(ErrorMessageTest, FamilyRoutinesTakeTheirTexts) {
     EXPECT_EQ(message, QString::fromUtf8("エラーです。") + Line("CH", "abc", "7"));
 }
 
-TEST(DbResultTextTest, EachResultCode) {
+TEST(DbResultTextTest, EachResultCode)
+{
     struct Case {
         int result;
         QString expected;
@@ -102,7 +117,8 @@ TEST(DbResultTextTest, EachResultCode) {
     }
 }
 
-TEST(Hex4Test, LowerCaseAtLeastFourDigits) {
+TEST(Hex4Test, LowerCaseAtLeastFourDigits)
+{
     EXPECT_EQ(Hex4(0), "0000");
     EXPECT_EQ(Hex4(0xAB), "00ab");
     EXPECT_EQ(Hex4(0x0A021007), "a021007");

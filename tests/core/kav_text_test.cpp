@@ -12,14 +12,16 @@ const QString kEmoji = QString::fromUtf16(u"\U0001F600");
 
 using PasswordCheck = bool (*)(QStringView, QString&);
 
-TEST(PasswordCheckTest, IssuerAndOwnerRules) {
+TEST(PasswordCheckTest, IssuerAndOwnerRules)
+{
     struct Case {
         QString password;
         const char* issuerMessage;  // nullptr: accepted
         const char* ownerMessage;
     } cases[] = {
         {"", "発行者パスワードを入力してください。", "所有者パスワードを入力してください。"},
-        {"abcdefg", "発行者パスワードは8文字以上を入力してください。", "所有者パスワードは8文字以上を入力してください。"},
+        {"abcdefg", "発行者パスワードは8文字以上を入力してください。",
+         "所有者パスワードは8文字以上を入力してください。"},
         {kEmoji + "abcdef", "発行者パスワードは8文字以上を入力してください。",
          "所有者パスワードは8文字以上を入力してください。"},  // the pair counts once: 7
         {"abcdefgh", nullptr, nullptr},
@@ -40,7 +42,8 @@ TEST(PasswordCheckTest, IssuerAndOwnerRules) {
     }
 }
 
-TEST(PasswordCheckTest, Confirmations) {
+TEST(PasswordCheckTest, Confirmations)
+{
     QString message;
     EXPECT_FALSE(CheckIssuerConfirmPassword(u"abcdefgh", u"", message));
     EXPECT_EQ(message, QString::fromUtf8("発行者の確認パスワードを入力してください。"));
@@ -54,7 +57,8 @@ TEST(PasswordCheckTest, Confirmations) {
     EXPECT_TRUE(CheckOwnerConfirmPassword(u"x", u"x", message));
 }
 
-TEST(FullWidthTest, OnlyTheFirstCountCharactersMatter) {
+TEST(FullWidthTest, OnlyTheFirstCountCharactersMatter)
+{
     const QString text = kEmoji + QString::fromUtf8("aＡ");
     EXPECT_TRUE(HasNoFullWidthChar(text, 2));
     EXPECT_FALSE(HasNoFullWidthChar(text, 3));
@@ -62,7 +66,8 @@ TEST(FullWidthTest, OnlyTheFirstCountCharactersMatter) {
     EXPECT_TRUE(HasNoFullWidthChar(text, 0));
 }
 
-TEST(DateBufferTest, WritesAndReadsYmd) {
+TEST(DateBufferTest, WritesAndReadsYmd)
+{
     char buffer[9];
     ASSERT_TRUE(DateToYmdBuf(buffer, QDate(2026, 3, 7)));
     EXPECT_STREQ(buffer, "20260307");
@@ -102,7 +107,8 @@ TEST(DateBufferTest, WritesAndReadsYmd) {
     EXPECT_EQ(date, QDate(2099, 12, 31));
 }
 
-TEST(DigitToText2Test, PadsOneToNine) {
+TEST(DigitToText2Test, PadsOneToNine)
+{
     struct Case {
         QChar in;
         const char* out;
@@ -112,20 +118,21 @@ TEST(DigitToText2Test, PadsOneToNine) {
     }
 }
 
-TEST(AnsiBufferTest, StoresWithinCapacityOrRefuses) {
+TEST(AnsiBufferTest, StoresWithinCapacityOrRefuses)
+{
     struct Case {
         const char* text;  // UTF-8
         std::size_t capacity;
         const char* expected;  // code-page-932 bytes; nullptr: refused
     } cases[] = {
         {"abc", 4, "abc"},
-        {"abcd", 4, nullptr},            // no room for the NUL
+        {"abcd", 4, nullptr},             // no room for the NUL
         {"あい", 5, "\x82\xA0\x82\xA2"},  // two double-byte characters and the NUL
         {"あい", 4, nullptr},
         {"", 1, ""},
         {"", 0, nullptr},
-        {"한", 16, nullptr},             // Hangul: outside the code page
-        {"a〜", 16, nullptr},            // no best fit
+        {"한", 16, nullptr},   // Hangul: outside the code page
+        {"a〜", 16, nullptr},  // no best fit
     };
     for (const Case& c : cases) {
         std::array<char, 24> storage;
@@ -149,12 +156,14 @@ TEST(AnsiBufferTest, StoresWithinCapacityOrRefuses) {
     }
 }
 
-TEST(AnsiBufferTest, RefusalNamesTheField) {
+TEST(AnsiBufferTest, RefusalNamesTheField)
+{
     EXPECT_EQ(UnicodeCharMessage(QString::fromUtf8("エリア名称")),
               QString::fromUtf8("エリア名称にUnicode文字を使用することはできません。"));
 }
 
-TEST(AnsiBufferTest, ReadsUpToTheNul) {
+TEST(AnsiBufferTest, ReadsUpToTheNul)
+{
     const char buffer[8] = {'\x82', '\xA0', 'a', '\0', 'z', 'z', 'z', 'z'};
     EXPECT_EQ(AnsiBufToStr(932, buffer), QString::fromUtf8("あa"));
     const char noNul[3] = {'a', 'b', 'c'};
@@ -168,7 +177,8 @@ TEST(AnsiBufferTest, ReadsUpToTheNul) {
     EXPECT_EQ(AnsiBufToStr(932, field), name);
 }
 
-TEST(CompareTextLocaleTest, OrdersAndMapsToSign) {
+TEST(CompareTextLocaleTest, OrdersAndMapsToSign)
+{
     EXPECT_EQ(CompareTextLocale(u"abc", u"abc"), 0);
     EXPECT_EQ(CompareTextLocale(u"abc", u"abd"), -1);
     EXPECT_EQ(CompareTextLocale(u"abd", u"abc"), 1);

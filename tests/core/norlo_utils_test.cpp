@@ -1,5 +1,5 @@
-#include "core/east_asian_width_table.h"
 #include "core/norlo_utils.h"
+#include "core/east_asian_width_table.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,8 @@ const QString kEmoji = QString::fromUtf16(u"\U0001F600");
 const QString kLoneHigh = QString(QChar(0xD800));
 const QString kLoneLow = QString(QChar(0xDC00));
 
-TEST(CharLengthTest, CountsSurrogatePairsOnceAndLoneLowSurrogatesNever) {
+TEST(CharLengthTest, CountsSurrogatePairsOnceAndLoneLowSurrogatesNever)
+{
     struct Case {
         QString text;
         int expected;
@@ -28,20 +29,19 @@ TEST(CharLengthTest, CountsSurrogatePairsOnceAndLoneLowSurrogatesNever) {
     }
 }
 
-TEST(CharCopyTest, CopiesCharacterRangesWithoutSplittingPairs) {
+TEST(CharCopyTest, CopiesCharacterRangesWithoutSplittingPairs)
+{
     const QString text = "a" + kEmoji + "b";
     struct Case {
         int first;
         int count;
         QString expected;
     } cases[] = {
-        {2, 1, kEmoji},            // the pair, two units
-        {1, 2, "a" + kEmoji},      //
-        {3, 1, "b"},               //
-        {4, 1, QString()},         // first beyond the end
-        {2, 10, kEmoji + "b"},     // count beyond the end: the rest
-        {1, 0, QString()},         // nothing asked for
-        {0, 2, QString()},         // no character 0
+        {2, 1, kEmoji},                                         // the pair, two units
+        {1, 2, "a" + kEmoji},  {3, 1, "b"}, {4, 1, QString()},  // first beyond the end
+        {2, 10, kEmoji + "b"},                                  // count beyond the end: the rest
+        {1, 0, QString()},                                      // nothing asked for
+        {0, 2, QString()},                                      // no character 0
     };
     for (const Case& c : cases) {
         EXPECT_EQ(CharCopy(text, c.first, c.count), c.expected) << c.first << "," << c.count;
@@ -50,7 +50,8 @@ TEST(CharCopyTest, CopiesCharacterRangesWithoutSplittingPairs) {
     }
 }
 
-TEST(CharRangeTest, ReportsUnitPositions) {
+TEST(CharRangeTest, ReportsUnitPositions)
+{
     const QString text = "a" + kEmoji + "b";
     EXPECT_EQ(CharToUnitRange(text, 2, 1), (CharRange{2, 3, 2}));
     EXPECT_EQ(CharToUnitRange(text, 2, 5), (CharRange{2, 4, 3}));
@@ -59,7 +60,8 @@ TEST(CharRangeTest, ReportsUnitPositions) {
     EXPECT_EQ(CharToUnitRange(QString(), 3, 2), (CharRange{3, 4, 2}));
 }
 
-TEST(CharPosTest, FindsUnitPositions) {
+TEST(CharPosTest, FindsUnitPositions)
+{
     const QString text = kEmoji + "ab" + "a";
     struct Case {
         QString needle;
@@ -74,7 +76,8 @@ TEST(CharPosTest, FindsUnitPositions) {
     EXPECT_EQ(CharPosFrom(u"b", u"abcb", 3), 4);
 }
 
-QByteArray Sjis(std::initializer_list<unsigned char> bytes) {
+QByteArray Sjis(std::initializer_list<unsigned char> bytes)
+{
     QByteArray out;
     for (unsigned char b : bytes) {
         out.append(static_cast<char>(b));
@@ -82,7 +85,8 @@ QByteArray Sjis(std::initializer_list<unsigned char> bytes) {
     return out;
 }
 
-TEST(AnsiCharTest, NeverSplitsDoubleByteCharacters) {
+TEST(AnsiCharTest, NeverSplitsDoubleByteCharacters)
+{
     // "Aあいb" in code page 932.
     const QByteArray text = Sjis({0x41, 0x82, 0xA0, 0x82, 0xA2, 0x62});
     struct Case {
@@ -108,7 +112,8 @@ TEST(AnsiCharTest, NeverSplitsDoubleByteCharacters) {
     EXPECT_EQ(PAnsiCharLength(text.constData()), 4);
 }
 
-TEST(AnsiCharTest, Utf8AndSingleByteCodePages) {
+TEST(AnsiCharTest, Utf8AndSingleByteCodePages)
+{
     const QByteArray utf8 = QString::fromUtf8("aあb").toUtf8();
     EXPECT_EQ(AnsiCharCopy(utf8, 2, 1, 65001), QByteArray("\xE3\x81\x82"));
     EXPECT_EQ(AnsiCharToByteRange(utf8, 3, 1, 65001), (CharRange{5, 5, 1}));
@@ -119,7 +124,8 @@ TEST(AnsiCharTest, Utf8AndSingleByteCodePages) {
     EXPECT_EQ(AnsiCharLength(Sjis({0x82, 0xA0}), 1252), 2);
 }
 
-TEST(LeadByteTest, CodePage932AndOthers) {
+TEST(LeadByteTest, CodePage932AndOthers)
+{
     const LeadByteSet set = GetLeadByteSet(932);
     EXPECT_EQ(set.count(), (0x9F - 0x81 + 1) + (0xFC - 0xE0 + 1));
     EXPECT_TRUE(set[0x81] && set[0x9F] && set[0xE0] && set[0xFC]);
@@ -133,7 +139,8 @@ TEST(LeadByteTest, CodePage932AndOthers) {
     EXPECT_FALSE(IsDbcsCharset(0));
 }
 
-TEST(EastAsianWidthTest, TableHoldsTheUnicode51Counts) {
+TEST(EastAsianWidthTest, TableHoldsTheUnicode51Counts)
+{
     std::map<int, int> counts;
     for (std::size_t i = 0; i < kEastAsianWidthRanges.size(); ++i) {
         const EastAsianWidthRange& r = kEastAsianWidthRanges[i];
@@ -151,17 +158,18 @@ TEST(EastAsianWidthTest, TableHoldsTheUnicode51Counts) {
     EXPECT_EQ(counts[kEawNeutral], 0);
 }
 
-TEST(EastAsianWidthTest, Landmarks) {
+TEST(EastAsianWidthTest, Landmarks)
+{
     struct Case {
         char32_t first;
         char32_t last;
         int expected;
     } cases[] = {
-        {0x0020, 0x007E, kEawNarrow},    {0x00A1, 0x00A1, kEawAmbiguous}, {0x1100, 0x1159, kEawWide},
-        {0x115F, 0x115F, kEawWide},      {0x3000, 0x3000, kEawFullwidth}, {0x3001, 0x303E, kEawWide},
-        {0x4E00, 0x9FC3, kEawWide},      {0xAC00, 0xD7A3, kEawWide},      {0xE000, 0xF8FF, kEawAmbiguous},
-        {0xFF01, 0xFF60, kEawFullwidth}, {0xFF61, 0xFFBE, kEawHalfwidth}, {0xFFE0, 0xFFE6, kEawFullwidth},
-        {0xFFFD, 0xFFFD, kEawAmbiguous}, {0x20000, 0x2FFFD, kEawWide},    {0x30000, 0x3FFFD, kEawWide},
+        {0x0020, 0x007E, kEawNarrow},      {0x00A1, 0x00A1, kEawAmbiguous}, {0x1100, 0x1159, kEawWide},
+        {0x115F, 0x115F, kEawWide},        {0x3000, 0x3000, kEawFullwidth}, {0x3001, 0x303E, kEawWide},
+        {0x4E00, 0x9FC3, kEawWide},        {0xAC00, 0xD7A3, kEawWide},      {0xE000, 0xF8FF, kEawAmbiguous},
+        {0xFF01, 0xFF60, kEawFullwidth},   {0xFF61, 0xFFBE, kEawHalfwidth}, {0xFFE0, 0xFFE6, kEawFullwidth},
+        {0xFFFD, 0xFFFD, kEawAmbiguous},   {0x20000, 0x2FFFD, kEawWide},    {0x30000, 0x3FFFD, kEawWide},
         {0xE0100, 0xE01EF, kEawAmbiguous},
     };
     for (const Case& c : cases) {
@@ -176,7 +184,8 @@ TEST(EastAsianWidthTest, Landmarks) {
     }
 }
 
-TEST(DisplayWidthTest, AmbiguousCountsWideWhenAsked) {
+TEST(DisplayWidthTest, AmbiguousCountsWideWhenAsked)
+{
     // Half-width katakana, full-width Latin, Latin, degree sign.
     const QString text = QString::fromUtf8("ｱＡa°");
     EXPECT_EQ(DisplayWidth(text, true), 6);
@@ -185,24 +194,25 @@ TEST(DisplayWidthTest, AmbiguousCountsWideWhenAsked) {
     EXPECT_EQ(DisplayWidth(kEmoji + QString::fromUtf8("𠀋"), true), 3);
 }
 
-TEST(FullWidthCharTest, IndexesCodePointsWithoutLoneSurrogates) {
+TEST(FullWidthCharTest, IndexesCodePointsWithoutLoneSurrogates)
+{
     const QString text = kLoneHigh + QString::fromUtf8("Ａa°") + kEmoji;
     struct Case {
         int n;
         bool ambiguousIsWide;
         bool expected;
     } cases[] = {
-        {1, true, true}, {2, true, false}, {3, true, true}, {3, false, false}, {4, true, false},
-        {0, true, false}, {5, true, false},
+        {1, true, true},  {2, true, false}, {3, true, true},  {3, false, false},
+        {4, true, false}, {0, true, false}, {5, true, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(IsFullWidthChar(text, c.n, c.ambiguousIsWide), c.expected) << c.n;
     }
 }
 
-TEST(Ucs4Test, CombinesPairsAndDropsLoneSurrogates) {
-    EXPECT_EQ(StrToUcs4Array("a" + kEmoji + kLoneLow + "b" + kLoneHigh),
-              (Ucs4Array{U'a', 0x1F600, U'b', 0}));
+TEST(Ucs4Test, CombinesPairsAndDropsLoneSurrogates)
+{
+    EXPECT_EQ(StrToUcs4Array("a" + kEmoji + kLoneLow + "b" + kLoneHigh), (Ucs4Array{U'a', 0x1F600, U'b', 0}));
     EXPECT_EQ(StrToUcs4Array(QString()), (Ucs4Array{0}));
     EXPECT_TRUE(IsHighSurrogate(0xDBFF));
     EXPECT_FALSE(IsHighSurrogate(0xDC00));

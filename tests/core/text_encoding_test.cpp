@@ -7,7 +7,8 @@
 namespace kav {
 namespace {
 
-QByteArray Bytes(std::initializer_list<int> bytes) {
+QByteArray Bytes(std::initializer_list<int> bytes)
+{
     QByteArray out;
     for (int b : bytes) {
         out.append(static_cast<char>(b));
@@ -19,7 +20,8 @@ QByteArray Bytes(std::initializer_list<int> bytes) {
 // window, which the scan leaves unexamined.
 const QByteArray kTail = "\r\n";
 
-TEST(DetectBufferEncodingTest, FirstDecisiveByteWins) {
+TEST(DetectBufferEncodingTest, FirstDecisiveByteWins)
+{
     struct Case {
         const char* name;
         QByteArray bytes;
@@ -33,7 +35,10 @@ TEST(DetectBufferEncodingTest, FirstDecisiveByteWins) {
         {"UTF-8 mark", Bytes({0xEF, 0xBB, 0xBF, 0x41}), 65001},
         {"ASCII", "name,mail\r\nyamada,y@example.com\r\n", 1252},
         {"tab and line feed are text", "a\tb\nc\td\n", 1252},
-        {"bell is not text", "ab\x07" "cdef", 0},
+        {"bell is not text",
+         "ab\x07"
+         "cdef",
+         0},
         {"0xFF is not text", Bytes({'a', 0xFF, 'b', 'c'}), 0},
         {"Shift_JIS after ASCII", "ABC" + Bytes({0x82, 0xA0}) + kTail, 932},
         {"Shift_JIS at the very end is not reached", "ABC" + Bytes({0x82, 0xA0}), 1252},
@@ -61,7 +66,8 @@ TEST(DetectBufferEncodingTest, FirstDecisiveByteWins) {
     }
 }
 
-TEST(DetectFileEncodingTest, LooksAtTheFirst512BytesOnly) {
+TEST(DetectFileEncodingTest, LooksAtTheFirst512BytesOnly)
+{
     test::TempWorld world;
     const QString ascii = world.File("ascii.csv");
     // Shift_JIS from byte 512 on is outside the window.
