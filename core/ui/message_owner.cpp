@@ -1,21 +1,19 @@
 #include "core/ui/message_owner.h"
 
-#include <QPointer>
 #include <QWidget>
 
+#include "core/kav_global.h"
+
 namespace kav {
-namespace {
-QPointer<QWidget> gOwner;
-}
 
 void SetMessageOwner(QWidget* form)
 {
-    gOwner = form;
+    SetActiveForm(form, form ? static_cast<quintptr>(form->internalWinId()) : 0);
 }
 
 QWidget* MessageOwner()
 {
-    return gOwner.data();
+    return qobject_cast<QWidget*>(gActiveForm.data());
 }
 
 }  // namespace kav

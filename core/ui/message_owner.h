@@ -1,6 +1,7 @@
 #pragma once
-// The form in front that owns message boxes and the wait form. Every dialog
-// registers itself when shown; the main window again after each modal dialog.
+// The form in front that owns message boxes and the wait form (gActiveForm),
+// seen as a widget. Every dialog registers itself when shown; the main window
+// again after each modal dialog.
 
 class QWidget;
 
