@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/kav_global.h"  // kAreaCount
+
 namespace kav {
 
 static_assert(std::endian::native == std::endian::little, "card records are little-endian byte images");
@@ -24,7 +26,6 @@ enum KavArea : int {
     AreaExt2 = 7,
     AreaExt3 = 8,
 };
-inline constexpr int kAreaCount = 9;
 
 // A flag field of a record: -1 set, 0 clear.
 inline constexpr int32_t kFlagSet = -1;
