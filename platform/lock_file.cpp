@@ -1,7 +1,7 @@
 #include "platform/lock_file.h"
 
-#include <sys/file.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>

@@ -15,8 +15,8 @@ namespace kav::platform {
 struct RegEntry {
     enum class Kind { String, Dword, Raw, Comment };
     Kind kind = Kind::String;
-    QString name;   // value name; empty for the default value "@"
-    QString text;   // String: the value; Raw: the text after '='; Comment: the line
+    QString name;  // value name; empty for the default value "@"
+    QString text;  // String: the value; Raw: the text after '='; Comment: the line
     quint32 dword = 0;
 };
 

@@ -154,9 +154,8 @@ RegResult Registry::DeleteKey(const QString& path) const
     if (RegResult r = FullKeyPath(path, &full); !r) {
         return r;
     }
-    return Mutate(m_file, [&](RegDocument& doc, bool&) {
-        return doc.RemoveKeyTree(full) ? RegResult{} : KeyNotFound(full);
-    });
+    return Mutate(m_file,
+                  [&](RegDocument& doc, bool&) { return doc.RemoveKeyTree(full) ? RegResult{} : KeyNotFound(full); });
 }
 
 RegValueType RegistryKey::ValueType(const QString& name) const

@@ -53,12 +53,11 @@ TEST_F(RegistryTest, WritesTheRegFormatAndReadsItBack)
     ASSERT_TRUE(key.WriteDword("Big", 0xFFFFFFFFu).Ok());
     ASSERT_TRUE(key.WriteString("DBFile", "/home/b/users.kvdb").Ok());  // replaces in place
 
-    EXPECT_EQ(ReadAll(world.RegistryPath()),
-              kHeader +
-                  "\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tavrenne\\Kav Keydesk\\Options]\n"
-                  "\"DBFile\"=\"/home/b/users.kvdb\"\n"
-                  "\"ShowUserCount\"=dword:00000001\n"
-                  "\"Big\"=dword:ffffffff\n");
+    EXPECT_EQ(ReadAll(world.RegistryPath()), kHeader +
+                                                 "\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tavrenne\\Kav Keydesk\\Options]\n"
+                                                 "\"DBFile\"=\"/home/b/users.kvdb\"\n"
+                                                 "\"ShowUserCount\"=dword:00000001\n"
+                                                 "\"Big\"=dword:ffffffff\n");
 
     const RegistryKey again = Open("SOFTWARE\\Tavrenne\\Kav Keydesk\\Options");
     EXPECT_EQ(again.ReadString("dbfile"), QString("/home/b/users.kvdb"));  // names ignore case
@@ -110,8 +109,9 @@ TEST_F(RegistryTest, EscapesRoundTrip)
     const QString tricky = QStringLiteral("C:\\Program Files\\\"Kav\" 鍵\\");
     RegistryKey key = Create("SOFTWARE\\E");
     ASSERT_TRUE(key.WriteString("Na\"me\\", tricky).Ok());
-    EXPECT_TRUE(ReadAll(world.RegistryPath())
-                    .contains(QStringLiteral("\"Na\\\"me\\\\\"=\"C:\\\\Program Files\\\\\\\"Kav\\\" 鍵\\\\\"").toUtf8()));
+    EXPECT_TRUE(
+        ReadAll(world.RegistryPath())
+            .contains(QStringLiteral("\"Na\\\"me\\\\\"=\"C:\\\\Program Files\\\\\\\"Kav\\\" 鍵\\\\\"").toUtf8()));
     EXPECT_EQ(Open("SOFTWARE\\E").ReadString("Na\"me\\"), tricky);
 
     // A value with a line break cannot be stored in the format: refused, not mangled.
