@@ -55,6 +55,9 @@ std::uint16_t FakeSios(char* buffer)
 std::uint16_t FakeCheckOperator(const char* id, const char* password, std::uint16_t* value, char* qdvNo, char* status)
 {
     std::uint16_t rc = 0;
+    if (gState->onCheck) {
+        gState->onCheck();
+    }
     if (Injected("KavQdvCheckOperatorPassword", status, rc)) {
         return rc;
     }

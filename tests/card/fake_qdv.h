@@ -4,6 +4,7 @@
 // procedure names and a status to return on the n-th call of a procedure.
 
 #include <QByteArray>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -24,6 +25,8 @@ struct FakeQdvState {
     // label and key name of every KavQdvDataKeyCreate call, in order
     std::vector<std::pair<QByteArray, QByteArray>> dataKeyInputs;
     int emergencyStatus = 0;
+    // Runs inside KavQdvCheckOperatorPassword, while the caller is busy.
+    std::function<void()> onCheck;
 
     void FailOn(const std::string& procedure, int nthCall, const QByteArray& status)
     {
