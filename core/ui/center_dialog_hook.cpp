@@ -64,7 +64,11 @@ void CenterDialogHook::Centre(QWidget* window) const
         return;
     }
     const QRect ownerRect = owner->frameGeometry();
-    const QScreen* screen = owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
+    // The monitor the owner is on: the one holding its centre, else its own screen.
+    const QScreen* screen = QGuiApplication::screenAt(ownerRect.center());
+    if (!screen) {
+        screen = owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
+    }
     const QRect monitor = screen ? screen->geometry() : ownerRect;
     window->move(PlaceDialog(ownerRect, window->frameGeometry().size(), DesktopWorkArea(), monitor));
 }

@@ -54,6 +54,22 @@ TEST(LogonPassword, ExtensionCodeOfFiveBytesFailsBeforeTheQdv)
     EXPECT_TRUE(message.startsWith("拡張コードが不正です。"));
 }
 
+TEST(LogonPassword, UserNameCaseMakesNoDifference)
+{
+    test::ScopedFakeQdv lower;
+    TKavResult result;
+    char out40[15] = {};
+    char out50[21] = {};
+    (void)MakeLogonPassword40("ZURIV001", "pass0001", "yamada", std::nullopt, out40, result);
+    (void)MakeLogonPassword50("ZURIV001", "pass0001", "yamada", QByteArrayView("X1"), out50, result);
+    const auto lowerInputs = lower.state.dataKeyInputs;
+    test::ScopedFakeQdv upper;
+    (void)MakeLogonPassword40("ZURIV001", "pass0001", "YAMADA", std::nullopt, out40, result);
+    (void)MakeLogonPassword50("ZURIV001", "pass0001", "YAMADA", QByteArrayView("X1"), out50, result);
+    EXPECT_EQ(upper.state.dataKeyInputs, lowerInputs);
+    EXPECT_EQ(lowerInputs.size(), 7u);
+}
+
 TEST(LogonPassword, Format40BlocksUserNameTagAndExtensionCode)
 {
     test::ScopedFakeQdv qdv;

@@ -220,5 +220,19 @@ TEST_F(DialogCommon, HookCentresMessageBoxesOverTheMessageOwnerOnly)
     EXPECT_EQ(reader.frameGeometry().topLeft(), CenterOver(dialog.frameGeometry(), reader.frameGeometry().size()));
 }
 
+TEST_F(DialogCommon, ConverterHookLeavesTheReaderSelectionWindowAlone)
+{
+    const CenterDialogHook hook(false);
+    QWidget owner;
+    owner.setGeometry(300, 200, 300, 200);
+    owner.show();
+    SetMessageOwner(&owner);
+    QWidget reader(nullptr, Qt::Dialog);
+    reader.setWindowTitle(QString::fromUtf8(kReaderSelectTitle));
+    reader.setGeometry(5, 6, 100, 100);
+    reader.show();
+    EXPECT_EQ(reader.geometry().topLeft(), QPoint(5, 6));
+}
+
 }  // namespace
 }  // namespace kav
