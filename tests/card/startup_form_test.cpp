@@ -111,16 +111,21 @@ TEST_F(StartupForm, EachFailureShowsItsMessageMovesFocusAndKeepsTheDialogOpen)
     }
 }
 
-TEST_F(StartupForm, QdvNotReadyLeavesTheFocusWhereItWas)
+TEST_F(StartupForm, OtherFailuresLeaveTheFocusWhereItWas)
 {
-    qdv.state.ready = false;
-    Id()->setText("ZURIV001");
+    // Eight full-width characters fit the edit but are 16 bytes: the check's length test refuses them.
+    Id()->setText("ＺＵＲＩＶ００１");
     Password()->setText("pass0001");
     Ok()->setFocus();
     Ok()->click();
-    ASSERT_EQ(ui.service.MessageTexts().size(), 1);
-    EXPECT_TRUE(ui.service.MessageTexts()[0].endsWith("[ CH : 0001 : 3010100 ]"));
+    qdv.state.ready = false;
+    Id()->setText("ZURIV001");
+    Ok()->click();
+    EXPECT_EQ(ui.service.MessageTexts(),
+              QStringList({"QDVのB管理者IDの長さが不正です。\r\n\r\nエラー番号 [ CH : 8001 : 3000001 ]",
+                           "QDVのB鍵がありません。\r\n\r\nエラー番号 [ CH : 0001 : 3010100 ]"}));
     EXPECT_EQ(form.focusWidget(), Ok());
+    EXPECT_EQ(qdv.state.Count("KavQdvCheckOperatorPassword"), 0);
 }
 
 TEST_F(StartupForm, SuccessStoresTheStartupValuesAndAccepts)
