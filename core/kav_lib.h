@@ -12,53 +12,6 @@
 #include <QString>
 #include <QStringList>
 
-// The exports of each library, in fetch order.
-#define KAV_PROCS_KAVQDV32(X)                                                                                       \
-    X(sios)                                                                                                          \
-    X(KavQdvCheckOperatorPassword)                                                                                   \
-    X(KavQdvCheckKeyStatus) X(KavQdvDataKeyCreate) X(KavQdvNewDataKeyCreate) X(KavQdvNewCipherDataAnyKey)           \
-        X(KavQdvNewDecipherDataAnyKey) X(KavQdvCipherDataQdvKey)
-#define KAV_PROCS_KAVKWT(X)                                                                                         \
-    X(KavIcOpen)                                                                                                     \
-    X(KavIcClose)                                                                                                    \
-    X(KavIcCheckPassword) X(KavIcChangePassword) X(KavIcReActivate) X(KavIcGetSerialNo) X(KavIcGetAreaName)         \
-        X(KavIcSetAreaName) X(KavIcChangeKey) X(KavIcCheckEntryPin) X(KavIcGetUserInfoEx) X(KavIcEncodeDataAnyKey)  \
-            X(KavIcDecodeDataAnyKey) X(KavIcWriteFormatInfo) X(KavIcCreateMVQ) X(KavIcReadDfInf1MVQ)                \
-                X(KavIcWriteDfInf1MVQ) X(KavIcVerifyMVQ) X(KavIcDeleteMVQ) X(KavIcDeleteFPMVQ)                      \
-                    X(KavIcUnlockIEFMVQ) X(KavIcChangePasswordMVQ)
-#define KAV_PROCS_KAVICWNX(X)                                                                                       \
-    X(KavIcWnxWriteUserInformationEx4)                                                                               \
-    X(KavIcWnxWriteUserInformationEx5)                                                                               \
-    X(KavIcWnxCheckPassword) X(KavIcWnxChangePassword) X(KavIcWnxSetData) X(KavIcWnxGetUserInformationEx4)          \
-        X(KavIcWnxGetUserInformationEx5)
-#define KAV_PROCS_KAVICYRT(X)                                                                                       \
-    X(KavIcYrtCheckPassword) X(KavIcYrtChangePassword) X(KavIcYrtSetUserData) X(KavIcYrtGetUserData)
-#define KAV_PROCS_KAVPUM32(X) X(KavPumEightResponseCreateMulti) X(KavPumScrambleCreateMulti)
-#define KAV_PROCS_KAVOXBET(X)                                                                                       \
-    X(KavOxbetSocketEnd)                                                                                             \
-    X(KavOxbetSocketStart)                                                                                           \
-    X(KavOxbetTermEntry) X(KavOxbetTermDelete) X(KavOxbetAdminCheck) X(KavOxbetAdminEntry) X(KavOxbetAdminUpdate)   \
-        X(KavOxbetAdminDelete) X(KavOxbetAdminGetInfo) X(KavOxbetAuthGetChallenge) X(KavOxbetAuthCheck)
-#define KAV_PROCS_KAVVUDGR(X)                                                                                       \
-    X(KavQloMakeEmergencyCode2)                                                                                      \
-    X(KavQloMakeEmergencyPassVorda) X(KavQloMakeEmergencyPassVorda20Length) X(KavQloMakeEmergencyPassVordaOther)
-#define KAV_PROCS_KAVCRYPT(X) X(KavBase64Encode) X(KavEncryptKey8Data) X(KavDecryptKey8Data)
-#define KAV_PROCS_KAVICZBE(X)                                                                                       \
-    X(KavIcZbeCheckPassword)                                                                                         \
-    X(KavIcZbeChangePassword)                                                                                        \
-    X(KavIcZbeSetAreaName) X(KavIcZbeSetData1) X(KavIcZbeSetData2_Block) X(KavIcZbeSetData2) X(KavIcZbeSetData3)    \
-        X(KavIcZbeGetAreaName) X(KavIcZbeGetData1) X(KavIcZbeGetData2) X(KavIcZbeGetData2_Block) X(KavIcZbeGetData3)
-#define KAV_PROCS_DUVOROV(X) X(KavICCardRWSelect)
-
-#define KAV_PROCS_ALL(X)                                                                                            \
-    KAV_PROCS_KAVQDV32(X)                                                                                            \
-    KAV_PROCS_KAVKWT(X)                                                                                              \
-    KAV_PROCS_KAVICWNX(X)                                                                                            \
-    KAV_PROCS_KAVICYRT(X)                                                                                            \
-    KAV_PROCS_KAVPUM32(X)                                                                                            \
-    KAV_PROCS_KAVOXBET(X)                                                                                            \
-    KAV_PROCS_KAVVUDGR(X) KAV_PROCS_KAVCRYPT(X) KAV_PROCS_KAVICZBE(X) KAV_PROCS_DUVOROV(X)
-
 namespace kav {
 
 // The 74 procedure cells, empty until their library is loaded and again

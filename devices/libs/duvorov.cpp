@@ -1,25 +1,14 @@
-// Minimal procedures of the simulated DUVOROV.DLL: present and harmless.
+// DUVOROV.DLL of the simulated card system: the choice of the card
+// reader/writer. There is only the simulated reader to choose.
 #include "devices/kav_card_api.h"
-
-#include <cstring>
-
-namespace {
-
-[[maybe_unused]] void Fail(char* status)
-{
-    if (status) {
-        std::memcpy(status, "9920", 5);
-    }
-}
-
-}  // namespace
+#include "devices/sim/sim_call.h"
 
 extern "C" {
 
 int32_t KavICCardRWSelect(int32_t zero)
 {
-    (void)zero;
-    return 0x9920;
+    return static_cast<int32_t>(
+        kavsim::Call("KavICCardRWSelect", "arg=" + std::to_string(zero), [](kavsim::Context&) { return 0u; }));
 }
 
 }  // extern "C"

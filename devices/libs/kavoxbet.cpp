@@ -1,74 +1,63 @@
-// Minimal procedures of the simulated KAVOXBET.DLL: present and harmless.
+// KAVOXBET.DLL of the simulated card system: present for the binding, never called.
+// Each procedure only answers that it is not supported.
 #include "devices/kav_card_api.h"
-
-#include <cstring>
-
-namespace {
-
-[[maybe_unused]] void Fail(char* status)
-{
-    if (status) {
-        std::memcpy(status, "9920", 5);
-    }
-}
-
-}  // namespace
+#include "devices/sim/sim_call.h"
 
 extern "C" {
 
 int32_t KavOxbetSocketEnd(void)
 {
-    return 0x9920;
+    return kavsim::NotSupported("KavOxbetSocketEnd");
 }
 
 int32_t KavOxbetSocketStart(void)
 {
-    return 0x9920;
+    return kavsim::NotSupported("KavOxbetSocketStart");
 }
 
 int32_t KavOxbetTermEntry(void)
 {
-    return 0x9920;
+    return kavsim::NotSupported("KavOxbetTermEntry");
 }
 
 int32_t KavOxbetTermDelete(void)
 {
-    return 0x9920;
+    return kavsim::NotSupported("KavOxbetTermDelete");
 }
 
 int32_t KavOxbetAdminCheck(void)
 {
-    return 0x9920;
+    return kavsim::NotSupported("KavOxbetAdminCheck");
 }
 
 int32_t KavOxbetAdminEntry(void)
 {
-    return 0x9920;
+    return kavsim::NotSupported("KavOxbetAdminEntry");
 }
 
 int32_t KavOxbetAdminUpdate(void)
 {
-    return 0x9920;
+    return kavsim::NotSupported("KavOxbetAdminUpdate");
 }
 
 int32_t KavOxbetAdminDelete(void)
 {
-    return 0x9920;
+    return kavsim::NotSupported("KavOxbetAdminDelete");
 }
 
 int32_t KavOxbetAdminGetInfo(void)
 {
-    return 0x9920;
+    return kavsim::NotSupported("KavOxbetAdminGetInfo");
 }
 
 int32_t KavOxbetAuthGetChallenge(void)
 {
-    return 0x9920;
+    return kavsim::NotSupported("KavOxbetAuthGetChallenge");
 }
 
 int32_t KavOxbetAuthCheck(void)
 {
-    return 0x9920;
+    return kavsim::NotSupported("KavOxbetAuthCheck");
 }
 
 }  // extern "C"

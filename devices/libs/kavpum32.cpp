@@ -1,29 +1,18 @@
-// Minimal procedures of the simulated KAVPUM32.DLL: present and harmless.
+// KAVPUM32.DLL of the simulated card system: present for the binding, never called.
+// Each procedure only answers that it is not supported.
 #include "devices/kav_card_api.h"
-
-#include <cstring>
-
-namespace {
-
-[[maybe_unused]] void Fail(char* status)
-{
-    if (status) {
-        std::memcpy(status, "9920", 5);
-    }
-}
-
-}  // namespace
+#include "devices/sim/sim_call.h"
 
 extern "C" {
 
 int32_t KavPumEightResponseCreateMulti(void)
 {
-    return 0x9920;
+    return kavsim::NotSupported("KavPumEightResponseCreateMulti");
 }
 
 int32_t KavPumScrambleCreateMulti(void)
 {
-    return 0x9920;
+    return kavsim::NotSupported("KavPumScrambleCreateMulti");
 }
 
 }  // extern "C"

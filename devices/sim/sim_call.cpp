@@ -1,0 +1,220 @@
+#include "devices/sim/sim_call.h"
+
+#include "devices/sim/sim_store.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <sstream>
+
+namespace kavsim {
+
+namespace {
+constexpr off_t kJournalLimit = 4 * 1024 * 1024;
+constexpr uint32_t kInternalError = 0x9999;
+constexpr uint32_t kNotSupported = 0x8099;
+}  // namespace
+
+void AreaAccess::Passed(int checkedArea, int kind)
+{
+    if (area != checkedArea) {
+        Clear();
+        area = checkedArea;
+    }
+    (kind == kIssuer ? issuer : owner) = true;
+}
+
+void Session::ClearAccess()
+{
+    standard.Clear();
+    logon.Clear();
+    user.Clear();
+    extension.Clear();
+    fingerprintVerified = false;
+}
+
+Session& TheSession()
+{
+    static Session session;
+    return session;
+}
+
+Context::Context() : m_exists(DeviceDirExists()) {}
+
+Qdv* Context::qdv()
+{
+    if (!m_qdvLoaded) {
+        m_qdvLoaded = true;
+        Qdv qdv;
+        if (m_exists && LoadQdv(qdv)) {
+            m_qdv = std::move(qdv);
+        }
+    }
+    return m_qdv ? &*m_qdv : nullptr;
+}
+
+Reader& Context::reader()
+{
+    if (!m_reader) {
+        Reader reader;
+        if (m_exists) {
+            (void)LoadReader(reader);
+        }
+        m_reader = std::move(reader);
+    }
+    return *m_reader;
+}
+
+Card* Context::readerCard()
+{
+    if (!m_cardLoaded) {
+        m_cardLoaded = true;
+        Card card;
+        if (!reader().card.empty() && LoadCard(reader().card, card)) {
+            m_card = std::move(card);
+        }
+    }
+    return m_card ? &*m_card : nullptr;
+}
+
+uint32_t Context::SessionCard(Card*& card)
+{
+    const Session& session = TheSession();
+    if (!session.open) {
+        return kCardNotOpen;
+    }
+    if (reader().card != session.serial || reader().generation != session.generation) {
+        return kCardRemoved;
+    }
+    card = readerCard();
+    return card ? kCardOk : kCardRemoved;
+}
+
+bool Context::Save()
+{
+    bool ok = true;
+    if (m_readerDirty && m_reader) {
+        ok = SaveReader(*m_reader) && ok;
+    }
+    if (m_cardDirty && m_card) {
+        ok = SaveCard(*m_card) && ok;
+    }
+    return ok;
+}
+
+std::string JournalPath()
+{
+    return DevicePath("journal.log");
+}
+
+std::string InjectionPath()
+{
+    return DevicePath("inject.state");
+}
+
+Injection TakeInjection(const std::string& procedure, uint32_t& status)
+{
+    std::string content;
+    if (!ReadFile(InjectionPath(), content) || content.empty()) {
+        return Injection::None;
+    }
+    std::istringstream in(content);
+    std::string line;
+    std::string kept;
+    Injection fired = Injection::None;
+    bool changed = false;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string name;
+        long count = 0;
+        std::string what;
+        if (!(fields >> name >> count >> what)) {
+            changed = true;  // drop a malformed line
+            continue;
+        }
+        if (name == procedure && fired == Injection::None) {
+            changed = true;
+            if (--count <= 0) {
+                if (what == "remove") {
+                    fired = Injection::Remove;
+                } else {
+                    fired = Injection::Status;
+                    status = static_cast<uint32_t>(std::strtoul(what.c_str(), nullptr, 16));
+                }
+                continue;
+            }
+        }
+        kept += name + " " + std::to_string(count) + " " + what + "\n";
+    }
+    if (changed) {
+        (void)WriteFileAtomic(InjectionPath(), kept);
+    }
+    return fired;
+}
+
+namespace {
+
+void Journal(const char* procedure, const std::string& args, uint32_t status, bool injected)
+{
+    const std::string path = JournalPath();
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0 && st.st_size > kJournalLimit) {
+        (void)rename(path.c_str(), (path + ".1").c_str());
+    }
+    char statusText[16];
+    std::snprintf(statusText, sizeof statusText, "%04X", status);
+    const std::string line = std::to_string(getpid()) + " " + procedure + (args.empty() ? "" : " " + args) +
+                             " -> " + statusText + (injected ? " (injected)" : "") + "\n";
+    const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        (void)!write(fd, line.data(), line.size());
+        close(fd);
+    }
+}
+
+}  // namespace
+
+uint32_t Call(const char* procedure, const std::string& args, const Body& body)
+{
+    try {
+        DeviceLock lock;
+        Context context;
+        uint32_t status = 0;
+        Injection injection = lock.held() ? TakeInjection(procedure, status) : Injection::None;
+        if (injection == Injection::Remove) {
+            context.reader().card.clear();
+            context.ReaderChanged();
+        }
+        if (injection != Injection::Status) {
+            status = body(context);
+        }
+        if (!context.Save() && status == 0) {
+            status = kCardWriteError;
+        }
+        if (lock.held()) {
+            Journal(procedure, args, status, injection == Injection::Status);
+        }
+        return status;
+    } catch (...) {
+        return kInternalError;
+    }
+}
+
+int32_t NotSupported(const char* procedure)
+{
+    return static_cast<int32_t>(Call(procedure, "", [](Context&) { return kNotSupported; }));
+}
+
+uint16_t Status16(uint32_t status, char* text)
+{
+    const auto value = static_cast<uint16_t>(status);
+    if (text) {
+        std::snprintf(text, 5, "%04X", value);
+    }
+    return value;
+}
+
+}  // namespace kavsim

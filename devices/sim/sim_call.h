@@ -1,0 +1,83 @@
+#pragma once
+// One procedure call of a simulated library: it runs under the device lock,
+// honours failure injection, stores what it changed atomically and leaves a
+// line in the journal. The process's card session lives here too, shared by
+// the card libraries as the reader is shared by the maker's.
+
+#include "devices/sim/sim_card.h"
+#include "devices/sim/sim_qdv.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace kavsim {
+
+// Which password checks of one library's area have passed in this session.
+struct AreaAccess {
+    int area = -1;
+    bool issuer = false;
+    bool owner = false;
+    void Clear() { *this = AreaAccess(); }
+    void Passed(int checkedArea, int kind);
+    bool CanWrite(int forArea = 0) const { return area == forArea && issuer; }
+    bool CanRead(int forArea = 0) const { return area == forArea && (issuer || owner); }
+};
+
+struct Session {
+    bool open = false;
+    std::string serial;
+    int generation = 0;
+    int lockFd = -1;  // held while open, so one process at a time uses the reader
+    AreaAccess standard, logon, user, extension;
+    bool fingerprintVerified = false;
+    void ClearAccess();
+};
+Session& TheSession();
+
+class Context {
+public:
+    Context();
+    bool deviceExists() const { return m_exists; }
+    // The QDV, nullptr when there is none.
+    Qdv* qdv();
+    Reader& reader();
+    void ReaderChanged() { m_readerDirty = true; }
+    // The card in the reader (nullptr when empty or unreadable).
+    Card* readerCard();
+    // The card of the open session: kCardNotOpen, kCardRemoved or 0.
+    uint32_t SessionCard(Card*& card);
+    void CardChanged() { m_cardDirty = true; }
+    [[nodiscard]] bool Save();
+
+private:
+    bool m_exists = false;
+    std::optional<Qdv> m_qdv;
+    bool m_qdvLoaded = false;
+    std::optional<Reader> m_reader;
+    bool m_readerDirty = false;
+    std::optional<Card> m_card;
+    bool m_cardLoaded = false;
+    bool m_cardDirty = false;
+};
+
+using Body = std::function<uint32_t(Context&)>;
+// Runs a procedure; args is the journal's text of its main arguments (never
+// passwords or keys).
+uint32_t Call(const char* procedure, const std::string& args, const Body& body);
+// A 16-bit status and its four-digit text.
+uint16_t Status16(uint32_t status, char* text);
+
+// A procedure that is present but never needed: it only says so.
+int32_t NotSupported(const char* procedure);
+
+// Journal and failure injection, shared with kavsim.
+std::string JournalPath();
+std::string InjectionPath();
+// Tries session-free operations: true when the injection file asks for
+// this procedure now (the entry is consumed).
+enum class Injection { None, Status, Remove };
+Injection TakeInjection(const std::string& procedure, uint32_t& status);
+
+}  // namespace kavsim

@@ -1,0 +1,89 @@
+#include "devices/sim/sim_qdv.h"
+
+#include "devices/sim/sim_crypto.h"
+#include "devices/sim/sim_store.h"
+
+namespace kavsim {
+
+namespace {
+constexpr const char* kMagic = "kav-qdv 1";
+constexpr const char* kAdminKey = "admin.";
+}  // namespace
+
+std::string QdvPath()
+{
+    return DevicePath("qdv.state");
+}
+
+bool LoadQdv(Qdv& qdv)
+{
+    Record record;
+    if (!ReadRecord(QdvPath(), kMagic, record)) {
+        return false;
+    }
+    Qdv loaded;
+    loaded.number = record.Text("number");
+    loaded.ready = record.Int("ready", 1) != 0;
+    if (loaded.number.size() != 5 || !record.GetBytes("secret", loaded.secret, 32)) {
+        return false;
+    }
+    for (const auto& [key, value] : record.Values()) {
+        if (key.rfind(kAdminKey, 0) != 0) {
+            continue;
+        }
+        Bytes id;
+        QdvAdmin admin;
+        const size_t colon = value.find(':');
+        if (colon == std::string::npos || !FromHex(key.substr(std::char_traits<char>::length(kAdminKey)), id) ||
+            !FromHex(value.substr(0, colon), admin.salt) || !FromHex(value.substr(colon + 1), admin.digest)) {
+            return false;
+        }
+        loaded.admins[id] = admin;
+    }
+    qdv = std::move(loaded);
+    return true;
+}
+
+bool SaveQdv(const Qdv& qdv)
+{
+    Record record;
+    record.SetText("number", qdv.number);
+    record.SetBytes("secret", qdv.secret);
+    record.SetInt("ready", qdv.ready ? 1 : 0);
+    for (const auto& [id, admin] : qdv.admins) {
+        record.SetText(kAdminKey + ToHex(id), ToHex(admin.salt) + ":" + ToHex(admin.digest));
+    }
+    return WriteRecord(QdvPath(), kMagic, record);
+}
+
+uint32_t CheckAdmin(const Qdv& qdv, const Bytes& id, const Bytes& password)
+{
+    const auto it = qdv.admins.find(id);
+    if (it == qdv.admins.end()) {
+        return kQdvUnknownId;
+    }
+    return AdminDigest(it->second.salt, password) == it->second.digest ? kQdvOk : kQdvWrongPassword;
+}
+
+bool AddAdmin(Qdv& qdv, const Bytes& id, const Bytes& password)
+{
+    QdvAdmin admin;
+    if (!RandomBytes(admin.salt, 16)) {
+        return false;
+    }
+    admin.digest = AdminDigest(admin.salt, password);
+    qdv.admins[id] = admin;
+    return true;
+}
+
+Bytes QdvValue(const Qdv& qdv, const char* purpose, const Bytes& inputs)
+{
+    return HmacPrefix(qdv.secret, Concat({Str(purpose), Bytes{0}, inputs}), 8);
+}
+
+Bytes QdvAnyKeyMaster(const Qdv& qdv, const Bytes& key8)
+{
+    return Hmac(qdv.secret, Concat({Str("any-key-cipher"), Bytes{0}, key8}));
+}
+
+}  // namespace kavsim

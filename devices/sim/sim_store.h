@@ -1,0 +1,60 @@
+#pragma once
+// Where the simulated hardware keeps its state and how it is read and
+// written: one folder (KAV_DEVICE_DIR), a lock file serialising every change
+// between processes, and small "key value" text records replaced atomically.
+
+#include "devices/sim/sim_bytes.h"
+
+#include <map>
+#include <string>
+
+namespace kavsim {
+
+// KAV_DEVICE_DIR, else $XDG_DATA_HOME/kav-keydesk/devices, else
+// ~/.local/share/kav-keydesk/devices.
+std::string DeviceDir();
+std::string DevicePath(const std::string& name);
+[[nodiscard]] bool DeviceDirExists();
+[[nodiscard]] bool MakeDeviceDir();
+
+// Holds the device lock (flock on <dir>/.lock) for its lifetime; held() is
+// false when the folder does not exist or the lock cannot be taken.
+class DeviceLock {
+public:
+    DeviceLock();
+    ~DeviceLock();
+    DeviceLock(const DeviceLock&) = delete;
+    DeviceLock& operator=(const DeviceLock&) = delete;
+    bool held() const { return m_fd >= 0; }
+
+private:
+    int m_fd = -1;
+};
+
+class Record {
+public:
+    bool Has(const std::string& key) const { return m_values.count(key) != 0; }
+    std::string Text(const std::string& key) const;
+    // Hex bytes; false when missing, malformed or not of the expected size
+    // (size 0: any size).
+    bool GetBytes(const std::string& key, Bytes& out, size_t size = 0) const;
+    int Int(const std::string& key, int fallback = 0) const;
+    void SetText(const std::string& key, const std::string& value) { m_values[key] = value; }
+    void SetBytes(const std::string& key, const Bytes& value) { m_values[key] = ToHex(value); }
+    void SetInt(const std::string& key, int value) { m_values[key] = std::to_string(value); }
+    const std::map<std::string, std::string>& Values() const { return m_values; }
+
+private:
+    std::map<std::string, std::string> m_values;
+};
+
+// Reads a record whose first line is the magic text; false when the file is
+// missing or not such a record.
+[[nodiscard]] bool ReadRecord(const std::string& path, const char* magic, Record& out);
+// Writes to a temporary file in the same folder and renames it over the
+// target.
+[[nodiscard]] bool WriteRecord(const std::string& path, const char* magic, const Record& record);
+[[nodiscard]] bool WriteFileAtomic(const std::string& path, const std::string& content);
+[[nodiscard]] bool ReadFile(const std::string& path, std::string& out);
+
+}  // namespace kavsim
