@@ -99,12 +99,12 @@ std::uint32_t QdvCheckBAdmin(QByteArrayView id, QByteArrayView password, std::sp
     Key8 key{};
     Key8 value{};
     const Key8 label = StartupLabel();
-    std::uint16_t rc = proc::KavQdvCheckOperatorPassword(who.Id.constData(), who.Password.constData(), &unused,
-                                                         number, status4);
+    std::uint16_t rc =
+        proc::KavQdvCheckOperatorPassword(who.Id.constData(), who.Password.constData(), &unused, number, status4);
     if (rc != 0) {
         run.FailQdv(qdv::StatusCode(status4, rc), kSteps + 4);
-    } else if ((rc = proc::KavQdvDataKeyCreate(who.Id.constData(), who.Password.constData(), label.data(),
-                                               label.data(), kKeyBytes, key.data(), status4)) != 0) {
+    } else if ((rc = proc::KavQdvDataKeyCreate(who.Id.constData(), who.Password.constData(), label.data(), label.data(),
+                                               kKeyBytes, key.data(), status4)) != 0) {
         run.FailQdv(qdv::StatusCode(status4, rc), kSteps + 5);
     } else if ((rc = proc::KavQdvCipherDataQdvKey(who.Id.constData(), who.Password.constData(), key.data(), 9, 1,
                                                   kKeyBytes, label.data(), value.data(), status4)) != 0) {
@@ -193,9 +193,8 @@ std::uint32_t QdvMakeCardKeys(QByteArrayView id, QByteArrayView password, QByteA
                                                  label.data(), kKeyBytes, a.data(), status);
     if (rc != 0) {
         run.FailQdv(qdv::StatusCodeLastTwo(status, rc), qdv::kGroupCardKeys + 1);
-    } else if (twoStage && (rc = proc::KavQdvCipherDataQdvKey(who.Id.constData(), who.Password.constData(), a.data(),
-                                                              9, 1, kKeyBytes, nameField.data(), b.data(),
-                                                              status)) != 0) {
+    } else if (twoStage && (rc = proc::KavQdvCipherDataQdvKey(who.Id.constData(), who.Password.constData(), a.data(), 9,
+                                                              1, kKeyBytes, nameField.data(), b.data(), status)) != 0) {
         run.FailQdv(qdv::StatusCodeLastTwo(status, rc), qdv::kGroupCardKeys + 2);
     } else if ((rc = proc::KavQdvCipherDataQdvKey(who.Id.constData(), who.Password.constData(),
                                                   twoStage ? b.data() : a.data(), 9, 1, kKeyBytes, nameField.data(),

@@ -19,10 +19,10 @@ inline constexpr int kBAdminIdMaxBytes = 8;
 inline constexpr int kBAdminPasswordMaxBytes = 10;
 
 // Own-check codes of these routines.
-inline constexpr std::uint32_t kCheckNotBAdmin = 2;        // ID without the B-administrator prefix
-inline constexpr std::uint32_t kCheckQdvNotReady = 1;      // the QDV is not ready for use
+inline constexpr std::uint32_t kCheckNotBAdmin = 2;    // ID without the B-administrator prefix
+inline constexpr std::uint32_t kCheckQdvNotReady = 1;  // the QDV is not ready for use
 inline constexpr std::uint32_t kCheckBAdminLength = 0x8001;
-inline constexpr std::uint32_t kCheckSubcode = 0x8057;     // key name of a wrong length
+inline constexpr std::uint32_t kCheckSubcode = 0x8057;  // key name of a wrong length
 
 // Verifies the B administrator and makes the start-up values: the QDV number
 // (5 characters and a NUL) and the 8-byte start-up key value. Own checks run

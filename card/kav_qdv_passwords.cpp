@@ -47,14 +47,14 @@ char Substitute(char c, CharClass target)
     }
     const std::size_t index = std::size_t(at - kBase64Alphabet);
     switch (target) {
-    case Lower:
-        return kToLower[index];
-    case Upper:
-        return kToUpper[index];
-    case Digit:
-        return kToDigit[index];
-    default:
-        return kToSymbol[index];
+        case Lower:
+            return kToLower[index];
+        case Upper:
+            return kToUpper[index];
+        case Digit:
+            return kToDigit[index];
+        default:
+            return kToSymbol[index];
     }
 }
 
@@ -76,8 +76,8 @@ Block24 NameBlock(QByteArrayView userName, int offset)
     Block24 block;
     block.fill(' ');
     const QByteArray upper = UpperAnsi(userName.first(std::min<qsizetype>(userName.size(), kUserNameBytes)));
-    std::memcpy(block.data() + offset, upper.constData(), std::min<std::size_t>(block.size() - std::size_t(offset),
-                                                                                std::size_t(upper.size())));
+    std::memcpy(block.data() + offset, upper.constData(),
+                std::min<std::size_t>(block.size() - std::size_t(offset), std::size_t(upper.size())));
     return block;
 }
 
@@ -193,20 +193,20 @@ QByteArray AdjustPasswordClasses(QByteArrayView base64)
         ++seen;
         CharClass target = ClassCount;
         switch (seen) {
-        case 2:
-            target = Lower;
-            break;
-        case 3:
-            target = Upper;
-            break;
-        case 4:
-            target = Digit;
-            break;
-        case 6:
-            target = Other;
-            break;
-        default:
-            break;
+            case 2:
+                target = Lower;
+                break;
+            case 3:
+                target = Upper;
+                break;
+            case 4:
+                target = Digit;
+                break;
+            case 6:
+                target = Other;
+                break;
+            default:
+                break;
         }
         if (target != ClassCount && target != dominant) {
             text[i] = Substitute(text[i], target);
@@ -326,13 +326,14 @@ std::uint32_t EncryptRegistration(const LogonRegistration& row, const RecordLayo
 }
 
 template <std::size_t WinPasswordSize>
-std::uint32_t MakeEmergency(QByteArrayView date, QByteArrayView logonUser, std::span<char, kEmergencyPasswordBuffer> out,
-                            QByteArrayView winPassword, bool autoWinPassword, TKavResult& result)
+std::uint32_t MakeEmergency(QByteArrayView date, QByteArrayView logonUser,
+                            std::span<char, kEmergencyPasswordBuffer> out, QByteArrayView winPassword,
+                            bool autoWinPassword, TKavResult& result)
 {
     constexpr std::uint32_t kLocation = 0x08010107;
     qdv::Run run(result, qdv::kGroupEmergency);
-    const auto vorda = WinPasswordSize == 15 ? proc::KavQloMakeEmergencyPassVorda
-                                             : proc::KavQloMakeEmergencyPassVorda20Length;
+    const auto vorda =
+        WinPasswordSize == 15 ? proc::KavQloMakeEmergencyPassVorda : proc::KavQloMakeEmergencyPassVorda20Length;
     if (!vorda || !proc::KavQloMakeEmergencyPassVordaOther) {
         run.FailUnbound();
         return run.Finish();

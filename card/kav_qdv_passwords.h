@@ -54,18 +54,16 @@ struct LogonRegistration {
 // One record of the logon user registration file, zero-filled and enciphered
 // whole under the registration-file key: 150 bytes for format 40, 156 for 50.
 [[nodiscard]] std::uint32_t EncryptKey8Block150(const LogonRegistration& row,
-                                                std::span<std::uint8_t, kRegistrationRecord40> out,
-                                                TKavResult& result);
+                                                std::span<std::uint8_t, kRegistrationRecord40> out, TKavResult& result);
 [[nodiscard]] std::uint32_t EncryptKey8Block156(const LogonRegistration& row,
-                                                std::span<std::uint8_t, kRegistrationRecord50> out,
-                                                TKavResult& result);
+                                                std::span<std::uint8_t, kRegistrationRecord50> out, TKavResult& result);
 
 // One emergency logon password (22-byte buffer) for the day ("mmddyyyy").
 // `autoWinPassword` is the row's flag of an automatically generated Windows
 // password; the logon user name is passed as none when empty.
 [[nodiscard]] std::uint32_t MakeEmergencyPass(QByteArrayView date, QByteArrayView logonUser,
-                                              std::span<char, kEmergencyPasswordBuffer> out,
-                                              QByteArrayView winPassword, bool autoWinPassword, TKavResult& result);
+                                              std::span<char, kEmergencyPasswordBuffer> out, QByteArrayView winPassword,
+                                              bool autoWinPassword, TKavResult& result);
 // The same for databases of format "50" (Windows password of 20 characters).
 [[nodiscard]] std::uint32_t MakeEmergencyPass20(QByteArrayView date, QByteArrayView logonUser,
                                                 std::span<char, kEmergencyPasswordBuffer> out,

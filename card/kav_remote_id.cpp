@@ -28,8 +28,7 @@ bool IsHex16(const QString& text)
 
 using AnyKeyCipher = decltype(&::KavQdvNewCipherDataAnyKey);
 
-bool Transform(AnyKeyCipher cipher, const QString& input, QString& output, QString& message,
-               const char* invalidMessage)
+bool Transform(AnyKeyCipher cipher, const QString& input, QString& output, QString& message, const char* invalidMessage)
 {
     if (!IsHex16(input)) {
         message = QString::fromUtf8(invalidMessage);
@@ -51,7 +50,8 @@ bool Transform(AnyKeyCipher cipher, const QString& input, QString& output, QStri
         GetQdvErrorText(QString::fromLatin1(status + 2, 2), "0", message);
         return false;
     }
-    output = QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(out.data()), kRemoteIdBytes).toHex().toUpper());
+    output =
+        QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(out.data()), kRemoteIdBytes).toHex().toUpper());
     return true;
 }
 

@@ -61,13 +61,13 @@ LoginFocus FocusAfterLoginFailure(const TKavResult& result)
     }
     if (result.Kind == kKindQdv) {
         switch (result.Code & 0xFF) {
-        case kQdvNoSuchId:
-            return LoginFocus::Id;
-        case kQdvWrongPassword:
-        case kQdvPasswordInvalid:
-            return LoginFocus::Password;
-        default:
-            break;
+            case kQdvNoSuchId:
+                return LoginFocus::Id;
+            case kQdvWrongPassword:
+            case kQdvPasswordInvalid:
+                return LoginFocus::Password;
+            default:
+                break;
         }
     }
     return LoginFocus::Stay;

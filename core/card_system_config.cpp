@@ -59,16 +59,16 @@ bool IsHexDigits(const QString& text)
 std::optional<QByteArray> Parse(const Setting& setting, const QString& text)
 {
     switch (setting.form) {
-    case Form::Ascii:
-        if (text.size() == setting.length && IsPrintableAscii(text)) {
-            return text.toLatin1();
-        }
-        break;
-    case Form::Hex:
-        if (text.size() == 2 * setting.length && IsHexDigits(text)) {
-            return QByteArray::fromHex(text.toLatin1());
-        }
-        break;
+        case Form::Ascii:
+            if (text.size() == setting.length && IsPrintableAscii(text)) {
+                return text.toLatin1();
+            }
+            break;
+        case Form::Hex:
+            if (text.size() == 2 * setting.length && IsHexDigits(text)) {
+                return QByteArray::fromHex(text.toLatin1());
+            }
+            break;
     }
     return std::nullopt;
 }

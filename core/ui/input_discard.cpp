@@ -11,25 +11,25 @@ namespace kav {
 bool IsUserInputEvent(const QObject* receiver, int eventType)
 {
     switch (static_cast<QEvent::Type>(eventType)) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove:
-    case QEvent::Wheel:
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::Shortcut:
-    case QEvent::ShortcutOverride:
-    case QEvent::TouchBegin:
-    case QEvent::TouchUpdate:
-    case QEvent::TouchEnd:
-    case QEvent::TouchCancel:
-    case QEvent::ContextMenu:
-        // Only input bound for the program's windows; other objects (timers,
-        // models) never receive these types anyway.
-        return receiver && (receiver->isWidgetType() || receiver->isWindowType());
-    default:
-        return false;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::Shortcut:
+        case QEvent::ShortcutOverride:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TouchCancel:
+        case QEvent::ContextMenu:
+            // Only input bound for the program's windows; other objects (timers,
+            // models) never receive these types anyway.
+            return receiver && (receiver->isWidgetType() || receiver->isWindowType());
+        default:
+            return false;
     }
 }
 

@@ -27,9 +27,8 @@ protected:
         if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
             auto* edit = static_cast<QWidget*>(watched);
             QPalette palette = edit->palette();
-            const QColor colour = event->type() == QEvent::FocusIn
-                                      ? kFocusColour
-                                      : QPalette().color(QPalette::Active, QPalette::Base);
+            const QColor colour =
+                event->type() == QEvent::FocusIn ? kFocusColour : QPalette().color(QPalette::Active, QPalette::Base);
             palette.setColor(QPalette::Active, QPalette::Base, colour);
             palette.setColor(QPalette::Inactive, QPalette::Base, colour);
             edit->setPalette(palette);
@@ -68,9 +67,7 @@ void InstallEditFocusColours(QWidget* root)
     }
 }
 
-KavDialog::KavDialog(QWidget* parent) : QDialog(parent)
-{
-}
+KavDialog::KavDialog(QWidget* parent) : QDialog(parent) {}
 
 void KavDialog::done(int result)
 {

@@ -88,8 +88,8 @@ std::uint16_t FakeDataKeyCreate(const char*, const char*, const std::uint8_t* la
     return 0;
 }
 
-std::uint16_t FakeCipherQdvKey(const char*, const char*, const std::uint8_t* key, int32_t number, int32_t,
-                               int32_t, const std::uint8_t* name, std::uint8_t* out, char* status)
+std::uint16_t FakeCipherQdvKey(const char*, const char*, const std::uint8_t* key, int32_t number, int32_t, int32_t,
+                               const std::uint8_t* name, std::uint8_t* out, char* status)
 {
     std::uint16_t rc = 0;
     if (Injected("KavQdvCipherDataQdvKey", status, rc)) {
@@ -101,8 +101,8 @@ std::uint16_t FakeCipherQdvKey(const char*, const char*, const std::uint8_t* key
 }
 
 // Reverses the bytes and XORs a pad made from the key: not its own inverse.
-std::uint16_t AnyKey(bool decipher, int32_t length, const std::uint8_t* key, const std::uint8_t* in,
-                     std::uint8_t* out, char* status)
+std::uint16_t AnyKey(bool decipher, int32_t length, const std::uint8_t* key, const std::uint8_t* in, std::uint8_t* out,
+                     char* status)
 {
     std::uint16_t rc = 0;
     if (Injected(decipher ? "KavQdvNewDecipherDataAnyKey" : "KavQdvNewCipherDataAnyKey", status, rc)) {
@@ -180,14 +180,14 @@ struct ScopedFakeQdv::Saved {
 
 ScopedFakeQdv::ScopedFakeQdv()
     : m_saved(new Saved{{},
-                                 proc::sios,
-                                 proc::KavQdvCheckOperatorPassword,
-                                 proc::KavQdvDataKeyCreate,
-                                 proc::KavQdvCipherDataQdvKey,
-                                 proc::KavQdvNewCipherDataAnyKey,
-                                 proc::KavQdvNewDecipherDataAnyKey,
-                                 proc::KavQloMakeEmergencyPassVorda,
-                                 proc::KavQloMakeEmergencyPassVorda20Length,
+                        proc::sios,
+                        proc::KavQdvCheckOperatorPassword,
+                        proc::KavQdvDataKeyCreate,
+                        proc::KavQdvCipherDataQdvKey,
+                        proc::KavQdvNewCipherDataAnyKey,
+                        proc::KavQdvNewDecipherDataAnyKey,
+                        proc::KavQloMakeEmergencyPassVorda,
+                        proc::KavQloMakeEmergencyPassVorda20Length,
                         proc::KavQloMakeEmergencyPassVordaOther}),
       state(m_saved->state)
 {

@@ -34,7 +34,12 @@ TEST(PasswordClasses, UpperCaseFoldsAsciiOnlyAndNeverTrailBytes)
 {
     // "ｙ" is not in code page 932's single bytes; 0x83 0x61 is katakana "ャ" whose trail byte is 'a'.
     EXPECT_EQ(UpperAnsi("yamada"), "YAMADA");
-    EXPECT_EQ(UpperAnsi(QByteArray("\x83\x61" "a", 3)), QByteArray("\x83\x61" "A", 3));
+    EXPECT_EQ(UpperAnsi(QByteArray("\x83\x61"
+                                   "a",
+                                   3)),
+              QByteArray("\x83\x61"
+                         "A",
+                         3));
 }
 
 TEST(LogonPassword, ExtensionCodeOfFiveBytesFailsBeforeTheQdv)
@@ -100,8 +105,7 @@ TEST(LogonPassword, Format50BlocksAndStepLocations)
     for (int step = 1; step <= 4; ++step) {
         test::ScopedFakeQdv failing;
         failing.state.FailOn("KavQdvDataKeyCreate", step, "2015");
-        EXPECT_EQ(MakeLogonPassword50("ZURIV001", "pass0001", "yamada", std::nullopt, out, result),
-                  kKindQdv | 0x2015);
+        EXPECT_EQ(MakeLogonPassword50("ZURIV001", "pass0001", "yamada", std::nullopt, out, result), kKindQdv | 0x2015);
         EXPECT_EQ(result.Location, 0x06000001u + std::uint32_t(step));
         EXPECT_EQ(failing.state.Count("KavQdvDataKeyCreate"), step);
     }

@@ -32,8 +32,8 @@ TEST(QdvCheckBAdmin, SucceedsWithQdvNumberAndStartupValue)
     EXPECT_EQ(a.result, TKavResult{});
     EXPECT_EQ(QByteArray(a.qdvNo), "Q0042");
     EXPECT_NE(QByteArray(a.key, 8), QByteArray(8, '\0'));
-    EXPECT_EQ(qdv.state.journal, (std::vector<std::string>{"sios", "KavQdvCheckOperatorPassword",
-                                                            "KavQdvDataKeyCreate", "KavQdvCipherDataQdvKey"}));
+    EXPECT_EQ(qdv.state.journal, (std::vector<std::string>{"sios", "KavQdvCheckOperatorPassword", "KavQdvDataKeyCreate",
+                                                           "KavQdvCipherDataQdvKey"}));
     // The value depends on the device only, not on which B administrator asks.
     qdv.state.admins["ZURIV002"] = "other";
     const CheckOut b = Check("ZURIV002", "other");

@@ -25,7 +25,11 @@ TEST(RemoteId, RoundTripInUpperCaseHex)
 TEST(RemoteId, RefusesTextThatIsNotSixteenHexDigitsWithoutCallingTheQdv)
 {
     test::ScopedFakeQdv qdv;
-    const QString bad[] = {"", "0123456789ABCDE", "0123456789ABCDEF0", "0123456789ABCDEG", " 123456789ABCDEF",
+    const QString bad[] = {"",
+                           "0123456789ABCDE",
+                           "0123456789ABCDEF0",
+                           "0123456789ABCDEG",
+                           " 123456789ABCDEF",
                            "０１２３４５６７８９ＡＢＣＤＥＦ"};
     for (const QString& text : bad) {
         SCOPED_TRACE(text.toStdString());

@@ -2,15 +2,17 @@
 // the engine relies on from the real device (one value per device, inverse
 // ciphers, the statuses of a wrong ID or password) and the lengths of what
 // the crypto library encodes.
-#include <QFile>
 #include <gtest/gtest.h>
+#include <QFile>
 
 #include <cstring>
 
 #include "card/kav_qdv.h"
 #include "card/kav_qdv_passwords.h"
 #include "card/kav_remote_id.h"
+#include "card/startup_login.h"
 #include "core/card_system_config.h"
+#include "core/kav_global.h"
 #include "core/kav_lib.h"
 #include "devices/kav_sim_control.h"
 #include "tests/support/test_support.h"
@@ -102,6 +104,21 @@ TEST_F(SimulatedQdv, CheckBAdminFailures)
 
     ASSERT_EQ(KavSimSetQdvReady(0), KAV_SIM_OK);
     EXPECT_EQ(Check("ZURIV001", "pass0001").result, (TKavResult{kKindCheck, 1, 0x03010100}));
+}
+
+TEST_F(SimulatedQdv, LoginFocusFollowsTheDevicesStatuses)
+{
+    LoginOutcome out = RunStartupLogin("ZURIV777", "pass0001");
+    EXPECT_EQ(out.focus, LoginFocus::Id);
+    out = RunStartupLogin("ZURIV001", "pass9999");
+    EXPECT_EQ(out.focus, LoginFocus::Password);
+    EXPECT_TRUE(out.error.startsWith("パスワードが正しくありません。"));
+    EXPECT_EQ(QByteArray(gQdvNo), "");
+    out = RunStartupLogin("ZURIV001", "pass0001");
+    ASSERT_TRUE(out.ok);
+    EXPECT_EQ(QByteArray(gQdvNo), "12345");
+    EXPECT_EQ(QByteArray(gAdminId), "ZURIV001");
+    EXPECT_EQ(QByteArray(gAdminPassword), "pass0001");
 }
 
 TEST_F(SimulatedQdv, CardKeysDependOnTheNameNotOnTheAdministrator)

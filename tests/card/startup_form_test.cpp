@@ -1,10 +1,10 @@
 #include "card/ui/startup_form.h"
 
+#include <gtest/gtest.h>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <gtest/gtest.h>
 
 #include <cstring>
 

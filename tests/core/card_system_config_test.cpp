@@ -33,12 +33,12 @@ TEST(CardSystemConfig, RegistryOverridesOfTheRightFormReplaceDefaultsOthersAreIg
     ASSERT_TRUE(platform::Registry().CreateKey(kCardSystemKey, platform::kKeyWrite, &key).Ok());
     ASSERT_TRUE(key.WriteString("StartupKeyLabel", "AB_CD_12").Ok());
     ASSERT_TRUE(key.WriteString("RegistrationFileKey", "00112233445566FF").Ok());
-    ASSERT_TRUE(key.WriteString("PasswordTag", "TOOLONG").Ok());        // wrong length
-    ASSERT_TRUE(key.WriteString("RemoteKeyName", "ｱｲｳｴｵｶｷｸ").Ok());     // not ASCII
-    ASSERT_TRUE(key.WriteString("FactoryOwnerPassword", "AB CD EF").Ok());  // blank inside
-    ASSERT_TRUE(key.WriteString("DataKeyName", "").Ok());                // empty
+    ASSERT_TRUE(key.WriteString("PasswordTag", "TOOLONG").Ok());              // wrong length
+    ASSERT_TRUE(key.WriteString("RemoteKeyName", "ｱｲｳｴｵｶｷｸ").Ok());           // not ASCII
+    ASSERT_TRUE(key.WriteString("FactoryOwnerPassword", "AB CD EF").Ok());    // blank inside
+    ASSERT_TRUE(key.WriteString("DataKeyName", "").Ok());                     // empty
     ASSERT_TRUE(key.WriteString("RemoteCheckKey", "0011223344556677").Ok());  // a text key, not hex
-    ASSERT_TRUE(key.WriteDword("KeyFileLabel", 5).Ok());                 // not a string
+    ASSERT_TRUE(key.WriteDword("KeyFileLabel", 5).Ok());                      // not a string
 
     const CardSystemConfig c = LoadCardSystemConfig();
     EXPECT_EQ(c.StartupKeyLabel, "AB_CD_12");

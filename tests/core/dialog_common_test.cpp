@@ -1,3 +1,4 @@
+#include <gtest/gtest.h>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -6,7 +7,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
-#include <gtest/gtest.h>
 
 #include "core/dialog_placement.h"
 #include "core/ui/busy_cursor.h"
@@ -108,20 +108,20 @@ TEST_F(DialogCommon, AnyEndOtherThanOkIsCancelAndDialogBecomesMessageOwner)
         dialog.show();
         EXPECT_EQ(MessageOwner(), &dialog);
         switch (end) {
-        case 0: {
-            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-            QCoreApplication::sendEvent(&dialog, &escape);
-            break;
-        }
-        case 1:
-            dialog.close();
-            break;
-        case 2:
-            dialog.done(7);
-            break;
-        case 3:
-            dialog.accept();
-            break;
+            case 0: {
+                QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QCoreApplication::sendEvent(&dialog, &escape);
+                break;
+            }
+            case 1:
+                dialog.close();
+                break;
+            case 2:
+                dialog.done(7);
+                break;
+            case 3:
+                dialog.accept();
+                break;
         }
         SCOPED_TRACE(end);
         EXPECT_FALSE(dialog.isVisible());

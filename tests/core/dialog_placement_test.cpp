@@ -36,9 +36,19 @@ const PlaceCase kCases[] = {
     // Left: at least 50 pixels of the window must be right of 0.
     {"50 pixels visible on the left", {-250, 100, 400, 300}, {200, 100}, kWork, kMonitor, {-150, 200}, {-150, 200}},
     {"49 pixels visible on the left", {-251, 100, 400, 300}, {200, 100}, kWork, kMonitor, {860, 490}, {860, 490}},
-    {"fallback on the owner's monitor", {100, -500, 400, 300}, {200, 100}, kWork, kSecondMonitor, {2460, 462},
+    {"fallback on the owner's monitor",
+     {100, -500, 400, 300},
+     {200, 100},
+     kWork,
+     kSecondMonitor,
+     {2460, 462},
      {2460, 462}},
-    {"no work area: kept over the owner", {100, -500, 400, 300}, {200, 100}, std::nullopt, kMonitor, {200, -400},
+    {"no work area: kept over the owner",
+     {100, -500, 400, 300},
+     {200, 100},
+     std::nullopt,
+     kMonitor,
+     {200, -400},
      {200, -400}},
 };
 
