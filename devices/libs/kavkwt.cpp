@@ -50,16 +50,6 @@ Bytes CheckValue(const Bytes& master, const uint8_t* plain, int32_t length)
     return HmacPrefix(master, Concat({Str("check"), Fixed(plain, static_cast<size_t>(length))}), 4);
 }
 
-bool ReleaseReader(Session& session)
-{
-    if (session.lockFd >= 0) {
-        flock(session.lockFd, LOCK_UN);
-        close(session.lockFd);
-        session.lockFd = -1;
-    }
-    return true;
-}
-
 }  // namespace
 
 extern "C" {
@@ -91,6 +81,7 @@ uint16_t KavIcOpen(int32_t port, char* status)
                             return kCardBusy;
                         }
                         session.open = true;
+                        session.dir = DeviceDir();
                         session.lockFd = fd;
                         session.serial = reader.card;
                         session.generation = reader.generation;
@@ -114,8 +105,7 @@ uint16_t KavIcClose(char* status)
                             reader.card.clear();
                             ctx.ReaderChanged();
                         }
-                        ReleaseReader(session);
-                        session = Session();
+                        session.Close();
                         return kCardOk;
                     }),
                     status);

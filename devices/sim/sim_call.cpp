@@ -36,9 +36,21 @@ void Session::ClearAccess()
     fingerprintVerified = false;
 }
 
+void Session::Close()
+{
+    if (lockFd >= 0) {
+        flock(lockFd, LOCK_UN);
+        close(lockFd);
+    }
+    *this = Session();
+}
+
 Session& TheSession()
 {
     static Session session;
+    if (session.open && session.dir != DeviceDir()) {
+        session.Close();
+    }
     return session;
 }
 

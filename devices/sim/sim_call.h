@@ -27,13 +27,18 @@ struct AreaAccess {
 
 struct Session {
     bool open = false;
+    std::string dir;  // the device folder the session was opened in
     std::string serial;
     int generation = 0;
     int lockFd = -1;  // held while open, so one process at a time uses the reader
     AreaAccess standard, logon, user, extension;
     bool fingerprintVerified = false;
     void ClearAccess();
+    // Ends the session and lets the reader go.
+    void Close();
 };
+// The session of this process; a session opened in another device folder
+// (KAV_DEVICE_DIR changed since) no longer counts and is closed.
 Session& TheSession();
 
 class Context {

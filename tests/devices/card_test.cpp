@@ -281,3 +281,25 @@ TEST_F(CardTest, AnyKeyPairOfTheCardLibrary)
 
 }  // namespace
 }  // namespace kav::test
+
+namespace kav::test {
+namespace {
+
+TEST(CardSessionTest, ASessionLeftOpenInAnotherDeviceFolderDoesNotBlock)
+{
+    Status st;
+    {
+        TempWorld first;
+        ASSERT_EQ(KavSimNewCard(nullptr, 0, 0, nullptr), KAV_SIM_OK);
+        ASSERT_EQ(KavIcOpen(0, st), 0);  // left open on purpose
+    }
+    TempWorld second;
+    ASSERT_EQ(KavSimNewCard(nullptr, 0, 0, nullptr), KAV_SIM_OK);
+    uint8_t serial[8];
+    EXPECT_EQ(KavIcGetSerialNo(serial, st), 0x1010);
+    EXPECT_EQ(KavIcOpen(0, st), 0);
+    EXPECT_EQ(KavIcClose(st), 0);
+}
+
+}  // namespace
+}  // namespace kav::test
