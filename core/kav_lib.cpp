@@ -34,7 +34,7 @@ struct DllRow {
     std::vector<ProcCell> cells;
 };
 
-#define KAV_CELL_ENTRY(name)                                                                                          \
+#define KAV_CELL_ENTRY(name) \
     ProcCell{#name, [](void* address) { proc::name = reinterpret_cast<decltype(proc::name)>(address); }},
 
 const std::vector<DllRow>& DllRows()
@@ -178,8 +178,8 @@ bool LoadKavDll(const QString& fileName)
             void* address = GetKavProc(fileName, cell.name);
             cell.assign(address);
             if (!address) {
-                gLastError = fileName + QStringLiteral(" : ") + QLatin1String(cell.name) +
-                             QStringLiteral(" が見つかりません。");
+                gLastError =
+                    fileName + QStringLiteral(" : ") + QLatin1String(cell.name) + QStringLiteral(" が見つかりません。");
             }
         }
         if (gLastError.isEmpty()) {

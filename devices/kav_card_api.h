@@ -27,51 +27,103 @@
 #endif
 
 /* The procedures of each library, in the order the programs fetch them. */
-#define KAV_PROCS_KAVQDV32(X)                                                                                       \
-    X(sios)                                                                                                          \
-    X(KavQdvCheckOperatorPassword)                                                                                   \
-    X(KavQdvCheckKeyStatus) X(KavQdvDataKeyCreate) X(KavQdvNewDataKeyCreate) X(KavQdvNewCipherDataAnyKey)           \
-        X(KavQdvNewDecipherDataAnyKey) X(KavQdvCipherDataQdvKey)
-#define KAV_PROCS_KAVKWT(X)                                                                                         \
-    X(KavIcOpen)                                                                                                     \
-    X(KavIcClose)                                                                                                    \
-    X(KavIcCheckPassword) X(KavIcChangePassword) X(KavIcReActivate) X(KavIcGetSerialNo) X(KavIcGetAreaName)         \
-        X(KavIcSetAreaName) X(KavIcChangeKey) X(KavIcCheckEntryPin) X(KavIcGetUserInfoEx) X(KavIcEncodeDataAnyKey)  \
-            X(KavIcDecodeDataAnyKey) X(KavIcWriteFormatInfo) X(KavIcCreateMVQ) X(KavIcReadDfInf1MVQ)                \
-                X(KavIcWriteDfInf1MVQ) X(KavIcVerifyMVQ) X(KavIcDeleteMVQ) X(KavIcDeleteFPMVQ)                      \
-                    X(KavIcUnlockIEFMVQ) X(KavIcChangePasswordMVQ)
-#define KAV_PROCS_KAVICWNX(X)                                                                                       \
-    X(KavIcWnxWriteUserInformationEx4)                                                                               \
-    X(KavIcWnxWriteUserInformationEx5)                                                                               \
-    X(KavIcWnxCheckPassword) X(KavIcWnxChangePassword) X(KavIcWnxSetData) X(KavIcWnxGetUserInformationEx4)          \
-        X(KavIcWnxGetUserInformationEx5)
-#define KAV_PROCS_KAVICYRT(X)                                                                                       \
-    X(KavIcYrtCheckPassword) X(KavIcYrtChangePassword) X(KavIcYrtSetUserData) X(KavIcYrtGetUserData)
-#define KAV_PROCS_KAVPUM32(X) X(KavPumEightResponseCreateMulti) X(KavPumScrambleCreateMulti)
-#define KAV_PROCS_KAVOXBET(X)                                                                                       \
-    X(KavOxbetSocketEnd)                                                                                             \
-    X(KavOxbetSocketStart)                                                                                           \
-    X(KavOxbetTermEntry) X(KavOxbetTermDelete) X(KavOxbetAdminCheck) X(KavOxbetAdminEntry) X(KavOxbetAdminUpdate)   \
-        X(KavOxbetAdminDelete) X(KavOxbetAdminGetInfo) X(KavOxbetAuthGetChallenge) X(KavOxbetAuthCheck)
-#define KAV_PROCS_KAVVUDGR(X)                                                                                       \
-    X(KavQloMakeEmergencyCode2)                                                                                      \
-    X(KavQloMakeEmergencyPassVorda) X(KavQloMakeEmergencyPassVorda20Length) X(KavQloMakeEmergencyPassVordaOther)
-#define KAV_PROCS_KAVCRYPT(X) X(KavBase64Encode) X(KavEncryptKey8Data) X(KavDecryptKey8Data)
-#define KAV_PROCS_KAVICZBE(X)                                                                                       \
-    X(KavIcZbeCheckPassword)                                                                                         \
-    X(KavIcZbeChangePassword)                                                                                        \
-    X(KavIcZbeSetAreaName) X(KavIcZbeSetData1) X(KavIcZbeSetData2_Block) X(KavIcZbeSetData2) X(KavIcZbeSetData3)    \
-        X(KavIcZbeGetAreaName) X(KavIcZbeGetData1) X(KavIcZbeGetData2) X(KavIcZbeGetData2_Block) X(KavIcZbeGetData3)
-#define KAV_PROCS_DUVOROV(X) X(KavICCardRWSelect)
-
-#define KAV_PROCS_ALL(X)                                                                                            \
-    KAV_PROCS_KAVQDV32(X)                                                                                            \
-    KAV_PROCS_KAVKWT(X)                                                                                              \
-    KAV_PROCS_KAVICWNX(X)                                                                                            \
-    KAV_PROCS_KAVICYRT(X)                                                                                            \
-    KAV_PROCS_KAVPUM32(X)                                                                                            \
-    KAV_PROCS_KAVOXBET(X)                                                                                            \
-    KAV_PROCS_KAVVUDGR(X) KAV_PROCS_KAVCRYPT(X) KAV_PROCS_KAVICZBE(X) KAV_PROCS_DUVOROV(X)
+/* clang-format off */
+#define KAV_PROCS_KAVQDV32(X) \
+    X(sios) \
+    X(KavQdvCheckOperatorPassword) \
+    X(KavQdvCheckKeyStatus) \
+    X(KavQdvDataKeyCreate) \
+    X(KavQdvNewDataKeyCreate) \
+    X(KavQdvNewCipherDataAnyKey) \
+    X(KavQdvNewDecipherDataAnyKey) \
+    X(KavQdvCipherDataQdvKey)
+#define KAV_PROCS_KAVKWT(X) \
+    X(KavIcOpen) \
+    X(KavIcClose) \
+    X(KavIcCheckPassword) \
+    X(KavIcChangePassword) \
+    X(KavIcReActivate) \
+    X(KavIcGetSerialNo) \
+    X(KavIcGetAreaName) \
+    X(KavIcSetAreaName) \
+    X(KavIcChangeKey) \
+    X(KavIcCheckEntryPin) \
+    X(KavIcGetUserInfoEx) \
+    X(KavIcEncodeDataAnyKey) \
+    X(KavIcDecodeDataAnyKey) \
+    X(KavIcWriteFormatInfo) \
+    X(KavIcCreateMVQ) \
+    X(KavIcReadDfInf1MVQ) \
+    X(KavIcWriteDfInf1MVQ) \
+    X(KavIcVerifyMVQ) \
+    X(KavIcDeleteMVQ) \
+    X(KavIcDeleteFPMVQ) \
+    X(KavIcUnlockIEFMVQ) \
+    X(KavIcChangePasswordMVQ)
+#define KAV_PROCS_KAVICWNX(X) \
+    X(KavIcWnxWriteUserInformationEx4) \
+    X(KavIcWnxWriteUserInformationEx5) \
+    X(KavIcWnxCheckPassword) \
+    X(KavIcWnxChangePassword) \
+    X(KavIcWnxSetData) \
+    X(KavIcWnxGetUserInformationEx4) \
+    X(KavIcWnxGetUserInformationEx5)
+#define KAV_PROCS_KAVICYRT(X) \
+    X(KavIcYrtCheckPassword) \
+    X(KavIcYrtChangePassword) \
+    X(KavIcYrtSetUserData) \
+    X(KavIcYrtGetUserData)
+#define KAV_PROCS_KAVPUM32(X) \
+    X(KavPumEightResponseCreateMulti) \
+    X(KavPumScrambleCreateMulti)
+#define KAV_PROCS_KAVOXBET(X) \
+    X(KavOxbetSocketEnd) \
+    X(KavOxbetSocketStart) \
+    X(KavOxbetTermEntry) \
+    X(KavOxbetTermDelete) \
+    X(KavOxbetAdminCheck) \
+    X(KavOxbetAdminEntry) \
+    X(KavOxbetAdminUpdate) \
+    X(KavOxbetAdminDelete) \
+    X(KavOxbetAdminGetInfo) \
+    X(KavOxbetAuthGetChallenge) \
+    X(KavOxbetAuthCheck)
+#define KAV_PROCS_KAVVUDGR(X) \
+    X(KavQloMakeEmergencyCode2) \
+    X(KavQloMakeEmergencyPassVorda) \
+    X(KavQloMakeEmergencyPassVorda20Length) \
+    X(KavQloMakeEmergencyPassVordaOther)
+#define KAV_PROCS_KAVCRYPT(X) \
+    X(KavBase64Encode) \
+    X(KavEncryptKey8Data) \
+    X(KavDecryptKey8Data)
+#define KAV_PROCS_KAVICZBE(X) \
+    X(KavIcZbeCheckPassword) \
+    X(KavIcZbeChangePassword) \
+    X(KavIcZbeSetAreaName) \
+    X(KavIcZbeSetData1) \
+    X(KavIcZbeSetData2_Block) \
+    X(KavIcZbeSetData2) \
+    X(KavIcZbeSetData3) \
+    X(KavIcZbeGetAreaName) \
+    X(KavIcZbeGetData1) \
+    X(KavIcZbeGetData2) \
+    X(KavIcZbeGetData2_Block) \
+    X(KavIcZbeGetData3)
+#define KAV_PROCS_DUVOROV(X) \
+    X(KavICCardRWSelect)
+#define KAV_PROCS_ALL(X) \
+    KAV_PROCS_KAVQDV32(X) \
+    KAV_PROCS_KAVKWT(X) \
+    KAV_PROCS_KAVICWNX(X) \
+    KAV_PROCS_KAVICYRT(X) \
+    KAV_PROCS_KAVPUM32(X) \
+    KAV_PROCS_KAVOXBET(X) \
+    KAV_PROCS_KAVVUDGR(X) \
+    KAV_PROCS_KAVCRYPT(X) \
+    KAV_PROCS_KAVICZBE(X) \
+    KAV_PROCS_DUVOROV(X)
+/* clang-format on */
 
 #ifdef __cplusplus
 extern "C" {
@@ -128,9 +180,8 @@ KAV_CARD_API uint16_t KavQdvNewDecipherDataAnyKey(int32_t length, const uint8_t*
                                                   char* outQdvNo /* 5 */, const uint8_t* input, uint8_t* output,
                                                   char* status);
 KAV_CARD_API uint16_t KavQdvCipherDataQdvKey(const char* adminId, const char* password, const uint8_t* key /* 8 */,
-                                             int32_t keyNumber /* 0..9 */, int32_t mode /* 1 */,
-                                             int32_t length /* 8 */, const uint8_t* keyName /* 8 */,
-                                             uint8_t* outValue /* 8 */, char* status);
+                                             int32_t keyNumber /* 0..9 */, int32_t mode /* 1 */, int32_t length /* 8 */,
+                                             const uint8_t* keyName /* 8 */, uint8_t* outValue /* 8 */, char* status);
 
 /* ---- 2. KAVKWT.DLL: card session, standard areas, fingerprint-sensor format ---- */
 KAV_CARD_API uint16_t KavIcOpen(int32_t port /* 0 */, char* status);
@@ -142,8 +193,7 @@ KAV_CARD_API uint16_t KavIcReActivate(char* status);
 KAV_CARD_API uint16_t KavIcGetSerialNo(uint8_t* serial /* 8 */, char* status);
 KAV_CARD_API uint16_t KavIcGetAreaName(char* slot0, char* slot1, char* slot2, char* slot3, char* slot4 /* 17 each */,
                                        char* status);
-KAV_CARD_API uint16_t KavIcSetAreaName(int32_t slot /* 0..4 */, const char* name /* up to 16 bytes */,
-                                       char* status);
+KAV_CARD_API uint16_t KavIcSetAreaName(int32_t slot /* 0..4 */, const char* name /* up to 16 bytes */, char* status);
 KAV_CARD_API uint16_t KavIcChangeKey(int32_t keySlot /* 0..14 */, const uint8_t* value /* 8 */, char* status);
 KAV_CARD_API uint16_t KavIcCheckEntryPin(int32_t area, const uint8_t* startupKey /* 8 */, char* status);
 KAV_CARD_API uint16_t KavIcGetUserInfoEx(int32_t area, char* areaName /* 17 */, char* qdvNo /* 5 */,

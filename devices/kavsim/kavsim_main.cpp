@@ -50,24 +50,24 @@ int Usage(const std::string& error)
 int Report(int result, const std::string& what)
 {
     switch (result) {
-    case KAV_SIM_OK:
-        return 0;
-    case KAV_SIM_EXISTS:
-        std::fprintf(stderr, "kavsim: %s: it exists already\n", what.c_str());
-        break;
-    case KAV_SIM_BAD_ARGUMENT:
-        std::fprintf(stderr, "kavsim: %s: invalid argument\n", what.c_str());
-        break;
-    case KAV_SIM_NO_QDV:
-        std::fprintf(stderr, "kavsim: %s: there is no QDV in %s (run 'kavsim init')\n", what.c_str(),
-                     DeviceDir().c_str());
-        break;
-    case KAV_SIM_NO_CARD:
-        std::fprintf(stderr, "kavsim: %s: no such card, or no card in the reader\n", what.c_str());
-        break;
-    default:
-        std::fprintf(stderr, "kavsim: %s: cannot read or write %s\n", what.c_str(), DeviceDir().c_str());
-        break;
+        case KAV_SIM_OK:
+            return 0;
+        case KAV_SIM_EXISTS:
+            std::fprintf(stderr, "kavsim: %s: it exists already\n", what.c_str());
+            break;
+        case KAV_SIM_BAD_ARGUMENT:
+            std::fprintf(stderr, "kavsim: %s: invalid argument\n", what.c_str());
+            break;
+        case KAV_SIM_NO_QDV:
+            std::fprintf(stderr, "kavsim: %s: there is no QDV in %s (run 'kavsim init')\n", what.c_str(),
+                         DeviceDir().c_str());
+            break;
+        case KAV_SIM_NO_CARD:
+            std::fprintf(stderr, "kavsim: %s: no such card, or no card in the reader\n", what.c_str());
+            break;
+        default:
+            std::fprintf(stderr, "kavsim: %s: cannot read or write %s\n", what.c_str(), DeviceDir().c_str());
+            break;
     }
     return kExitFailure;
 }
@@ -146,8 +146,7 @@ int CardCommand(const std::vector<std::string>& args)
         return Report(result, "card new");
     }
     if ((what == "insert" || what == "queue") && args.size() == 2) {
-        const int result =
-            what == "insert" ? KavSimInsertCard(args[1].c_str()) : KavSimQueueCard(args[1].c_str());
+        const int result = what == "insert" ? KavSimInsertCard(args[1].c_str()) : KavSimQueueCard(args[1].c_str());
         if (result == KAV_SIM_BAD_ARGUMENT) {
             return Usage("the serial must be 16 hexadecimal digits");
         }

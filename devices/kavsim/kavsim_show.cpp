@@ -69,14 +69,14 @@ std::vector<AreaView> Areas(const Card& card)
 {
     std::vector<AreaView> areas;
     for (int n = 0; n < 4; ++n) {
-        areas.push_back({"std" + std::to_string(n + 1), StdIssued(card, n), Printable(card.stdNames[n]), "",
-                         &card.std[n].auth});
+        areas.push_back(
+            {"std" + std::to_string(n + 1), StdIssued(card, n), Printable(card.stdNames[n]), "", &card.std[n].auth});
     }
     areas.push_back({"logon", LogonIssued(card), "", ToHex(card.logon.version, true), &card.logon.auth});
     areas.push_back({"uarea", UserIssued(card), "", "", &card.user.auth});
     for (int n = 0; n < 3; ++n) {
-        areas.push_back({"ext" + std::to_string(n + 1), ExtIssued(card, n), Printable(card.ext[n].name), "",
-                         &card.ext[n].auth});
+        areas.push_back(
+            {"ext" + std::to_string(n + 1), ExtIssued(card, n), Printable(card.ext[n].name), "", &card.ext[n].auth});
     }
     return areas;
 }
@@ -91,18 +91,19 @@ void PrintJson(const Card& card)
     const FingerprintPart& fp = card.fingerprint;
     std::printf("{\"serial\":\"%s\",\"dfinf1\":\"%s\",", SerialText(card.serial).c_str(),
                 ToHex(card.dfinf1, true).c_str());
-    std::printf("\"fingerprint\":{\"present\":%s,\"created\":%s,\"enrolled\":%s,\"locked\":%s,"
-                "\"tries_left\":%d},\"areas\":[",
-                fp.present ? "true" : "false", fp.created ? "true" : "false", fp.enrolled ? "true" : "false",
-                IsLocked(fp.auth, kIssuer) ? "true" : "false", Tries(fp.auth.issuerTries));
+    std::printf(
+        "\"fingerprint\":{\"present\":%s,\"created\":%s,\"enrolled\":%s,\"locked\":%s,"
+        "\"tries_left\":%d},\"areas\":[",
+        fp.present ? "true" : "false", fp.created ? "true" : "false", fp.enrolled ? "true" : "false",
+        IsLocked(fp.auth, kIssuer) ? "true" : "false", Tries(fp.auth.issuerTries));
     bool first = true;
     for (const AreaView& a : Areas(card)) {
-        std::printf("%s{\"area\":\"%s\",\"issued\":%s,\"name\":%s,\"version\":%s,\"issuer_locked\":%s,"
-                    "\"issuer_tries_left\":%d,\"owner_locked\":%s,\"owner_tries_left\":%d}",
-                    first ? "" : ",", a.label.c_str(), a.issued ? "true" : "false", JsonText(a.name).c_str(),
-                    a.version.empty() ? "null" : JsonText(a.version).c_str(),
-                    IsLocked(*a.auth, kIssuer) ? "true" : "false", Tries(a.auth->issuerTries),
-                    IsLocked(*a.auth, kOwner) ? "true" : "false", Tries(a.auth->ownerTries));
+        std::printf(
+            "%s{\"area\":\"%s\",\"issued\":%s,\"name\":%s,\"version\":%s,\"issuer_locked\":%s,"
+            "\"issuer_tries_left\":%d,\"owner_locked\":%s,\"owner_tries_left\":%d}",
+            first ? "" : ",", a.label.c_str(), a.issued ? "true" : "false", JsonText(a.name).c_str(),
+            a.version.empty() ? "null" : JsonText(a.version).c_str(), IsLocked(*a.auth, kIssuer) ? "true" : "false",
+            Tries(a.auth->issuerTries), IsLocked(*a.auth, kOwner) ? "true" : "false", Tries(a.auth->ownerTries));
         first = false;
     }
     std::printf("]}\n");

@@ -75,8 +75,7 @@ int32_t KavEncryptKey8Data(const uint8_t* key, int32_t length, const uint8_t* in
     return Key8("KavEncryptKey8Data", key, length, input, output, outLength, true);
 }
 
-int32_t KavDecryptKey8Data(const uint8_t* key, int32_t length, const uint8_t* input, uint8_t* output, int32_t,
-                           int32_t)
+int32_t KavDecryptKey8Data(const uint8_t* key, int32_t length, const uint8_t* input, uint8_t* output, int32_t, int32_t)
 {
     return Key8("KavDecryptKey8Data", key, length, input, output, nullptr, false);
 }

@@ -70,9 +70,9 @@ int32_t Write(const char* name, const LogonFormat& format, const char* currentIs
 
 // Reads the logon data when the area holds a version this format reads:
 // status 0; otherwise status 1 with only the area version filled.
-int32_t Read(const char* name, const LogonFormat& format, char* userName, char* winPassword, char* domain,
-             char* group, uint8_t* optionA, uint8_t* startupKey, char* alias, char* expiry, uint8_t* dateBlock,
-             uint8_t* optionB, uint8_t* areaVersion, int32_t* outStatus)
+int32_t Read(const char* name, const LogonFormat& format, char* userName, char* winPassword, char* domain, char* group,
+             uint8_t* optionA, uint8_t* startupKey, char* alias, char* expiry, uint8_t* dateBlock, uint8_t* optionB,
+             uint8_t* areaVersion, int32_t* outStatus)
 {
     const uint32_t status = OnCard(name, "", [&](Context&, Card& card) -> uint32_t {
         if (!userName || !winPassword || !domain || !group || !optionA || !startupKey || !alias || !expiry ||
@@ -116,9 +116,8 @@ int32_t KavIcWnxWriteUserInformationEx4(const char* currentIssuerPassword, const
                                         const char* group, const char* expiry, const char* alias,
                                         const uint8_t* startupKey, const uint8_t* dateBlock, uint8_t optionB)
 {
-    return Write("KavIcWnxWriteUserInformationEx4", kFormat40, currentIssuerPassword, ownerPassword,
-                 newIssuerPassword, version, optionA, userName, winPassword, domain, group, expiry, alias, startupKey,
-                 dateBlock, optionB);
+    return Write("KavIcWnxWriteUserInformationEx4", kFormat40, currentIssuerPassword, ownerPassword, newIssuerPassword,
+                 version, optionA, userName, winPassword, domain, group, expiry, alias, startupKey, dateBlock, optionB);
 }
 
 int32_t KavIcWnxWriteUserInformationEx5(const char* currentIssuerPassword, const char* ownerPassword,
@@ -127,9 +126,8 @@ int32_t KavIcWnxWriteUserInformationEx5(const char* currentIssuerPassword, const
                                         const char* group, const char* expiry, const char* alias,
                                         const uint8_t* startupKey, const uint8_t* dateBlock, uint8_t optionB)
 {
-    return Write("KavIcWnxWriteUserInformationEx5", kFormat50, currentIssuerPassword, ownerPassword,
-                 newIssuerPassword, version, optionA, userName, winPassword, domain, group, expiry, alias, startupKey,
-                 dateBlock, optionB);
+    return Write("KavIcWnxWriteUserInformationEx5", kFormat50, currentIssuerPassword, ownerPassword, newIssuerPassword,
+                 version, optionA, userName, winPassword, domain, group, expiry, alias, startupKey, dateBlock, optionB);
 }
 
 int32_t KavIcWnxCheckPassword(int32_t kind, const char* password)
@@ -179,16 +177,16 @@ int32_t KavIcWnxGetUserInformationEx4(char* userName, char* winPassword, char* d
                                       uint8_t* startupKey, char* alias, char* expiry, uint8_t* dateBlock,
                                       uint8_t* optionB, uint8_t* areaVersion, int32_t* outStatus)
 {
-    return Read("KavIcWnxGetUserInformationEx4", kFormat40, userName, winPassword, domain, group, optionA,
-                startupKey, alias, expiry, dateBlock, optionB, areaVersion, outStatus);
+    return Read("KavIcWnxGetUserInformationEx4", kFormat40, userName, winPassword, domain, group, optionA, startupKey,
+                alias, expiry, dateBlock, optionB, areaVersion, outStatus);
 }
 
 int32_t KavIcWnxGetUserInformationEx5(char* userName, char* winPassword, char* domain, char* group, uint8_t* optionA,
                                       uint8_t* startupKey, char* alias, char* expiry, uint8_t* dateBlock,
                                       uint8_t* optionB, uint8_t* areaVersion, int32_t* outStatus)
 {
-    return Read("KavIcWnxGetUserInformationEx5", kFormat50, userName, winPassword, domain, group, optionA,
-                startupKey, alias, expiry, dateBlock, optionB, areaVersion, outStatus);
+    return Read("KavIcWnxGetUserInformationEx5", kFormat50, userName, winPassword, domain, group, optionA, startupKey,
+                alias, expiry, dateBlock, optionB, areaVersion, outStatus);
 }
 
 }  // extern "C"

@@ -44,8 +44,7 @@ int32_t SetData(const char* name, Part part, size_t offset, size_t size, const u
     }));
 }
 
-int32_t GetData(const char* name, Part part, size_t offset, size_t size, uint8_t* data,
-                const std::string& args = {})
+int32_t GetData(const char* name, Part part, size_t offset, size_t size, uint8_t* data, const std::string& args = {})
 {
     return static_cast<int32_t>(OnCard(name, args, [&](Context&, Card& card) -> uint32_t {
         if (!data) {
@@ -71,46 +70,44 @@ extern "C" {
 
 int32_t KavIcZbeCheckPassword(int32_t area, int32_t kind, const char* password)
 {
-    return static_cast<int32_t>(OnCard("KavIcZbeCheckPassword",
-                                       "area=" + std::to_string(area) + " kind=" + std::to_string(kind),
-                                       [&](Context& ctx, Card& card) -> uint32_t {
-                                           if (!ValidArea(area)) {
-                                               return kCardNoArea;
-                                           }
-                                           return CheckArea(ctx, card, card.ext[area].auth, Access(), area, kind,
-                                                            password);
-                                       }));
+    return static_cast<int32_t>(
+        OnCard("KavIcZbeCheckPassword", "area=" + std::to_string(area) + " kind=" + std::to_string(kind),
+               [&](Context& ctx, Card& card) -> uint32_t {
+                   if (!ValidArea(area)) {
+                       return kCardNoArea;
+                   }
+                   return CheckArea(ctx, card, card.ext[area].auth, Access(), area, kind, password);
+               }));
 }
 
 int32_t KavIcZbeChangePassword(int32_t area, int32_t kind, const char* currentIssuerPassword, const char* newPassword)
 {
-    return static_cast<int32_t>(OnCard("KavIcZbeChangePassword",
-                                       "area=" + std::to_string(area) + " kind=" + std::to_string(kind),
-                                       [&](Context& ctx, Card& card) -> uint32_t {
-                                           if (!ValidArea(area)) {
-                                               return kCardNoArea;
-                                           }
-                                           return ChangeArea(ctx, card, card.ext[area].auth, Access(), area, kind,
-                                                             currentIssuerPassword, newPassword);
-                                       }));
+    return static_cast<int32_t>(OnCard(
+        "KavIcZbeChangePassword", "area=" + std::to_string(area) + " kind=" + std::to_string(kind),
+        [&](Context& ctx, Card& card) -> uint32_t {
+            if (!ValidArea(area)) {
+                return kCardNoArea;
+            }
+            return ChangeArea(ctx, card, card.ext[area].auth, Access(), area, kind, currentIssuerPassword, newPassword);
+        }));
 }
 
 int32_t KavIcZbeSetAreaName(int32_t area, const char* name)
 {
-    return static_cast<int32_t>(OnCard("KavIcZbeSetAreaName", "area=" + std::to_string(area),
-                                       [&](Context& ctx, Card& card) -> uint32_t {
-                                           if (!ValidArea(area)) {
-                                               return kCardNoArea;
-                                           }
-                                           if (!name) {
-                                               return kCardBadInput;
-                                           }
-                                           Bytes value = TextBytes(name, kNameSize);
-                                           value.resize(kNameSize, 0);
-                                           card.ext[area].name = value;
-                                           ctx.CardChanged();
-                                           return kCardOk;
-                                       }));
+    return static_cast<int32_t>(
+        OnCard("KavIcZbeSetAreaName", "area=" + std::to_string(area), [&](Context& ctx, Card& card) -> uint32_t {
+            if (!ValidArea(area)) {
+                return kCardNoArea;
+            }
+            if (!name) {
+                return kCardBadInput;
+            }
+            Bytes value = TextBytes(name, kNameSize);
+            value.resize(kNameSize, 0);
+            card.ext[area].name = value;
+            ctx.CardChanged();
+            return kCardOk;
+        }));
 }
 
 int32_t KavIcZbeSetData1(const uint8_t* data)

@@ -56,58 +56,61 @@ extern "C" {
 
 uint16_t KavIcOpen(int32_t port, char* status)
 {
-    return Status16(Call("KavIcOpen", "port=" + std::to_string(port), [&](Context& ctx) -> uint32_t {
-                        Session& session = TheSession();
-                        if (session.open) {
-                            return kCardAlreadyOpen;
-                        }
-                        if (!ctx.deviceExists()) {
-                            return kCardNoCard;
-                        }
-                        Reader& reader = ctx.reader();
-                        if (reader.card.empty() && !reader.queue.empty()) {
-                            InsertCard(reader, reader.queue.front());
-                            reader.queue.pop_front();
-                            ctx.ReaderChanged();
-                        }
-                        if (reader.card.empty() || !ctx.readerCard()) {
-                            return kCardNoCard;
-                        }
-                        const int fd = open(DevicePath("session.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-                        if (fd < 0 || flock(fd, LOCK_EX | LOCK_NB) != 0) {
-                            if (fd >= 0) {
-                                close(fd);
-                            }
-                            return kCardBusy;
-                        }
-                        session.open = true;
-                        session.dir = DeviceDir();
-                        session.lockFd = fd;
-                        session.serial = reader.card;
-                        session.generation = reader.generation;
-                        session.ClearAccess();
-                        return kCardOk;
-                    }),
+    return Status16(Call("KavIcOpen", "port=" + std::to_string(port),
+                         [&](Context& ctx) -> uint32_t {
+                             Session& session = TheSession();
+                             if (session.open) {
+                                 return kCardAlreadyOpen;
+                             }
+                             if (!ctx.deviceExists()) {
+                                 return kCardNoCard;
+                             }
+                             Reader& reader = ctx.reader();
+                             if (reader.card.empty() && !reader.queue.empty()) {
+                                 InsertCard(reader, reader.queue.front());
+                                 reader.queue.pop_front();
+                                 ctx.ReaderChanged();
+                             }
+                             if (reader.card.empty() || !ctx.readerCard()) {
+                                 return kCardNoCard;
+                             }
+                             const int fd =
+                                 open(DevicePath("session.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+                             if (fd < 0 || flock(fd, LOCK_EX | LOCK_NB) != 0) {
+                                 if (fd >= 0) {
+                                     close(fd);
+                                 }
+                                 return kCardBusy;
+                             }
+                             session.open = true;
+                             session.dir = DeviceDir();
+                             session.lockFd = fd;
+                             session.serial = reader.card;
+                             session.generation = reader.generation;
+                             session.ClearAccess();
+                             return kCardOk;
+                         }),
                     status);
 }
 
 uint16_t KavIcClose(char* status)
 {
-    return Status16(Call("KavIcClose", "", [&](Context& ctx) -> uint32_t {
-                        Session& session = TheSession();
-                        if (!session.open) {
-                            return kCardNotOpen;
-                        }
-                        // With cards queued, closing the session hands the card back: the next
-                        // open finds the next card of the queue.
-                        Reader& reader = ctx.reader();
-                        if (!reader.queue.empty() && reader.card == session.serial) {
-                            reader.card.clear();
-                            ctx.ReaderChanged();
-                        }
-                        session.Close();
-                        return kCardOk;
-                    }),
+    return Status16(Call("KavIcClose", "",
+                         [&](Context& ctx) -> uint32_t {
+                             Session& session = TheSession();
+                             if (!session.open) {
+                                 return kCardNotOpen;
+                             }
+                             // With cards queued, closing the session hands the card back: the next
+                             // open finds the next card of the queue.
+                             Reader& reader = ctx.reader();
+                             if (!reader.queue.empty() && reader.card == session.serial) {
+                                 reader.card.clear();
+                                 ctx.ReaderChanged();
+                             }
+                             session.Close();
+                             return kCardOk;
+                         }),
                     status);
 }
 
@@ -118,8 +121,7 @@ uint16_t KavIcCheckPassword(int32_t area, int32_t kind, const char* password, ch
                       if (!ValidArea(area)) {
                           return kCardNoArea;
                       }
-                      return CheckArea(ctx, card, card.std[area].auth, TheSession().standard, area, kind,
-                                       password);
+                      return CheckArea(ctx, card, card.std[area].auth, TheSession().standard, area, kind, password);
                   });
 }
 
@@ -215,53 +217,49 @@ uint16_t KavIcChangeKey(int32_t keySlot, const uint8_t* value, char* status)
 
 uint16_t KavIcCheckEntryPin(int32_t area, const uint8_t* startupKey, char* status)
 {
-    return OnCard("KavIcCheckEntryPin", "area=" + std::to_string(area), status,
-                  [&](Context&, Card& card) -> uint32_t {
-                      if (!ValidArea(area)) {
-                          return kCardNoArea;
-                      }
-                      if (!startupKey) {
-                          return kCardBadInput;
-                      }
-                      const bool match =
-                          StdIssued(card, area) && card.std[area].keys[11] == Fixed(startupKey, KAV_KEY_SIZE);
-                      return match ? kCardOk : kCardPasswordError;
-                  });
+    return OnCard("KavIcCheckEntryPin", "area=" + std::to_string(area), status, [&](Context&, Card& card) -> uint32_t {
+        if (!ValidArea(area)) {
+            return kCardNoArea;
+        }
+        if (!startupKey) {
+            return kCardBadInput;
+        }
+        const bool match = StdIssued(card, area) && card.std[area].keys[11] == Fixed(startupKey, KAV_KEY_SIZE);
+        return match ? kCardOk : kCardPasswordError;
+    });
 }
 
 uint16_t KavIcGetUserInfoEx(int32_t area, char* areaName, char* qdvNo, char* operatorId, char* expiry, char* keyName,
                             uint8_t* sharedKeys, uint8_t* personalKeyC, uint8_t* personalKeyB, uint8_t* startupKey,
                             char* status)
 {
-    return OnCard("KavIcGetUserInfoEx", "area=" + std::to_string(area), status,
-                  [&](Context&, Card& card) -> uint32_t {
-                      if (!ValidArea(area)) {
-                          return kCardNoArea;
-                      }
-                      if (!areaName || !qdvNo || !operatorId || !expiry || !keyName || !sharedKeys ||
-                          !personalKeyC || !personalKeyB || !startupKey) {
-                          return kCardBadInput;
-                      }
-                      if (!TheSession().standard.CanRead(area)) {
-                          return kCardNoAccess;
-                      }
-                      const StdArea& a = card.std[area];
-                      PutText(areaName, KAV_AREA_NAME_SIZE, TextBytes(reinterpret_cast<const char*>(
-                                                                          card.stdNames[area].data()),
-                                                                      kNameSize));
-                      PutText(qdvNo, KAV_QDV_NO_SIZE, Bytes(card.stdNames[4].begin() + 4 * area,
-                                                            card.stdNames[4].begin() + 4 * area + 4));
-                      PutText(operatorId, 9, TextBytes(reinterpret_cast<const char*>(a.keys[12].data()), 8));
-                      PutText(expiry, 9, TextBytes(reinterpret_cast<const char*>(a.keys[13].data()), 8));
-                      PutText(keyName, 9, TextBytes(reinterpret_cast<const char*>(a.keys[14].data()), 8));
-                      for (size_t k = 0; k < 9; ++k) {
-                          std::memcpy(sharedKeys + 8 * k, a.keys[k].data(), 8);
-                      }
-                      std::memcpy(personalKeyB, a.keys[9].data(), 8);
-                      std::memcpy(personalKeyC, a.keys[10].data(), 8);
-                      std::memcpy(startupKey, a.keys[11].data(), 8);
-                      return kCardOk;
-                  });
+    return OnCard("KavIcGetUserInfoEx", "area=" + std::to_string(area), status, [&](Context&, Card& card) -> uint32_t {
+        if (!ValidArea(area)) {
+            return kCardNoArea;
+        }
+        if (!areaName || !qdvNo || !operatorId || !expiry || !keyName || !sharedKeys || !personalKeyC ||
+            !personalKeyB || !startupKey) {
+            return kCardBadInput;
+        }
+        if (!TheSession().standard.CanRead(area)) {
+            return kCardNoAccess;
+        }
+        const StdArea& a = card.std[area];
+        PutText(areaName, KAV_AREA_NAME_SIZE,
+                TextBytes(reinterpret_cast<const char*>(card.stdNames[area].data()), kNameSize));
+        PutText(qdvNo, KAV_QDV_NO_SIZE,
+                Bytes(card.stdNames[4].begin() + 4 * area, card.stdNames[4].begin() + 4 * area + 4));
+        PutText(operatorId, 9, TextBytes(reinterpret_cast<const char*>(a.keys[12].data()), 8));
+        PutText(expiry, 9, TextBytes(reinterpret_cast<const char*>(a.keys[13].data()), 8));
+        PutText(keyName, 9, TextBytes(reinterpret_cast<const char*>(a.keys[14].data()), 8));
+        for (size_t k = 0; k < 9; ++k) {
+            std::memcpy(sharedKeys + 8 * k, a.keys[k].data(), 8);
+        }
+        std::memcpy(personalKeyB, a.keys[9].data(), 8);
+        std::memcpy(personalKeyC, a.keys[10].data(), 8);
+        std::memcpy(startupKey, a.keys[11].data(), 8);
+        return kCardOk;
+    });
 }
 
 // The any-key pair depends only on the key and the data, not on the card:
@@ -270,42 +268,44 @@ uint16_t KavIcGetUserInfoEx(int32_t area, char* areaName, char* qdvNo, char* ope
 uint16_t KavIcEncodeDataAnyKey(const uint8_t* key, int32_t length, const uint8_t* data, uint8_t* output,
                                uint32_t* outValue, char* status)
 {
-    return Status16(Call("KavIcEncodeDataAnyKey", "length=" + std::to_string(length), [&](Context&) -> uint32_t {
-                        if (!key || !data || !output || !outValue || length < 1) {
-                            return kCardBadInput;
-                        }
-                        const Bytes master = AnyKeyMaster(key);
-                        const Bytes check = CheckValue(master, data, length);
-                        std::memmove(output, data, static_cast<size_t>(length));
-                        if (!FeistelCipher(master, check, output, static_cast<size_t>(length), true)) {
-                            return kCardBadInput;
-                        }
-                        std::memcpy(outValue, check.data(), 4);
-                        return kCardOk;
-                    }),
+    return Status16(Call("KavIcEncodeDataAnyKey", "length=" + std::to_string(length),
+                         [&](Context&) -> uint32_t {
+                             if (!key || !data || !output || !outValue || length < 1) {
+                                 return kCardBadInput;
+                             }
+                             const Bytes master = AnyKeyMaster(key);
+                             const Bytes check = CheckValue(master, data, length);
+                             std::memmove(output, data, static_cast<size_t>(length));
+                             if (!FeistelCipher(master, check, output, static_cast<size_t>(length), true)) {
+                                 return kCardBadInput;
+                             }
+                             std::memcpy(outValue, check.data(), 4);
+                             return kCardOk;
+                         }),
                     status);
 }
 
 uint16_t KavIcDecodeDataAnyKey(const uint8_t* key, int32_t length, const uint8_t* data, uint8_t* output, int32_t,
                                uint32_t value, char* status)
 {
-    return Status16(Call("KavIcDecodeDataAnyKey", "length=" + std::to_string(length), [&](Context&) -> uint32_t {
-                        if (!key || !data || !output || length < 1) {
-                            return kCardBadInput;
-                        }
-                        const Bytes master = AnyKeyMaster(key);
-                        Bytes check(4);
-                        std::memcpy(check.data(), &value, 4);
-                        Bytes plain(data, data + length);
-                        if (!FeistelCipher(master, check, plain.data(), plain.size(), false)) {
-                            return kCardBadInput;
-                        }
-                        if (CheckValue(master, plain.data(), length) != check) {
-                            return kCardCheckValue;
-                        }
-                        std::memcpy(output, plain.data(), plain.size());
-                        return kCardOk;
-                    }),
+    return Status16(Call("KavIcDecodeDataAnyKey", "length=" + std::to_string(length),
+                         [&](Context&) -> uint32_t {
+                             if (!key || !data || !output || length < 1) {
+                                 return kCardBadInput;
+                             }
+                             const Bytes master = AnyKeyMaster(key);
+                             Bytes check(4);
+                             std::memcpy(check.data(), &value, 4);
+                             Bytes plain(data, data + length);
+                             if (!FeistelCipher(master, check, plain.data(), plain.size(), false)) {
+                                 return kCardBadInput;
+                             }
+                             if (CheckValue(master, plain.data(), length) != check) {
+                                 return kCardCheckValue;
+                             }
+                             std::memcpy(output, plain.data(), plain.size());
+                             return kCardOk;
+                         }),
                     status);
 }
 

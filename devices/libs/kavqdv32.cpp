@@ -41,22 +41,23 @@ void PutQdvNo(char* out, const Qdv& qdv)
 uint16_t AnyKey(const char* name, int32_t length, const uint8_t* key, char* outQdvNo, const uint8_t* input,
                 uint8_t* output, char* status, bool encipher)
 {
-    return Status16(Call(name, "length=" + std::to_string(length), [&](Context& ctx) -> uint32_t {
-                        if (length < 1 || !key || !input || !output) {
-                            return kQdvBadInput;
-                        }
-                        Qdv* qdv = nullptr;
-                        if (const uint32_t s = ReadyQdv(ctx, qdv)) {
-                            return s;
-                        }
-                        std::memmove(output, input, static_cast<size_t>(length));
-                        if (!FeistelCipher(QdvAnyKeyMaster(*qdv, Fixed(key, KAV_KEY_SIZE)), {}, output,
-                                           static_cast<size_t>(length), encipher)) {
-                            return kQdvBadInput;
-                        }
-                        PutQdvNo(outQdvNo, *qdv);
-                        return kQdvOk;
-                    }),
+    return Status16(Call(name, "length=" + std::to_string(length),
+                         [&](Context& ctx) -> uint32_t {
+                             if (length < 1 || !key || !input || !output) {
+                                 return kQdvBadInput;
+                             }
+                             Qdv* qdv = nullptr;
+                             if (const uint32_t s = ReadyQdv(ctx, qdv)) {
+                                 return s;
+                             }
+                             std::memmove(output, input, static_cast<size_t>(length));
+                             if (!FeistelCipher(QdvAnyKeyMaster(*qdv, Fixed(key, KAV_KEY_SIZE)), {}, output,
+                                                static_cast<size_t>(length), encipher)) {
+                                 return kQdvBadInput;
+                             }
+                             PutQdvNo(outQdvNo, *qdv);
+                             return kQdvOk;
+                         }),
                     status);
 }
 
@@ -87,17 +88,18 @@ uint16_t sios(char* buffer)
 uint16_t KavQdvCheckOperatorPassword(const char* adminId, const char* password, uint16_t* outValue, char* outQdvNo,
                                      char* status)
 {
-    return Status16(Call("KavQdvCheckOperatorPassword", "", [&](Context& ctx) -> uint32_t {
-                        Qdv* qdv = nullptr;
-                        const uint32_t s = AdminQdv(ctx, adminId, password, qdv);
-                        if (outValue) {
-                            *outValue = 0;
-                        }
-                        if (s == kQdvOk) {
-                            PutQdvNo(outQdvNo, *qdv);
-                        }
-                        return s;
-                    }),
+    return Status16(Call("KavQdvCheckOperatorPassword", "",
+                         [&](Context& ctx) -> uint32_t {
+                             Qdv* qdv = nullptr;
+                             const uint32_t s = AdminQdv(ctx, adminId, password, qdv);
+                             if (outValue) {
+                                 *outValue = 0;
+                             }
+                             if (s == kQdvOk) {
+                                 PutQdvNo(outQdvNo, *qdv);
+                             }
+                             return s;
+                         }),
                     status);
 }
 
@@ -114,38 +116,40 @@ uint16_t KavQdvCheckKeyStatus(const char* adminId, const char* password, char* s
 uint16_t KavQdvDataKeyCreate(const char* adminId, const char* password, const uint8_t* label, const uint8_t* keyName,
                              int32_t keyLength, uint8_t* outKey, char* status)
 {
-    return Status16(Call("KavQdvDataKeyCreate", "", [&](Context& ctx) -> uint32_t {
-                        if (!label || !keyName || !outKey || keyLength != KAV_KEY_SIZE) {
-                            return kQdvBadInput;
-                        }
-                        Qdv* qdv = nullptr;
-                        if (const uint32_t s = AdminQdv(ctx, adminId, password, qdv)) {
-                            return s;
-                        }
-                        const Bytes key = QdvValue(*qdv, "data-key",
-                                                   Concat({Fixed(label, KAV_KEY_SIZE), Fixed(keyName, KAV_KEY_SIZE)}));
-                        std::memcpy(outKey, key.data(), KAV_KEY_SIZE);
-                        return kQdvOk;
-                    }),
+    return Status16(Call("KavQdvDataKeyCreate", "",
+                         [&](Context& ctx) -> uint32_t {
+                             if (!label || !keyName || !outKey || keyLength != KAV_KEY_SIZE) {
+                                 return kQdvBadInput;
+                             }
+                             Qdv* qdv = nullptr;
+                             if (const uint32_t s = AdminQdv(ctx, adminId, password, qdv)) {
+                                 return s;
+                             }
+                             const Bytes key = QdvValue(
+                                 *qdv, "data-key", Concat({Fixed(label, KAV_KEY_SIZE), Fixed(keyName, KAV_KEY_SIZE)}));
+                             std::memcpy(outKey, key.data(), KAV_KEY_SIZE);
+                             return kQdvOk;
+                         }),
                     status);
 }
 
 uint16_t KavQdvNewDataKeyCreate(const char* label1, const char* label2, uint8_t* outKeyId, char* status)
 {
-    return Status16(Call("KavQdvNewDataKeyCreate", "", [&](Context& ctx) -> uint32_t {
-                        if (!label1 || !label2 || !outKeyId) {
-                            return kQdvBadInput;
-                        }
-                        Qdv* qdv = nullptr;
-                        if (const uint32_t s = ReadyQdv(ctx, qdv)) {
-                            return s;
-                        }
-                        const Bytes key = QdvValue(*qdv, "new-data-key",
-                                                   Concat({TextBytes(label1, KAV_KEY_SIZE), Bytes{0},
-                                                           TextBytes(label2, KAV_KEY_SIZE)}));
-                        std::memcpy(outKeyId, key.data(), KAV_KEY_SIZE);
-                        return kQdvOk;
-                    }),
+    return Status16(Call("KavQdvNewDataKeyCreate", "",
+                         [&](Context& ctx) -> uint32_t {
+                             if (!label1 || !label2 || !outKeyId) {
+                                 return kQdvBadInput;
+                             }
+                             Qdv* qdv = nullptr;
+                             if (const uint32_t s = ReadyQdv(ctx, qdv)) {
+                                 return s;
+                             }
+                             const Bytes key = QdvValue(
+                                 *qdv, "new-data-key",
+                                 Concat({TextBytes(label1, KAV_KEY_SIZE), Bytes{0}, TextBytes(label2, KAV_KEY_SIZE)}));
+                             std::memcpy(outKeyId, key.data(), KAV_KEY_SIZE);
+                             return kQdvOk;
+                         }),
                     status);
 }
 
@@ -155,8 +159,8 @@ uint16_t KavQdvNewCipherDataAnyKey(int32_t length, const uint8_t* key, int32_t, 
     return AnyKey("KavQdvNewCipherDataAnyKey", length, key, outQdvNo, input, output, status, true);
 }
 
-uint16_t KavQdvNewDecipherDataAnyKey(int32_t length, const uint8_t* key, int32_t, char* outQdvNo,
-                                     const uint8_t* input, uint8_t* output, char* status)
+uint16_t KavQdvNewDecipherDataAnyKey(int32_t length, const uint8_t* key, int32_t, char* outQdvNo, const uint8_t* input,
+                                     uint8_t* output, char* status)
 {
     return AnyKey("KavQdvNewDecipherDataAnyKey", length, key, outQdvNo, input, output, status, false);
 }
@@ -164,24 +168,23 @@ uint16_t KavQdvNewDecipherDataAnyKey(int32_t length, const uint8_t* key, int32_t
 uint16_t KavQdvCipherDataQdvKey(const char* adminId, const char* password, const uint8_t* key, int32_t keyNumber,
                                 int32_t, int32_t length, const uint8_t* keyName, uint8_t* outValue, char* status)
 {
-    return Status16(Call("KavQdvCipherDataQdvKey", "number=" + std::to_string(keyNumber),
-                         [&](Context& ctx) -> uint32_t {
-                             if (!key || !keyName || !outValue || length != KAV_KEY_SIZE || keyNumber < 0 ||
-                                 keyNumber > 9) {
-                                 return kQdvBadInput;
-                             }
-                             Qdv* qdv = nullptr;
-                             if (const uint32_t s = AdminQdv(ctx, adminId, password, qdv)) {
-                                 return s;
-                             }
-                             const Bytes value =
-                                 QdvValue(*qdv, "qdv-key",
-                                          Concat({Fixed(key, KAV_KEY_SIZE), Bytes{static_cast<uint8_t>(keyNumber)},
-                                                  Fixed(keyName, KAV_KEY_SIZE)}));
-                             std::memcpy(outValue, value.data(), KAV_KEY_SIZE);
-                             return kQdvOk;
-                         }),
-                    status);
+    return Status16(
+        Call("KavQdvCipherDataQdvKey", "number=" + std::to_string(keyNumber),
+             [&](Context& ctx) -> uint32_t {
+                 if (!key || !keyName || !outValue || length != KAV_KEY_SIZE || keyNumber < 0 || keyNumber > 9) {
+                     return kQdvBadInput;
+                 }
+                 Qdv* qdv = nullptr;
+                 if (const uint32_t s = AdminQdv(ctx, adminId, password, qdv)) {
+                     return s;
+                 }
+                 const Bytes value = QdvValue(*qdv, "qdv-key",
+                                              Concat({Fixed(key, KAV_KEY_SIZE), Bytes{static_cast<uint8_t>(keyNumber)},
+                                                      Fixed(keyName, KAV_KEY_SIZE)}));
+                 std::memcpy(outValue, value.data(), KAV_KEY_SIZE);
+                 return kQdvOk;
+             }),
+        status);
 }
 
 }  // extern "C"

@@ -75,8 +75,7 @@ int32_t KavQloMakeEmergencyCode2(const char* date, const uint8_t* startupKey, co
 
 int32_t KavQloMakeEmergencyPassVorda(const char* date, const char* winPassword, char* outPassword)
 {
-    return Password("KavQloMakeEmergencyPassVorda", date, nullptr, winPassword, KAV_LOGON_WINPASS40_SIZE,
-                    outPassword);
+    return Password("KavQloMakeEmergencyPassVorda", date, nullptr, winPassword, KAV_LOGON_WINPASS40_SIZE, outPassword);
 }
 
 int32_t KavQloMakeEmergencyPassVorda20Length(const char* date, const char* winPassword, char* outPassword)

@@ -178,8 +178,8 @@ void Journal(const char* procedure, const std::string& args, uint32_t status, bo
     }
     char statusText[16];
     std::snprintf(statusText, sizeof statusText, "%04X", status);
-    const std::string line = std::to_string(getpid()) + " " + procedure + (args.empty() ? "" : " " + args) +
-                             " -> " + statusText + (injected ? " (injected)" : "") + "\n";
+    const std::string line = std::to_string(getpid()) + " " + procedure + (args.empty() ? "" : " " + args) + " -> " +
+                             statusText + (injected ? " (injected)" : "") + "\n";
     const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd >= 0) {
         (void)!write(fd, line.data(), line.size());

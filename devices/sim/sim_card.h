@@ -15,20 +15,20 @@ namespace kavsim {
 // Card statuses (the text is the value in four hexadecimal digits).
 enum CardStatus : uint32_t {
     kCardOk = 0,
-    kCardBusy = 0x0100,        // another process holds the reader
-    kCardNotOpen = 0x1010,     // no open session
-    kCardAlreadyOpen = 0x1020, // the session is open already
-    kCardRemoved = 0x2015,     // the card was taken out during the session
-    kCardNoAccess = 0x6982,    // the needed password check has not passed
-    kCardLocked = 0x6983,      // the password is locked
-    kCardPasswordError = 0x6300, // a value that does not match
-    kCardTriesLeft = 0x63C0,   // OR (tries left + 1)
-    kCardCheckValue = 0x6020,  // a decode whose check value does not match
-    kCardNoArea = 0x6510,      // unknown area, slot or block number
-    kCardBadInput = 0x8000,    // null pointer or wrong length
-    kCardNoFingerprint = 0x8099, // the card has no fingerprint part
-    kCardWriteError = 0x5030,  // the card's state could not be stored
-    kCardNoCard = 0x9920,      // no card in the reader
+    kCardBusy = 0x0100,           // another process holds the reader
+    kCardNotOpen = 0x1010,        // no open session
+    kCardAlreadyOpen = 0x1020,    // the session is open already
+    kCardRemoved = 0x2015,        // the card was taken out during the session
+    kCardNoAccess = 0x6982,       // the needed password check has not passed
+    kCardLocked = 0x6983,         // the password is locked
+    kCardPasswordError = 0x6300,  // a value that does not match
+    kCardTriesLeft = 0x63C0,      // OR (tries left + 1)
+    kCardCheckValue = 0x6020,     // a decode whose check value does not match
+    kCardNoArea = 0x6510,         // unknown area, slot or block number
+    kCardBadInput = 0x8000,       // null pointer or wrong length
+    kCardNoFingerprint = 0x8099,  // the card has no fingerprint part
+    kCardWriteError = 0x5030,     // the card's state could not be stored
+    kCardNoCard = 0x9920,         // no card in the reader
 };
 
 inline constexpr const char* kFactoryIssuerPassword = "QX-PR-MT";
@@ -86,8 +86,8 @@ struct Card {
     Bytes serial;  // 8
     Bytes salt;    // 16, for the password digests
     int maxTries = kDefaultTries;
-    Bytes dfinf1;                     // 16
-    std::array<Bytes, 5> stdNames;    // 16 each; slot 4 holds the QDV-number quarters
+    Bytes dfinf1;                   // 16
+    std::array<Bytes, 5> stdNames;  // 16 each; slot 4 holds the QDV-number quarters
     std::array<StdArea, 4> std;
     LogonArea logon;
     UserArea user;

@@ -105,8 +105,8 @@ KAV_SIM_EXPORT int KavSimInitQdv(const char* number)
             if (!RandomBytes(random, 4)) {
                 return KAV_SIM_IO;
             }
-            const uint32_t value = (uint32_t(random[0]) << 24 | uint32_t(random[1]) << 16 | uint32_t(random[2]) << 8 |
-                                    random[3]) % 100000;
+            const uint32_t value =
+                (uint32_t(random[0]) << 24 | uint32_t(random[1]) << 16 | uint32_t(random[2]) << 8 | random[3]) % 100000;
             char text[8];
             std::snprintf(text, sizeof text, "%05u", value);
             qdv.number = text;

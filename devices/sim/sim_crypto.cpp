@@ -56,8 +56,7 @@ bool KeyStream(const Bytes& key16, size_t n, Bytes& stream)
     return true;
 }
 
-bool Round(const Bytes& master, const Bytes& tweak, size_t n, int round, const Bytes& from, Bytes& to,
-           uint8_t mask)
+bool Round(const Bytes& master, const Bytes& tweak, size_t n, int round, const Bytes& from, Bytes& to, uint8_t mask)
 {
     const Bytes header = {static_cast<uint8_t>(round), static_cast<uint8_t>(n >> 24), static_cast<uint8_t>(n >> 16),
                           static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n)};
@@ -118,16 +117,16 @@ Bytes AdminDigest(const Bytes& salt, const Bytes& password)
     Bytes out(32);
     static const char kEmpty = 0;
     PKCS5_PBKDF2_HMAC(password.empty() ? &kEmpty : reinterpret_cast<const char*>(password.data()),
-                      static_cast<int>(password.size()), salt.data(), static_cast<int>(salt.size()), 2000,
-                      EVP_sha256(), 32, out.data());
+                      static_cast<int>(password.size()), salt.data(), static_cast<int>(salt.size()), 2000, EVP_sha256(),
+                      32, out.data());
     return out;
 }
 
 std::string Base64(const Bytes& data)
 {
     std::string out(4 * ((data.size() + 2) / 3) + 1, '\0');
-    const int len = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), data.data(),
-                                    static_cast<int>(data.size()));
+    const int len =
+        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), data.data(), static_cast<int>(data.size()));
     out.resize(len > 0 ? static_cast<size_t>(len) : 0);
     return out;
 }

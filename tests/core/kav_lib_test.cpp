@@ -1,14 +1,14 @@
 // The binding of the card libraries: fixed order, procedure cells, the one
 // error box, and loading by absolute path from a chosen folder.
-#include "core/kav_first.h"
 #include "core/kav_lib.h"
+#include "core/kav_first.h"
 #include "core/kav_ui.h"
 #include "platform/host_info.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 namespace kav {
 namespace {
@@ -72,9 +72,9 @@ TEST(KavLibTest, LoadsAllTenAndFillsEveryCell)
 TEST(KavLibTest, NamesAreExactAndTheOrderIsFixed)
 {
     ScopedRecordingUi ui;
-    EXPECT_EQ(KavDllNames(), QStringList({"KAVQDV32.DLL", "KAVKWT.DLL", "KAVICWNX.DLL", "KAVICYRT.DLL", "KAVPUM32.DLL",
-                                          "KAVOXBET.DLL", "KAVVUDGR.DLL", "KAVCRYPT.DLL", "KAVICZBE.DLL",
-                                          "DUVOROV.DLL"}));
+    EXPECT_EQ(KavDllNames(),
+              QStringList({"KAVQDV32.DLL", "KAVKWT.DLL", "KAVICWNX.DLL", "KAVICYRT.DLL", "KAVPUM32.DLL", "KAVOXBET.DLL",
+                           "KAVVUDGR.DLL", "KAVCRYPT.DLL", "KAVICZBE.DLL", "DUVOROV.DLL"}));
     EXPECT_FALSE(LoadKavDll(QStringLiteral("kavkwt.dll")));
     EXPECT_FALSE(LoadKavDll(QString::fromLatin1(kKavIqvDllName)));
     EXPECT_FALSE(FreeKavDll(QString::fromLatin1(kKavIqvDllName)));
@@ -96,8 +96,8 @@ TEST(KavLibTest, MissingLibraryStopsTheLoadWithOneBox)
     for (const char* loaded : {"KAVQDV32.DLL", "KAVKWT.DLL", "KAVICWNX.DLL", "KAVICYRT.DLL"}) {
         EXPECT_TRUE(IsKavDllLoaded(QString::fromLatin1(loaded))) << loaded;
     }
-    for (const char* later : {"KAVPUM32.DLL", "KAVOXBET.DLL", "KAVVUDGR.DLL", "KAVCRYPT.DLL", "KAVICZBE.DLL",
-                              "DUVOROV.DLL"}) {
+    for (const char* later :
+         {"KAVPUM32.DLL", "KAVOXBET.DLL", "KAVVUDGR.DLL", "KAVCRYPT.DLL", "KAVICZBE.DLL", "DUVOROV.DLL"}) {
         EXPECT_FALSE(IsKavDllLoaded(QString::fromLatin1(later))) << later;
     }
     EXPECT_EQ(proc::KavOxbetSocketEnd, nullptr);

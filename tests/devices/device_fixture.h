@@ -6,8 +6,8 @@
 #include "devices/kav_sim_control.h"
 #include "tests/support/test_support.h"
 
-#include <QStringList>
 #include <gtest/gtest.h>
+#include <QStringList>
 #include <string>
 
 namespace kav::test {

@@ -116,8 +116,8 @@ TEST(PrepareScriptTest, PreparesOnceAndWritesTheRegistryKeys)
 {
     TempWorld world;
     const QString script = QStringLiteral(KAV_SOURCE_DIR "/scripts/prepare.sh");
-    const QString command = QStringLiteral("set -euo pipefail; source '%1'; kav_prepare '%2'").arg(script,
-                                                                                                   platform::ProgramFolder());
+    const QString command =
+        QStringLiteral("set -euo pipefail; source '%1'; kav_prepare '%2'").arg(script, platform::ProgramFolder());
     QProcess first;
     first.start(QStringLiteral("bash"), {"-c", command});
     ASSERT_TRUE(first.waitForFinished(30000));

@@ -178,9 +178,9 @@ TEST_F(QdvTest, AnyKeyCipherKeepsLengthAndIsInvertedByItsPartner)
                                         out.data(), st),
               0x80);
     EXPECT_EQ(KavQdvNewCipherDataAnyKey(4, nullptr, 1, nullptr, in.data(), out.data(), st), 0x80);
-    EXPECT_EQ(KavQdvNewCipherDataAnyKey(4, reinterpret_cast<const uint8_t*>("SsmtasET"), 1, nullptr, in.data(),
-                                        nullptr, st),
-              0x80);
+    EXPECT_EQ(
+        KavQdvNewCipherDataAnyKey(4, reinterpret_cast<const uint8_t*>("SsmtasET"), 1, nullptr, in.data(), nullptr, st),
+        0x80);
 }
 
 }  // namespace
