@@ -1,0 +1,36 @@
+#include "card/kav_key_cache.h"
+
+#include <optional>
+
+#include "card/kav_card_fields.h"
+#include "card/kav_qdv.h"
+#include "core/kav_global.h"
+
+namespace kav {
+
+TKavKeyCache gKeyCache;
+
+bool GetCachedAreaKey(QByteArrayView keyName, TKavKeyEntry& entry, TKavResult& result)
+{
+    const QByteArray name =
+        keyName.toByteArray().left(keyName.indexOf('\0') < 0 ? keyName.size() : keyName.indexOf('\0'));
+    for (int i = 0; i < gKeyCache.count; ++i) {
+        if (FieldText(gKeyCache.entries[std::size_t(i)].keyName) == name) {
+            entry = gKeyCache.entries[std::size_t(i)];
+            result = {};
+            return true;
+        }
+    }
+    const std::optional<QByteArrayView> asked =
+        name.isEmpty() ? std::nullopt : std::optional<QByteArrayView>(QByteArrayView(name));
+    if (QdvMakeCardKey(FieldText(gAdminId), FieldText(gAdminPassword), asked, entry, result) != 0) {
+        return false;
+    }
+    if (gKeyCache.count < kKeyCacheSize) {
+        ++gKeyCache.count;
+    }
+    gKeyCache.entries[std::size_t(gKeyCache.count - 1)] = entry;
+    return true;
+}
+
+}  // namespace kav
