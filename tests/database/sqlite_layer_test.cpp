@@ -1,0 +1,139 @@
+// Our SQLite layer: parameters, rows, transactions and errors.
+
+#include "core/kav_sql_text.h"
+#include "core/kav_sqlite.h"
+#include "tests/support/test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace kav::test {
+namespace {
+
+class SqliteLayerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(db.Open(world.File("t.db"), SqliteDb::OpenMode::Create));
+        ASSERT_TRUE(db.Exec(QStringLiteral("CREATE TABLE t(n INTEGER, s TEXT COLLATE NOCASE, b BLOB)")));
+    }
+    TempWorld world;
+    SqliteDb db;
+};
+
+TEST_F(SqliteLayerTest, ValuesGoInBoundAndComeBackUnchanged)
+{
+    const QString tricky = QStringLiteral("O'Brien\"; DROP TABLE t; --日本");
+    const QByteArray blob("\0\1\2\xff", 4);
+    ASSERT_TRUE(db.Exec(QStringLiteral("INSERT INTO t VALUES(:n,:s,?)"),
+                        SqlParams().Int(":n", int64_t(1) << 40).Text(":s", tricky).Blob(blob).Int(":unused", 5)));
+    SqlStatementRef q = db.Query(QStringLiteral("SELECT n, s, b, NULL AS z FROM t"));
+    ASSERT_EQ(q->Next(), SqliteStatement::Step::Row);
+    EXPECT_EQ(q->Int(QStringLiteral("N")), int64_t(1) << 40);
+    EXPECT_EQ(q->Text(QStringLiteral("s")), tricky);
+    EXPECT_EQ(q->Bytes(QStringLiteral("b")), blob);
+    EXPECT_TRUE(q->IsBlob(2));
+    EXPECT_TRUE(q->IsNull(3));
+    EXPECT_EQ(q->ColumnIndex(QStringLiteral("nothing")), -1);
+    EXPECT_EQ(q->Next(), SqliteStatement::Step::Done);
+    EXPECT_EQ(db.LastInsertRowId(), 1);
+}
+
+TEST_F(SqliteLayerTest, ErrorsBecomeFalseWithTheLibrarysText)
+{
+    EXPECT_FALSE(db.Exec(QStringLiteral("SELECT * FROM missing")));
+    EXPECT_TRUE(db.LastError().contains(QStringLiteral("no such table")));
+    EXPECT_FALSE(db.Exec(QStringLiteral("DELETE FROM t; DROP TABLE t;")));  // one statement at a time
+    int64_t v = 0;
+    EXPECT_TRUE(db.Exec(QStringLiteral("SELECT 1")));
+    EXPECT_FALSE(db.QueryInt(QStringLiteral("SELECT n FROM t"), v));  // no row
+    SqliteDb missing;
+    EXPECT_FALSE(missing.Open(world.File("absent.db")));
+    EXPECT_FALSE(QFile::exists(world.File("absent.db")));
+}
+
+TEST_F(SqliteLayerTest, TransactionsSavepointsAndClosingRollsBack)
+{
+    ASSERT_TRUE(db.Begin());
+    EXPECT_TRUE(db.InTransaction());
+    ASSERT_TRUE(db.Exec(QStringLiteral("INSERT INTO t(n) VALUES(1)")));
+    ASSERT_TRUE(db.Savepoint("line"));
+    ASSERT_TRUE(db.Exec(QStringLiteral("INSERT INTO t(n) VALUES(2)")));
+    ASSERT_TRUE(db.RollbackToSavepoint("line"));
+    EXPECT_TRUE(db.InTransaction());
+    ASSERT_TRUE(db.Commit());
+    int64_t count = 0;
+    ASSERT_TRUE(db.QueryInt(QStringLiteral("SELECT COUNT(*) FROM t"), count));
+    EXPECT_EQ(count, 1);
+
+    ASSERT_TRUE(db.Begin());
+    ASSERT_TRUE(db.Exec(QStringLiteral("INSERT INTO t(n) VALUES(3)")));
+    EXPECT_TRUE(db.Close());
+    ASSERT_TRUE(db.Open(world.File("t.db")));
+    ASSERT_TRUE(db.QueryInt(QStringLiteral("SELECT COUNT(*) FROM t"), count));
+    EXPECT_EQ(count, 1);
+}
+
+TEST_F(SqliteLayerTest, WildcardSearchFindsPercentAndUnderscoreLiterally)
+{
+    for (const char* s : {"50%off", "50xoff", "a_c", "abc", "A$b"}) {
+        ASSERT_TRUE(db.Exec(QStringLiteral("INSERT INTO t(s) VALUES(:s)"), SqlParams().Text(":s", QLatin1String(s))));
+    }
+    struct Case {
+        const char* search;
+        QStringList found;
+    };
+    const Case cases[] = {
+        {"50%*", {"50%off"}},  // "%" is a character here, "*" the wildcard
+        {"a_?", {"a_c"}},      // "_" likewise
+        {"a?c", {"a_c", "abc"}},
+        {"*$*", {"A$b"}},
+        {"50%off", {"50%off"}},         // no wildcard: compared with "="
+        {"A*", {"a_c", "abc", "A$b"}},  // without regard to Latin case
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.search);
+        QString pattern = QLatin1String(c.search);
+        bool escaped = false;
+        const bool like = EscapeLikePattern(pattern, escaped);
+        const QString sql = like ? QStringLiteral("SELECT s FROM t WHERE s LIKE :p") +
+                                       (escaped ? QStringLiteral(" ESCAPE '$'") : QString()) + " ORDER BY rowid"
+                                 : QStringLiteral("SELECT s FROM t WHERE s=:p ORDER BY rowid");
+        SqlStatementRef q = db.Query(sql, SqlParams().Text(":p", pattern));
+        ASSERT_TRUE(q);
+        QStringList found;
+        while (q->Next() == SqliteStatement::Step::Row) found << q->Text(0);
+        EXPECT_EQ(found, c.found);
+    }
+}
+
+TEST(SqlTextTest, QuotingAndPatterns)
+{
+    EXPECT_EQ(QuoteSqlText(QStringLiteral("O'Neil's")), QStringLiteral("O''Neil''s"));
+    EXPECT_EQ(QuoteSqlText(QStringLiteral("plain")), QStringLiteral("plain"));
+    struct Case {
+        const char* in;
+        bool like;
+        const char* out;
+        bool escaped;
+    };
+    const Case cases[] = {
+        {"50%*", true, "50$%%", true}, {"a?c", true, "a_c", false},  {"50%", false, "50%", false},
+        {"", false, "", false},        {"$_*", true, "$$$_%", true}, {"$*", true, "$%", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.in);
+        QString text = QLatin1String(c.in);
+        bool escaped = false;
+        EXPECT_EQ(EscapeLikePattern(text, escaped), c.like);
+        EXPECT_EQ(text, QLatin1String(c.out));
+        EXPECT_EQ(escaped, c.escaped);
+    }
+    QString w = QStringLiteral("a*b?");
+    EXPECT_TRUE(ConvertWildcards(w));
+    EXPECT_EQ(w, QStringLiteral("a%b_"));
+    QString none = QStringLiteral("ab");
+    EXPECT_FALSE(ConvertWildcards(none));
+}
+
+}  // namespace
+}  // namespace kav::test
