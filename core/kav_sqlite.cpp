@@ -150,6 +150,11 @@ bool SqliteDb::Open(const QString& path, OpenMode mode)
 {
     Close();
     m_lastError.clear();
+    if (path.isEmpty()) {
+        // SQLite would open a private temporary database: there is no file to work on.
+        m_lastError = QStringLiteral("no database path");
+        return false;
+    }
     sqlite3* raw = nullptr;
     int flags = SQLITE_OPEN_READWRITE;
     if (mode == OpenMode::Create) {

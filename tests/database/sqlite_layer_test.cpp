@@ -49,6 +49,7 @@ TEST_F(SqliteLayerTest, ErrorsBecomeFalseWithTheLibrarysText)
     SqliteDb missing;
     EXPECT_FALSE(missing.Open(world.File("absent.db")));
     EXPECT_FALSE(QFile::exists(world.File("absent.db")));
+    EXPECT_FALSE(missing.Open(QString(), SqliteDb::OpenMode::Create));  // no path: no private database either
 }
 
 TEST_F(SqliteLayerTest, TransactionsSavepointsAndClosingRollsBack)
