@@ -102,7 +102,9 @@ int SqliteStatement::ColumnIndex(const QString& name) const
             m_columns.insert(QString::fromUtf8(sqlite3_column_name(m_stmt.get(), i)).toLower(), i);
         }
     }
-    return m_columns.value(name.toLower(), -1);
+    // Column names are mostly asked for in lower case already: spare the conversion then.
+    const auto exact = m_columns.constFind(name);
+    return exact != m_columns.cend() ? exact.value() : m_columns.value(name.toLower(), -1);
 }
 
 bool SqliteStatement::IsNull(int column) const
