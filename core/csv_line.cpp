@@ -32,8 +32,7 @@ QString TakeQuoted(QStringView line, qsizetype& pos)
 
 void SkipBlanks(QStringView line, qsizetype& pos)
 {
-    while (pos < line.size() && IsCsvBlank(line[pos]))
-        ++pos;
+    while (pos < line.size() && IsCsvBlank(line[pos])) ++pos;
 }
 
 }  // namespace
@@ -49,8 +48,7 @@ std::vector<CsvItem> SplitCsvItems(QStringView line)
         if (line[pos] == kQuote) {
             item.text = TakeQuoted(line, pos);
         } else {
-            while (pos < line.size() && !IsCsvBlank(line[pos]) && line[pos] != kComma)
-                ++pos;
+            while (pos < line.size() && !IsCsvBlank(line[pos]) && line[pos] != kComma) ++pos;
             item.text = line.mid(item.begin, pos - item.begin).toString();
         }
         item.end = pos;
@@ -69,8 +67,7 @@ std::vector<CsvItem> SplitCsvItems(QStringView line)
 QStringList SplitCsvLine(QStringView line)
 {
     QStringList texts;
-    for (auto& item : SplitCsvItems(line))
-        texts.push_back(std::move(item.text));
+    for (auto& item : SplitCsvItems(line)) texts.push_back(std::move(item.text));
     return texts;
 }
 
@@ -78,10 +75,8 @@ QString TrimCsvItem(QStringView item)
 {
     qsizetype first = 0;
     qsizetype last = item.size();
-    while (first < last && IsCsvBlank(item[first]))
-        ++first;
-    while (last > first && IsCsvBlank(item[last - 1]))
-        --last;
+    while (first < last && IsCsvBlank(item[first])) ++first;
+    while (last > first && IsCsvBlank(item[last - 1])) --last;
     return item.mid(first, last - first).toString();
 }
 

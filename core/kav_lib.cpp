@@ -1,4 +1,5 @@
 #include "core/kav_lib.h"
+#include "core/kav_message_box.h"
 
 #include "core/kav_ui.h"
 #include "platform/host_info.h"
@@ -189,7 +190,7 @@ bool LoadKavDll(const QString& fileName)
     if (gLastError.isEmpty()) {
         gLastError = fileName + QStringLiteral(" がロードできません。");
     }
-    ShowMessageBox(QStringLiteral("Kav Keydesk"), gLastError, MsgIcon::Error, MsgOk);
+    ShowMessageBox(ProgramTitle(), gLastError, MsgIcon::Error, MsgOk);
     gLastError.clear();
     return false;
 }

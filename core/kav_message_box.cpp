@@ -4,6 +4,25 @@
 
 namespace kav {
 
+namespace {
+QString& ProgramTitleCell()
+{
+    static QString title = QString::fromUtf8(kKeydeskTitle);
+    return title;
+}
+}  // namespace
+
+const QString& ProgramTitle()
+{
+    return ProgramTitleCell();
+}
+
+void SetProgramTitle(const QString& title)
+{
+    ProgramTitleCell() = title;
+}
+
+
 void ShowError(const QString& title, const QString& text)
 {
     ShowMessageBox(title, text, MsgIcon::Error, MsgOk);

@@ -14,6 +14,12 @@ inline constexpr char kKeydeskTitle[] = "Kav Keydesk";
 inline constexpr char kDbConverterTitle[] = "Kav DB Converter";
 inline constexpr char kFixToolTitle[] = "Keydesk Fix Tool";
 
+// The title of the running program's message boxes in the units that every
+// program shares (library binding, login); "Kav Keydesk" unless the program
+// sets its own at start.
+const QString& ProgramTitle();
+void SetProgramTitle(const QString& title);
+
 void ShowError(const QString& title, const QString& text);
 void ShowInfo(const QString& title, const QString& text);
 // True on Yes.

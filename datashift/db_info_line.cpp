@@ -353,8 +353,7 @@ bool ParseDbInfoLine(QStringView line, DbInfoContext& context, DbInfoUser& user,
         return Fail(message, QStringLiteral("項目数が正しくありません"));
     QStringList items;
     items.reserve(raw.size());
-    for (const QString& item : raw)
-        items.push_back(TrimCsvItem(item));
+    for (const QString& item : raw) items.push_back(TrimCsvItem(item));
 
     if (!items[0].isEmpty() && !CheckSerialNo(items[0], context.serials, user.serial, message))
         return false;
@@ -373,8 +372,7 @@ bool ParseDbInfoLine(QStringView line, DbInfoContext& context, DbInfoUser& user,
     }
 
     std::array<QString, 11> logonItems;
-    for (int i = 0; i < 11; ++i)
-        logonItems[size_t(i)] = items[27 + i];
+    for (int i = 0; i < 11; ++i) logonItems[size_t(i)] = items[27 + i];
     if (!CheckLogonArea(logonItems, context.logonFormat50, user.logon, message))
         return false;
     if (!CheckUserAreaFile(items[38], user.userArea, message))

@@ -6,6 +6,7 @@
 #include <QScreen>
 
 #include "card/startup_login.h"
+#include "core/kav_message_box.h"
 #include "core/kav_ui.h"
 #include "core/ui/busy_cursor.h"
 #include "core/ui/input_discard.h"
@@ -75,7 +76,7 @@ void TFormStartup::Btn_OKClick()
         }
     }
     if (!outcome.error.isEmpty()) {
-        ShowMessageBox("Kav Keydesk", outcome.error, MsgIcon::Error);
+        ShowMessageBox(ProgramTitle(), outcome.error, MsgIcon::Error);
     }
     QLineEdit* edit = outcome.focus == LoginFocus::Id         ? m_ui->Ed_AuthBId
                       : outcome.focus == LoginFocus::Password ? m_ui->Ed_AuthBPass

@@ -17,18 +17,21 @@ TEST(CsvLine, SplitsByTheInputRules)
         {u"   \t ", {}},
         {u"a,b,c", {"a", "b", "c"}},
         {u"  a , b\t,\tc", {"a", "b", "c"}},
-        {u"a b,c", {"a", "b", "c"}},            // a blank splits an unquoted item
+        {u"a b,c", {"a", "b", "c"}},  // a blank splits an unquoted item
         {u"a,,b", {"a", "", "b"}},
         {u",a", {"", "a"}},
-        {u"a,", {"a", ""}},                     // a comma as the last character
-        {u"a, ", {"a"}},                        // ... but not when a blank follows it
+        {u"a,", {"a", ""}},  // a comma as the last character
+        {u"a, ", {"a"}},     // ... but not when a blank follows it
         {u"|A B|,c", {"A B", "c"}},
         {u"|a||b|,|x,y|", {"a|b", "x,y"}},
         {u"||", {""}},
         {u"|open ended", {"open ended"}},
         {u"|x|y,z", {"x", "y", "z"}},
-        {u"\x01" "a\x1f" "b", {"a", "b"}},
-        {u"ｱ　Ｂ,c", {"ｱ　Ｂ", "c"}},          // full-width blank is no separator
+        {u"\x01"
+         "a\x1f"
+         "b",
+         {"a", "b"}},
+        {u"ｱ　Ｂ,c", {"ｱ　Ｂ", "c"}},  // full-width blank is no separator
     };
     for (const auto& c : cases)
         EXPECT_EQ(SplitCsvLine(QString::fromUtf16(c.line)), c.items) << QString::fromUtf16(c.line).toStdString();

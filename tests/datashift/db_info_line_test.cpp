@@ -3,9 +3,9 @@
 #include "tests/datashift/qstring_print.h"
 #include "tests/support/test_support.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QHash>
-#include <gtest/gtest.h>
 
 namespace kav::datashift {
 namespace {
@@ -44,8 +44,7 @@ private:
 QString Quote(const QString& item)
 {
     bool needs = item.contains(u',') || item.contains(u'|');
-    for (const QChar c : item)
-        needs = needs || c.unicode() <= 0x20;
+    for (const QChar c : item) needs = needs || c.unicode() <= 0x20;
     if (!needs)
         return item;
     QString inner = item;
@@ -84,8 +83,7 @@ QStringList BaseItems()
 QString Line(const QStringList& items)
 {
     QStringList quoted;
-    for (const auto& item : items)
-        quoted.push_back(Quote(item));
+    for (const auto& item : items) quoted.push_back(Quote(item));
     return quoted.join(u',');
 }
 
@@ -201,8 +199,7 @@ TEST(DbInfoLine, ItemChecksInTheirOrderWithTheirMessages)
     for (const auto& c : cases) {
         Fixture f;
         QStringList items = BaseItems();
-        for (const auto& [index, value] : c.changes)
-            items[index] = value;
+        for (const auto& [index, value] : c.changes) items[index] = value;
         // The subcode clash needs a name registered before the line.
         QString unused;
         if (QString::fromUtf8(c.message).startsWith(u"サブコード")) {

@@ -1,0 +1,32 @@
+#pragma once
+// What the converter reads from tokendesk's option key at start: that the key
+// exists, and the extension-area names excluded from data updates, which a
+// new database takes into its settings.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace kav::datashift {
+
+// The longest option text taken; a longer value is cut there.
+inline constexpr int kExcludeOptionMaxChars = 1024;
+// The settings field of the excluded names: 256 bytes of text and a NUL.
+inline constexpr int kExcludeFieldTextBytes = 256;
+
+struct ConverterOptions {
+    bool found = false;  // both keys exist
+    QStringList excludeExtNames;
+};
+
+[[nodiscard]] ConverterOptions ReadConverterOptions();
+
+// The option text as a sorted list: split at "," only (blanks belong to the
+// names), a name repeated in other letter case kept once.
+[[nodiscard]] QStringList ExcludedNamesFromOption(const QString& text);
+
+// The list's comma text in code page 932 for the settings field: whole names
+// only, as many as fit in 256 bytes; a name outside the code page is left out.
+[[nodiscard]] QByteArray ExcludedNamesField(const QStringList& names);
+
+}  // namespace kav::datashift
