@@ -27,6 +27,34 @@ bool AnyAreaWentThrough(const std::array<uint16_t, kAreaCount>& updateWords)
     return false;
 }
 
+void* AreaRecordData(int area, bool format50)
+{
+    if (area < AreaLogon) {
+        return &gAreaRecords.std[area];
+    }
+    if (area == AreaLogon) {
+        return format50 ? static_cast<void*>(&gAreaRecords.logon50) : &gAreaRecords.logon40;
+    }
+    if (area == AreaUArea) {
+        return &gAreaRecords.uarea;
+    }
+    return &gAreaRecords.ext[area - AreaExt1];
+}
+
+int AreaRecordSize(int area, bool format50)
+{
+    if (area < AreaLogon) {
+        return sizeof(TKavStdAreaRec);
+    }
+    if (area == AreaLogon) {
+        return format50 ? sizeof(TKavLogonAreaRec50) : sizeof(TKavLogonAreaRec40);
+    }
+    if (area == AreaUArea) {
+        return sizeof(TKavUserAreaRec);
+    }
+    return sizeof(TKavExtAreaRec);
+}
+
 void ClearRunHeads()
 {
     gIssueHead = {};

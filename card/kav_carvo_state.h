@@ -38,6 +38,10 @@ extern std::array<AreaOutcome, kAreaCount> gAreaOutcomes;
 [[nodiscard]] bool AnyAreaWentThrough(const std::array<uint16_t, kAreaCount>& updateWords);
 
 void ClearRunHeads();
+// The prepared record of an area (the logon record of the given format) and its size.
+[[nodiscard]] void* AreaRecordData(int area, bool format50);
+[[nodiscard]] int AreaRecordSize(int area, bool format50);
+
 // Clears the commands, heads, records and outcomes (start of a preparation).
 void ClearCarvoState();
 

@@ -17,20 +17,6 @@ constexpr int kKavUserNameField = 21;
 constexpr int kSerialField = 17;
 constexpr uint16_t kRemoteFileVersion = 2;
 
-int SlotSize(int area, bool format50)
-{
-    if (area < AreaLogon) {
-        return sizeof(TKavStdAreaRec);
-    }
-    if (area == AreaLogon) {
-        return format50 ? sizeof(TKavLogonAreaRec50) : sizeof(TKavLogonAreaRec40);
-    }
-    if (area == AreaUArea) {
-        return sizeof(TKavUserAreaRec);
-    }
-    return sizeof(TKavExtAreaRec);
-}
-
 void Put(QByteArray& block, int offset, const void* data, int size)
 {
     std::memcpy(block.data() + offset, data, std::size_t(size));
@@ -55,20 +41,6 @@ void PutUserHead(QByteArray& block, const RemoteUser& user, const std::array<uin
     }
 }
 
-const void* PreparedRecord(int area, bool format50)
-{
-    if (area < AreaLogon) {
-        return &gAreaRecords.std[area];
-    }
-    if (area == AreaLogon) {
-        return format50 ? static_cast<const void*>(&gAreaRecords.logon50) : &gAreaRecords.logon40;
-    }
-    if (area == AreaUArea) {
-        return &gAreaRecords.uarea;
-    }
-    return &gAreaRecords.ext[area - AreaExt1];
-}
-
 void PutSlot(QByteArray& block, int area, bool format50)
 {
     const uint32_t command = AreaCommands[area];
@@ -84,7 +56,7 @@ void PutSlot(QByteArray& block, int area, bool format50)
             break;
         case kAreaCmdIssue:
         case kAreaCmdUpdate:
-            Put(block, slot, PreparedRecord(area, format50), SlotSize(area, format50));
+            Put(block, slot, AreaRecordData(area, format50), AreaRecordSize(area, format50));
             break;
         case kAreaCmdDelete:
             Put(block, slot, &gDeleteRecs[area], sizeof(TKavDeleteRec));
@@ -125,7 +97,7 @@ int RemoteCommandOffset(int area, bool format50)
 {
     int offset = kFirstCommandOffset;
     for (int i = 0; i < area; ++i) {
-        offset += 2 + SlotSize(i, format50);
+        offset += 2 + AreaRecordSize(i, format50);
     }
     return offset;
 }
@@ -160,7 +132,7 @@ QByteArray BuildRemoteSecondBlock(const RemoteUser& user)
     PutUserHead(block, user, words);
     const int offset = RemoteCommandOffset(AreaLogon, f50);
     PutU16(block, offset, uint16_t(kAreaCmdUpdate));
-    Put(block, offset + 2, PreparedRecord(AreaLogon, f50), SlotSize(AreaLogon, f50));
+    Put(block, offset + 2, AreaRecordData(AreaLogon, f50), AreaRecordSize(AreaLogon, f50));
     return block;
 }
 

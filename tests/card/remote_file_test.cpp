@@ -1,4 +1,6 @@
 #include "card/kav_remote_file.h"
+#include "card/kav_remote_write.h"
+#include "core/kav_global_rows.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
@@ -262,6 +264,46 @@ TEST_F(RemoteFileTest, RefusedNamesAndFolders)
     EXPECT_FALSE(WriteRemoteUpdateFile(m_user, false, m_params, m_target, path, message));
     EXPECT_EQ(message, "リモート更新ファイルの書き込みに失敗しました。");
     EXPECT_TRUE(QDir(m_world.File("Remote Files")).entryList(QDir::Files).isEmpty());
+}
+
+}  // namespace
+}  // namespace kav
+
+namespace kav {
+namespace {
+
+TEST(RemoteWrite, TakesTheUserRowAndMarksTheLogonSlotForTheChangeDate)
+{
+    test::TempWorld world;
+    test::ScopedFakeQdv qdv;
+    ClearCarvoState();
+    gUserRow = {};
+    SetField(gUserRow.kav_username, "suzuki");
+    SetField(gUserRow.serialno, "00112233AABBCCDD");
+    gUserRow.areas[AreaLogon] = {0, 2, 44};
+    gUserRow.user_data.fingerprint = 1;
+    gFingerprintAtStart = 0;
+    gDBVersion = {};
+    SetField(gDBVersion.version_data.logonFormat, "50");
+    gDataFolder = world.Path();
+    gRemoteCopyDated = false;
+    SetField(gRemoteKey, "A1B2C3D4E5F60718");
+    SetField(gRemotePassword, "execpass");
+    SetField(gRemoteStartDate, "20240226");
+    SetField(gRemoteDays, "1");
+    gLogonForcedChange = true;
+    QString message;
+    ASSERT_TRUE(WriteRemoteFile50(message)) << message.toStdString();
+    EXPECT_EQ(QFileInfo(gRemoteFilePath).fileName(),
+              QStringLiteral("KD-suzuki-00112233AABBCCDD-%1(20240226-20240226).dat")
+                  .arg(QDate::currentDate().toString("yyyyMMdd")));
+    EXPECT_EQ(QFileInfo(gRemoteFilePath).size(), 14573);
+    EXPECT_EQ(gUserRow.areas[AreaLogon].update, 1);
+    EXPECT_EQ(gUserRow.areas[AreaLogon].status, 5);
+    gLogonForcedChange = false;
+    gFingerprintAtStart = 0;
+    gUserRow = {};
+    gDBVersion = {};
 }
 
 }  // namespace
