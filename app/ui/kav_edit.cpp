@@ -1,0 +1,115 @@
+#include "app/ui/kav_edit.h"
+
+#include "core/kav_ui.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QMimeData>
+
+namespace kav {
+namespace {
+
+const QColor kFocusColour(245, 255, 250);
+
+}  // namespace
+
+KavEdit::KavEdit(QWidget* parent) : QLineEdit(parent) {}
+
+void KavEdit::SetInputMethodDisabled(bool disabled)
+{
+    m_inputMethodDisabled = disabled;
+    setAttribute(Qt::WA_InputMethodEnabled, !disabled);
+}
+
+EditState KavEdit::State() const
+{
+    EditState state;
+    state.text = text();
+    if (hasSelectedText()) {
+        state.selectionStart = selectionStart();
+        state.selectionLength = static_cast<int>(selectedText().size());
+    } else {
+        state.selectionStart = cursorPosition();
+    }
+    state.maxLength = m_unitLimit;
+    state.tag = m_tag;
+    state.inputMethodDisabled = m_inputMethodDisabled;
+    return state;
+}
+
+void KavEdit::PasteText(const QString& text, bool hasText)
+{
+    const PasteOutcome outcome = PasteIntoEdit(State(), hasText, text);
+    switch (outcome.kind) {
+        case PasteOutcome::Nothing:
+            break;
+        case PasteOutcome::Refused:
+            ShowMessageBox(QStringLiteral("Kav Keydesk"), outcome.message, MsgIcon::Error);
+            break;
+        case PasteOutcome::Insert:
+            insert(outcome.text);  // replaces the selection, undoable
+            break;
+    }
+}
+
+void KavEdit::keyPressEvent(QKeyEvent* event)
+{
+    if (event->matches(QKeySequence::Paste)) {
+        const QMimeData* data = QApplication::clipboard()->mimeData();
+        PasteText(data ? data->text() : QString(), data && data->hasText());
+        event->accept();
+        return;
+    }
+    if (isReadOnly() || event->text().isEmpty()) {
+        QLineEdit::keyPressEvent(event);
+        return;
+    }
+    const QList<uint> chars = event->text().toUcs4();
+    for (uint ch : chars) {
+        if (!AcceptTypedChar(State(), ch)) {
+            event->accept();
+            return;
+        }
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void KavEdit::inputMethodEvent(QInputMethodEvent* event)
+{
+    // Composed text is committed like typed characters, within the limit.
+    const QString commit = event->commitString();
+    if (!commit.isEmpty() && m_unitLimit > 0) {
+        const PasteOutcome fit = PasteIntoEdit(State(), true, commit);
+        QInputMethodEvent trimmed(event->preeditString(), event->attributes());
+        trimmed.setCommitString(fit.kind == PasteOutcome::Insert ? fit.text : QString(), event->replacementStart(),
+                                event->replacementLength());
+        QLineEdit::inputMethodEvent(&trimmed);
+        return;
+    }
+    QLineEdit::inputMethodEvent(event);
+}
+
+void KavEdit::focusInEvent(QFocusEvent* event)
+{
+    QLineEdit::focusInEvent(event);
+    SetBackground(true);
+}
+
+void KavEdit::focusOutEvent(QFocusEvent* event)
+{
+    QLineEdit::focusOutEvent(event);
+    SetBackground(false);
+}
+
+void KavEdit::SetBackground(bool focused)
+{
+    if (!m_focusColour || isReadOnly()) {
+        return;
+    }
+    QPalette p = palette();
+    p.setColor(QPalette::Base, focused ? kFocusColour : QApplication::palette(this).color(QPalette::Base));
+    setPalette(p);
+}
+
+}  // namespace kav

@@ -1,0 +1,43 @@
+#pragma once
+// The main window's edit: input limits counted in display units (a
+// full-width character counts 2), pasted and typed text filtered by the rules
+// of edit_rules.h, and the focus colour while it has the focus.
+
+#include "app/edit_rules.h"
+
+#include <QLineEdit>
+
+namespace kav {
+
+class KavEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit KavEdit(QWidget* parent = nullptr);
+
+    // The limit in units (QLineEdit's own maxLength stays a character limit).
+    int UnitLimit() const { return m_unitLimit; }
+    void SetUnitLimit(int units) { m_unitLimit = units; }
+    int Tag() const { return m_tag; }
+    void SetTag(int tag) { m_tag = tag; }
+    void SetInputMethodDisabled(bool disabled);
+    void SetFocusColour(bool on) { m_focusColour = on; }
+    // Pastes the given text as a paste from the clipboard would.
+    void PasteText(const QString& text, bool hasText = true);
+
+    EditState State() const;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+
+private:
+    void SetBackground(bool focused);
+    int m_unitLimit = 0;
+    int m_tag = 0;
+    bool m_inputMethodDisabled = false;
+    bool m_focusColour = true;
+};
+
+}  // namespace kav

@@ -1,0 +1,148 @@
+#pragma once
+// tokendesk's main window: options, the issue database it opens, the user
+// list with its search, and the menus whose commands act on the selected
+// user. Split by feature over main_window_*.cpp.
+
+#include "app/command_codes.h"
+#include "app/main_options.h"
+#include "app/menu_rules.h"
+#include "app/user_list_data.h"
+#include "app/user_list_sort.h"
+
+#include <QMainWindow>
+#include <QSet>
+#include <array>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QMenu;
+
+namespace Ui {
+class TFormStavoMain;
+}
+
+namespace kav {
+
+class KavEdit;
+class TFormInit;
+class TFormPWForce;
+class TFormVersion;
+class UserListModel;
+class DialogCentring;
+
+class TFormStavoMain : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TFormStavoMain(QWidget* parent = nullptr);
+    ~TFormStavoMain() override;
+
+    // False when the option key was missing at creation (the message was shown).
+    bool CreatedWithOptions() const { return m_optionKeyFound; }
+    bool DatabaseOpen() const { return m_dbOpen; }
+    const MainOptions& Options() const { return m_options; }
+    const TUserDataList& UserList() const { return m_list; }
+    UserListSortState SortState() const { return m_sort; }
+    QString StatusPanelText(int panel) const;
+    // The window's menu items and the text they are found by in tests.
+    QAction* Item(const char* objectName) const;
+
+    // The user-list search of the search button (command 0).
+    void Search();
+    // Sorts by a column as a header click does.
+    void SortByColumn(int column);
+    // Hides or shows a column as the header menu does.
+    void ToggleColumn(int column);
+    // Command 101: store the column choice, then choose and open another database.
+    void ChangeDatabase();
+
+    // Command road of the menu commands (the later commands plug in here).
+    [[nodiscard]] bool PrepareCommand();
+    [[nodiscard]] bool CheckBeforeCommand();
+    void RefreshAfterCommand();
+    [[nodiscard]] bool LoadSelectedUser(const QString& userName);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // main_window.cpp: creation, first showing, the view and option menus.
+    void SetUpMenus();
+    void SetUpStatusBar();
+    void LayOutStatusBar();
+    void FirstShow();
+    void ApplyCountMenu();
+    void OnShowCountAll();
+    void OnShowCountLimit();
+    void OnShowDBName();
+    void OnVersion();
+    void ShowPathInField();
+    void SetItemEnabled(QAction* action, bool enabled);
+    void SetBuilt(QAction* action);
+
+    // main_window_database.cpp: opening and creating the issue database.
+    [[nodiscard]] bool OpenIssueDatabase(QString& error);
+    void SetDatabaseMenus(bool open);
+    void OpenAfterPathChosen();
+    bool SaveDatabaseSettings();
+    QString StartupQdvNumber() const;
+    void ShowOpenError(const QString& error);
+    void ApplyColumnFlags();
+    void StoreColumnFlags();
+    void StartUpdater();
+    void ShowPwForce();
+
+    // main_window_list.cpp: loading, sorting, columns, selection.
+    [[nodiscard]] bool LoadUserList(QString& error);
+    void OnSelectionChanged();
+    void ApplyRowCommandStates(const RowCommandStates& states);
+    void ShowColumnMenu(const QPoint& globalPos);
+    int SelectedRow() const;
+    void SelectRow(int row);
+    void SetCountText();
+
+    // main_window_commands.cpp
+    void SetCommandCode(int16_t code);
+    QString CurrentUserName() const;
+
+    // main_window_shutdown.cpp
+    void SaveOnClose();
+
+    const std::unique_ptr<Ui::TFormStavoMain> m_ui;
+    MainOptions m_options;
+    bool m_optionKeyFound = false;
+    bool m_dbOpen = false;
+    bool m_shown = false;
+    bool m_closing = false;
+
+    TUserDataList m_list;
+    UserListModel* m_model = nullptr;
+    UserListSortState m_sort;
+    int m_referenceListWidth = 0;
+    std::array<int, kUserListColumnCount> m_savedWidths{};
+    QMenu* m_columnMenu = nullptr;
+
+    QLabel* m_panel0 = nullptr;
+    QLabel* m_panel1 = nullptr;
+    KavEdit* m_pathField = nullptr;
+    bool m_caretHidden = false;
+
+    PreparedCommand m_prepared;
+    bool m_cardSearch = false;
+    bool m_keyFindBuilt = false;      // the card search arrives with the card commands
+    bool m_passHChangeBuilt = false;  // as does the owner-password change
+    std::array<bool, kUserListColumnCount> m_columnFlags{};
+    int16_t m_commandCode = 0;
+    uint16_t m_userIssueStatus = 0;  // the running search was started from the card
+    QString m_openDialogFolder;
+    QSet<QAction*> m_built;
+    std::array<QAction*, static_cast<size_t>(RowCommand::Count)> m_rowCommandItems{};
+
+    TFormInit* m_formInit = nullptr;
+    TFormPWForce* m_formPwForce = nullptr;
+    TFormVersion* m_formVersion = nullptr;
+};
+
+}  // namespace kav

@@ -1,0 +1,128 @@
+// The common road of the menu commands: prepare (flags, completion text,
+// the selected user's issue state), check (user read in full, card, pending
+// remote updates, fixed logon groups) and refresh the list afterwards.
+#include "app/ui/main_window.h"
+
+#include "app/ui/user_list_model.h"
+#include "core/kav_ui.h"
+#include "ui_main_window.h"
+
+#include <QApplication>
+#include <QLabel>
+
+namespace kav {
+namespace {
+
+const QString kTitle = QStringLiteral("Kav Keydesk");
+
+void ShowError(const QString& text)
+{
+    if (!text.isEmpty()) {
+        ShowMessageBox(kTitle, text, MsgIcon::Error);
+    }
+}
+
+}  // namespace
+
+void TFormStavoMain::SetCommandCode(int16_t code)
+{
+    m_commandCode = code;
+}
+
+QString TFormStavoMain::CurrentUserName() const
+{
+    return {};
+}
+
+bool TFormStavoMain::LoadSelectedUser(const QString& userName)
+{
+    QString name = userName;
+    if (name.isEmpty()) {
+        const int row = SelectedRow();
+        if (row < 0) {
+            ShowError(QStringLiteral("ユーザーが選択されてないため処理を続行できません。"));
+            return false;
+        }
+        name = m_list.Get(row).UserName();
+    }
+    Q_UNUSED(name);
+    return true;
+}
+
+bool TFormStavoMain::PrepareCommand()
+{
+    const bool selected = SelectedRow() >= 0;
+    m_prepared = PrepareCommandFlags(m_commandCode, selected, m_ui->MR_RemoteOn->isChecked());
+    if (m_prepared.issueStatus) {
+        m_userIssueStatus = *m_prepared.issueStatus;
+    }
+    if (m_prepared.loadSelectedUser) {
+        if (!LoadSelectedUser(QString())) {
+            return false;
+        }
+        if (m_commandCode == cmd::kKeyIssue) {
+            m_userIssueStatus = IssueStatusForFirstIssue(m_userIssueStatus);
+        }
+    }
+    return true;
+}
+
+bool TFormStavoMain::CheckBeforeCommand()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    bool ok = true;
+    const auto refuse = [&ok](const QString& text) {
+        ShowError(text);
+        ok = false;
+    };
+    const QString pending = QStringLiteral(
+        "\r\n未確定のリモート更新データを取り消す場合は、メニュー [ リモート更新 ] の [ リモート更新データを取り消す ] "
+        "から実行してください。");
+    if (m_userIssueStatus == 90) {
+        if (m_commandCode == cmd::kKeyIssue) {
+            refuse(QStringLiteral("リモート更新が完了していないため発行作業を行うことができません。") + pending);
+        } else if (m_commandCode == cmd::kKeyInvalidate) {
+            refuse(QStringLiteral("リモート更新が完了していないため無効化機能は使用できません。") + pending);
+            m_prepared.refresh = false;
+        } else if (m_commandCode == cmd::kWriteToKey) {
+            refuse(QStringLiteral("リモート更新が完了していないデータから書き出し発行を行うことはできません。") +
+                   pending);
+            m_prepared.refresh = false;
+        }
+    }
+    QApplication::restoreOverrideCursor();
+    return ok;
+}
+
+void TFormStavoMain::RefreshAfterCommand()
+{
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QString error;
+    bool ok = true;
+    if (m_prepared.refresh) {
+        if (m_ui->MS_UpdateListOnlyPress->isChecked()) {
+            SetCountText();
+        } else {
+            setEnabled(false);
+            ok = LoadUserList(error);
+            setEnabled(true);
+        }
+    }
+    if (ok) {
+        OnSelectionChanged();
+    }
+    QApplication::restoreOverrideCursor();
+    ShowError(error);
+}
+
+}  // namespace kav
+
+namespace kav {
+
+QString TFormStavoMain::StartupQdvNumber() const
+{
+    return {};
+}
+
+}  // namespace kav

@@ -1,0 +1,135 @@
+#include "app/user_list_sort.h"
+
+#include <unicode/coll.h>
+#include <unicode/locid.h>
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <numeric>
+#include <vector>
+
+namespace kav {
+namespace {
+
+icu::Collator* SortCollator()
+{
+    static const std::unique_ptr<icu::Collator> collator = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::Collator> c(icu::Collator::createInstance(icu::Locale::getDefault(), status));
+        if (U_FAILURE(status)) {
+            c.reset();
+        }
+        return c;
+    }();
+    return collator.get();
+}
+
+int Sign(int v)
+{
+    return (v > 0) - (v < 0);
+}
+
+int CompareKeys(const QByteArray& a, const QByteArray& b)
+{
+    const int n = std::min(a.size(), b.size());
+    const int r = std::memcmp(a.constData(), b.constData(), static_cast<size_t>(n));
+    return r != 0 ? Sign(r) : Sign(static_cast<int>(a.size() - b.size()));
+}
+
+}  // namespace
+
+void UserListSortState::Click(int column)
+{
+    key = UserListColumnSortKey(column);
+    descending[static_cast<size_t>(key)] = !descending[static_cast<size_t>(key)];
+}
+
+const QString& SortKeyText(const TDataListItem& item, int key)
+{
+    switch (key) {
+        case 1:
+            return item.texts[ColDataDateTime];
+        case 2:
+            return item.texts[ColKeyStatus];
+        case 3:
+            return item.texts[ColSerialNo];
+        case 4:
+            return item.texts[ColExpiration];
+        default:
+            return item.texts[ColUserName];
+    }
+}
+
+int CompareUserData(const TDataListItem& a, const TDataListItem& b, const UserListSortState& state,
+                    const TextCompare& cmp)
+{
+    const QString& ta = SortKeyText(a, state.key);
+    const QString& tb = SortKeyText(b, state.key);
+    int r = 0;
+    if (state.key == 0 || (ta.isEmpty() && tb.isEmpty())) {
+        r = cmp(a.UserName(), b.UserName());
+    } else {
+        r = cmp(ta, tb);
+        if (r == 0) {
+            // Ties go by name in the name key's own order, whatever this key's order.
+            return state.descending[0] ? cmp(b.UserName(), a.UserName()) : cmp(a.UserName(), b.UserName());
+        }
+    }
+    return state.descending[static_cast<size_t>(state.key)] ? -r : r;
+}
+
+QByteArray CollationKey(const QString& text)
+{
+    icu::Collator* collator = SortCollator();
+    if (!collator) {
+        return text.toUtf8();
+    }
+    const auto* units = reinterpret_cast<const char16_t*>(text.utf16());
+    uint8_t small[128];
+    int32_t length = collator->getSortKey(units, static_cast<int32_t>(text.size()), small, sizeof small);
+    if (length <= static_cast<int32_t>(sizeof small)) {
+        return QByteArray(reinterpret_cast<const char*>(small), length);
+    }
+    QByteArray key(length, Qt::Uninitialized);
+    collator->getSortKey(units, static_cast<int32_t>(text.size()), reinterpret_cast<uint8_t*>(key.data()), length);
+    return key;
+}
+
+int CompareCollated(const QString& a, const QString& b)
+{
+    return CompareKeys(CollationKey(a), CollationKey(b));
+}
+
+void SortUserDataList(TUserDataList& list, const UserListSortState& state)
+{
+    const int count = list.Count();
+    std::vector<QByteArray> names(static_cast<size_t>(count));
+    std::vector<QByteArray> keys(state.key == 0 ? 0 : static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        names[static_cast<size_t>(i)] = CollationKey(list.Get(i).UserName());
+        if (state.key != 0) {
+            keys[static_cast<size_t>(i)] = CollationKey(SortKeyText(list.Get(i), state.key));
+        }
+    }
+    std::vector<int> order(static_cast<size_t>(count));
+    std::iota(order.begin(), order.end(), 0);
+    const auto rank = [&](int ia, int ib) {
+        const auto a = static_cast<size_t>(ia);
+        const auto b = static_cast<size_t>(ib);
+        int r = 0;
+        if (state.key == 0 ||
+            (SortKeyText(list.Get(ia), state.key).isEmpty() && SortKeyText(list.Get(ib), state.key).isEmpty())) {
+            r = CompareKeys(names[a], names[b]);
+        } else {
+            r = CompareKeys(keys[a], keys[b]);
+            if (r == 0) {
+                return state.descending[0] ? CompareKeys(names[b], names[a]) : CompareKeys(names[a], names[b]);
+            }
+        }
+        return state.descending[static_cast<size_t>(state.key)] ? -r : r;
+    };
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return rank(a, b) < 0; });
+    list.Reorder(order);
+}
+
+}  // namespace kav

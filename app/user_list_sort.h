@@ -1,0 +1,40 @@
+#pragma once
+// Sorting the user list by a column: the texts compare by the locale's
+// collation, equal texts by user name, and one descending flag per sort key.
+
+#include "app/user_list_data.h"
+
+#include <QByteArray>
+#include <array>
+#include <functional>
+
+namespace kav {
+
+struct UserListSortState {
+    int key = 0;  // 0 name, 1 last update, 2 key state, 3 serial, 4 expiry
+    std::array<bool, kSortKeyCount> descending{};
+    void Reset() { *this = UserListSortState(); }
+    // A header click: the column's key becomes current and its flag turns.
+    void Click(int column);
+};
+
+// The key text of a row for a sort key.
+[[nodiscard]] const QString& SortKeyText(const TDataListItem& item, int key);
+
+// -1, 0 or 1 by the collation the list sorts with.
+using TextCompare = std::function<int(const QString&, const QString&)>;
+
+// The comparison of two rows, written out with a text comparison; the sort
+// below gives the same order from collation keys.
+[[nodiscard]] int CompareUserData(const TDataListItem& a, const TDataListItem& b, const UserListSortState& state,
+                                  const TextCompare& cmp);
+
+// Collation keys of the locale's collator: comparing two keys bytewise
+// orders as comparing the texts.
+[[nodiscard]] QByteArray CollationKey(const QString& text);
+[[nodiscard]] int CompareCollated(const QString& a, const QString& b);
+
+// Sorts the rows; each text's collation key is made once.
+void SortUserDataList(TUserDataList& list, const UserListSortState& state);
+
+}  // namespace kav

@@ -1,0 +1,206 @@
+#include "app/user_list_data.h"
+
+#include <gtest/gtest.h>
+
+namespace kav {
+namespace {
+
+UserListQueryRow Row(const QString& name, const QDateTime& date, int keyStatus = 0, uint16_t issue = 0)
+{
+    UserListQueryRow row;
+    row.userName = name;
+    row.dataDate = date;
+    row.keyStatus = keyStatus;
+    row.issueStatus = issue;
+    return row;
+}
+
+QDateTime At(int day, int hour = 10)
+{
+    return QDateTime(QDate(2026, 5, day), QTime(hour, 0));
+}
+
+TEST(UserListKeyState, TextsByKeyStatusAndAreas)
+{
+    const std::array<int32_t, kAreaCount> none{};
+    std::array<int32_t, kAreaCount> two{};
+    two[0] = 5;
+    two[4] = 7;
+    std::array<uint16_t, kAreaCount> allNew{};
+    allNew[0] = 1;
+    allNew[4] = 1;
+    std::array<uint16_t, kAreaCount> oneIssued = allNew;
+    oneIssued[4] = 4;
+    struct Case {
+        int keyStatus;
+        std::array<int32_t, kAreaCount> ids;
+        std::array<uint16_t, kAreaCount> states;
+        uint16_t issue;
+        const char* text;
+    } cases[] = {
+        {0, two, oneIssued, 0, "未発行"},
+        {1, two, allNew, 0, "未発行"},
+        {1, two, oneIssued, 10, "発行済み"},
+        {1, none, {}, 0, "未発行"},  // no area: every area (none) is new
+        {2, none, {}, 10, "未発行(※1)"},
+        {2, two, oneIssued, 10, "発行済み(※1)"},
+        {6, two, oneIssued, 10, "発行済み(※1)"},
+        {3, none, {}, 10, "発行済み(※1)"},
+        {4, two, oneIssued, 10, "未発行"},
+        {5, two, oneIssued, 10, "未発行(※1)"},
+        {7, two, oneIssued, 10, ""},
+        {1, two, oneIssued, 9, "発行済み(リモート更新失敗)"},
+        {0, none, {}, 9, "未発行(リモート更新失敗)"},
+    };
+    for (const Case& c : cases) {
+        const QString text = KeyStatusText(KeyStateOf(c.keyStatus, c.ids, c.states), c.issue);
+        EXPECT_EQ(text, QString::fromUtf8(c.text)) << c.keyStatus << " issue " << c.issue;
+    }
+}
+
+TEST(UserListRow, AreaMarksSerialExpiryAndDate)
+{
+    UserListQueryRow row = Row("yamada", At(3, 9), 1, 10);
+    row.areaIds = {1, 0, 0, 0, 2, 0, 3, 0, 0};
+    row.areaStates = {4, 0, 0, 0, 4, 0, 4, 0, 0};
+    row.serialNo = "0123456789ABCDEF";
+    row.expiry = {"20270101", "", "abc", "20261231", "20990101"};
+    row.logonUserName = "tyamada";
+    const TDataListItem item = BuildListItem(row);
+    EXPECT_EQ(item.texts[ColDataDateTime], "2026/05/03 9:00:00");
+    EXPECT_EQ(item.texts[ColKeyStatus], "発行済み");
+    EXPECT_EQ(item.texts[ColLogonUserName], "tyamada");
+    const QString marks[] = {"○", "―", "―", "―", "○", "―", "○", "―", "―"};
+    for (int i = 0; i < kAreaCount; ++i) {
+        EXPECT_EQ(item.texts[static_cast<size_t>(ColStd1 + i)], marks[i]) << i;
+    }
+    EXPECT_EQ(item.texts[ColSerialNo], "0123456789ABCDEF");
+    EXPECT_EQ(item.texts[ColExpiration], "2026/12/31");
+
+    row.issueStatus = 0;  // never issued: no area is marked
+    EXPECT_EQ(BuildListItem(row).texts[ColStd1], "―");
+    row.expiry = {};
+    EXPECT_EQ(BuildListItem(row).texts[ColExpiration], "");
+    row.dataDate = QDateTime();
+    EXPECT_EQ(BuildListItem(row).texts[ColDataDateTime], "");
+}
+
+TEST(UserListLoader, NewestRowOfAUserWinsWhicheverComesFirst)
+{
+    for (bool newerFirst : {true, false}) {
+        TUserDataList list;
+        UserListLoader loader(list, {});
+        UserListQueryRow older = Row("sato", At(1), 0, 0);
+        UserListQueryRow newer = Row("sato", At(2), 1, 10);
+        newer.serialNo = "00000000000000AA";
+        EXPECT_TRUE(loader.AddRow(newerFirst ? newer : older));
+        EXPECT_TRUE(loader.AddRow(newerFirst ? older : newer));
+        ASSERT_EQ(list.Count(), 1);
+        EXPECT_EQ(list.Get(0).SerialNo(), "00000000000000AA");
+        EXPECT_EQ(list.Get(0).issueStatus, 10);
+        EXPECT_EQ(loader.Counter(), 1);
+    }
+}
+
+TEST(UserListLoader, SameDateReplacesAndUndatedRowsStaySeparate)
+{
+    TUserDataList list;
+    UserListLoader loader(list, {});
+    UserListQueryRow first = Row("ito", At(4), 0, 0);
+    UserListQueryRow second = Row("ito", At(4), 0, 90);
+    EXPECT_TRUE(loader.AddRow(first));
+    EXPECT_TRUE(loader.AddRow(second));
+    ASSERT_EQ(list.Count(), 1);
+    EXPECT_EQ(list.Get(0).issueStatus, 90);
+
+    // A row without a valid date never matches; a dated row replaces an undated one.
+    EXPECT_TRUE(loader.AddRow(Row("kato", QDateTime())));
+    EXPECT_TRUE(loader.AddRow(Row("kato", QDateTime())));
+    EXPECT_EQ(list.Count(), 3);
+    EXPECT_TRUE(loader.AddRow(Row("kato", At(5), 0, 10)));
+    EXPECT_EQ(list.Count(), 3);
+    EXPECT_EQ(list.Get(list.IndexOf("kato")).issueStatus, 10);
+    EXPECT_EQ(list.IndexOf("KATO"), -1);  // names are matched exactly
+}
+
+TEST(UserListLoader, LimitQuestionAnsweredNoKeepsTheRowsSoFar)
+{
+    TUserDataList list;
+    int asked = 0;
+    UserListLoader::Options options;
+    options.limitCount = 100;
+    options.askContinue = [&asked] {
+        ++asked;
+        return false;
+    };
+    UserListLoader loader(list, options);
+    int added = 0;
+    for (int i = 0; i < 150; ++i) {
+        if (!loader.AddRow(Row(QString("u%1").arg(i, 3, 10, QChar('0')), At(1)))) {
+            break;
+        }
+        ++added;
+    }
+    EXPECT_EQ(added, 100);
+    EXPECT_EQ(list.Count(), 100);
+    EXPECT_EQ(asked, 1);
+
+    // A newer row of a listed user at the limit replaces it without asking.
+    EXPECT_TRUE(loader.AddRow(Row("u050", At(2))));
+    EXPECT_EQ(asked, 1);
+}
+
+TEST(UserListLoader, YesGoesOnAndAsksOnceAndAllAsksNever)
+{
+    for (bool limit : {true, false}) {
+        TUserDataList list;
+        int asked = 0;
+        UserListLoader::Options options;
+        options.limitInForce = limit;
+        options.limitCount = 10;
+        options.askContinue = [&asked] {
+            ++asked;
+            return true;
+        };
+        UserListLoader loader(list, options);
+        for (int i = 0; i < 30; ++i) {
+            ASSERT_TRUE(loader.AddRow(Row(QString::number(i), At(1))));
+        }
+        EXPECT_EQ(list.Count(), 30);
+        EXPECT_EQ(asked, limit ? 1 : 0);
+    }
+}
+
+TEST(TUserDataList, IndexFollowsPutDeleteAndReorder)
+{
+    TUserDataList list;
+    for (const char* name : {"a", "b", "c"}) {
+        TDataListItem item;
+        item.texts[ColUserName] = name;
+        list.Add(item);
+    }
+    list.Delete(0);
+    EXPECT_EQ(list.IndexOf("a"), -1);
+    EXPECT_EQ(list.IndexOf("c"), 1);
+    TDataListItem renamed = list.Get(0);
+    renamed.texts[ColUserName] = "bb";
+    list.Put(0, renamed);
+    EXPECT_EQ(list.IndexOf("b"), -1);
+    EXPECT_EQ(list.IndexOf("bb"), 0);
+    list.Reorder({1, 0});
+    EXPECT_EQ(list.IndexOf("c"), 0);
+    EXPECT_EQ(list.Get(1).UserName(), "bb");
+}
+
+TEST(UserListColumns, WidthsFromTheReferenceWidth)
+{
+    EXPECT_EQ(UserListColumnWidth(ColUserName, 690), 150);  // 690 / 4.6
+    EXPECT_EQ(UserListColumnWidth(ColLogon, 696), 60);      // 696 / 11.6
+    EXPECT_EQ(UserListColumnWidth(ColSerialNo, 540), 100);
+    EXPECT_EQ(UserListColumnCaption(ColExpiration), "最も近い有効期限");
+    EXPECT_EQ(UserListColumnSortKey(ColSerialNo), 3);
+    EXPECT_EQ(UserListColumnSortKey(ColLogonUserName), 0);
+}
+
+}  // namespace
+}  // namespace kav
