@@ -1,0 +1,101 @@
+// The area-name catalogue in memory and the name checks of the dialogs.
+
+#include "core/kav_area_catalogue.h"
+#include "core/kav_current_user.h"
+#include "core/kav_global_rows.h"
+#include "core/kav_user_records.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace kav {
+namespace {
+
+TKavAreaNameRow NameRow(int32_t id, const QString& name, const QString& subcode)
+{
+    TKavAreaNameRow row;
+    row.areaname_auto = id;
+    SetAnsiField(row.areaname, name);
+    SetAnsiField(row.subcode, subcode);
+    return row;
+}
+
+class AreaCatalogueTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        gAreaNameCount = 0;
+        ASSERT_TRUE(AddAreaNameEntry(NameRow(11, QStringLiteral("Office"), QStringLiteral("S1"))));
+        ASSERT_TRUE(AddAreaNameEntry(NameRow(12, QStringLiteral("ア"), QStringLiteral("S2"))));
+        ASSERT_TRUE(AddAreaNameEntry(NameRow(13, QStringLiteral("OFFICE"), QStringLiteral("S3"))));
+    }
+    void TearDown() override { gAreaNameCount = 0; }
+};
+
+TEST_F(AreaCatalogueTest, LatinLettersCompareWithoutCaseAndTheFirstEntryWins)
+{
+    int32_t id = 0;
+    QString subcode;
+    int index = -1;
+    FindAreaName(QStringLiteral("office"), id, subcode, index);
+    EXPECT_EQ(index, 1);
+    EXPECT_EQ(id, 11);
+    EXPECT_EQ(subcode, QStringLiteral("S1"));
+}
+
+TEST_F(AreaCatalogueTest, TrailBytesOfDoubleByteNamesAreNeverFolded)
+{
+    // "ア" is 83 41 and "ヂ" is 83 61 in code page 932: only the trail byte
+    // differs, by the case bit of an ASCII letter.
+    ASSERT_EQ(AreaNameKey(QByteArray("\x83\x61")), QByteArray("\x83\x61"));
+    int32_t id = -5;
+    QString subcode = QStringLiteral("keep");
+    int index = -1;
+    FindAreaName(QStringLiteral("ヂ"), id, subcode, index);
+    EXPECT_EQ(index, 0);
+    EXPECT_EQ(id, -5);
+    EXPECT_EQ(subcode, QStringLiteral("keep"));
+    FindAreaName(QStringLiteral("ア"), id, subcode, index);
+    EXPECT_EQ(index, 2);
+    EXPECT_EQ(id, 12);
+}
+
+TEST_F(AreaCatalogueTest, EntriesAddedOrReplacedElsewhereAreFound)
+{
+    // Another routine refills the list directly: the look-up follows it.
+    gAreaNameCount = 0;
+    gAreaNameList[0] = NameRow(21, QStringLiteral("Lab"), QString());
+    gAreaNameCount = 1;
+    int32_t id = 0;
+    QString subcode;
+    int index = 0;
+    FindAreaName(QStringLiteral("LAB"), id, subcode, index);
+    EXPECT_EQ(index, 1);
+    EXPECT_EQ(id, 21);
+}
+
+TEST_F(AreaCatalogueTest, TheListNeverGrowsBeyondItsCapacity)
+{
+    gAreaNameCount = kMaxAreaNames - 1;
+    EXPECT_TRUE(AddAreaNameEntry(NameRow(1, QStringLiteral("Last"), QString())));
+    EXPECT_FALSE(AddAreaNameEntry(NameRow(2, QStringLiteral("Over"), QString())));
+    EXPECT_EQ(gAreaNameCount, kMaxAreaNames);
+}
+
+TEST(StdAreaNameClashTest, OtherAreasWithoutLatinCase)
+{
+    const std::array<QString, 4> names = {QStringLiteral("Room"), QStringLiteral("Lab"), QString(),
+                                          QStringLiteral("ア")};
+    int clash = 0;
+    EXPECT_FALSE(CheckStdAreaNameClash(2, clash, QStringLiteral("ROOM"), names));
+    EXPECT_EQ(clash, 1);
+    clash = 0;
+    EXPECT_TRUE(CheckStdAreaNameClash(1, clash, QStringLiteral("Room"), names));  // its own area is skipped
+    EXPECT_TRUE(CheckStdAreaNameClash(3, clash, QStringLiteral("   "), {QStringLiteral("   ")}));
+    EXPECT_TRUE(CheckStdAreaNameClash(1, clash, QStringLiteral("ヂ"), names));
+    EXPECT_EQ(clash, 0);
+}
+
+}  // namespace
+}  // namespace kav

@@ -1,0 +1,112 @@
+// The history records of a card operation, deciphered through the QDV and
+// compared with their comma text, and a history line that cannot be written.
+
+#include "core/code_page.h"
+#include "core/kav_current_user.h"
+#include "core/kav_global.h"
+#include "core/kav_global_rows.h"
+#include "core/kav_history_log.h"
+#include "core/kav_lib.h"
+#include "core/kav_log_paths.h"
+#include "core/kav_ui.h"
+#include "devices/kav_sim_control.h"
+#include "tests/users/users_db_fixture.h"
+
+#include <QDate>
+
+namespace kav::test {
+namespace {
+
+class HistoryLogTest : public UsersDbTest {
+protected:
+    void SetUp() override
+    {
+        UsersDbTest::SetUp();
+        m_path = HistoryLogPath(gDataFolder, gDBPath, QDate::currentDate());
+        ASSERT_TRUE(OpenHistoryLog(m_path));
+    }
+    void TearDown() override
+    {
+        CloseHistoryLog();
+        UsersDbTest::TearDown();
+    }
+
+    QStringList ReadLines()
+    {
+        gHistoryFile.flush();
+        const QByteArray all = ReadAll(m_path);
+        EXPECT_EQ(all.size() % kHistoryRecordSize, 0);
+        QStringList lines;
+        for (qsizetype at = 0; at + kHistoryRecordSize <= all.size(); at += kHistoryRecordSize) {
+            QByteArray plain(kHistoryRecordSize, '\0');
+            char qdvNo[5] = {};
+            char status[5] = {};
+            EXPECT_EQ(
+                proc::KavQdvNewDecipherDataAnyKey(kHistoryRecordSize, reinterpret_cast<const uint8_t*>(gStartupKeyId),
+                                                  1, qdvNo, reinterpret_cast<const uint8_t*>(all.constData() + at),
+                                                  reinterpret_cast<uint8_t*>(plain.data()), status),
+                0);
+            EXPECT_EQ(plain.back(), '\0');
+            lines << DecodeCodePage(plain.left(plain.indexOf('\0')), kCodePageAnsi).value_or(QStringLiteral("?"));
+        }
+        return lines;
+    }
+
+    QString m_path;
+};
+
+TEST_F(HistoryLogTest, ACardIssueWritesOneRecordPerTouchedArea)
+{
+    ASSERT_EQ(RegisterUser(QStringLiteral("yamada")), 0);
+    EXPECT_TRUE(ReadLines().isEmpty());  // registration writes no history
+
+    UserData data;
+    data.comment = QStringLiteral("floor 3, east");
+    AreaTasks tasks = kStd1AndLogon(kIssue);
+    tasks[4] = kUpdate;
+    ASSERT_EQ(RunCommand(QStringLiteral("yamada"), 300, 20, 20, false, tasks, data), 0);
+    const QString date = SystemTimeText(gUserRow.key_date);
+    EXPECT_EQ(
+        ReadLines(),
+        QStringList({QStringLiteral("発行,発行,\"") + date +
+                         QStringLiteral("\",yamada,0123456789ABCDEF,標準エリア1,Office,S1,OP1,20301231,100000000"),
+                     QStringLiteral("更新,発行,\"") + date +
+                         QStringLiteral("\",yamada,0123456789ABCDEF,ログオンエリア,taro,\"Taro Yamada\","
+                                        "\"floor 3, east\",alias,20301231,,DOM,group;1,1,0,0")}));
+}
+
+TEST_F(HistoryLogTest, RemoteOperationsNameThemselves)
+{
+    ASSERT_EQ(RegisterUser(QStringLiteral("yamada")), 0);
+    ASSERT_EQ(RunCommand(QStringLiteral("yamada"), 300, 20, 20, false, kStd1AndLogon(kIssue)), 0);
+    ASSERT_EQ(RunCommand(QStringLiteral("yamada"), 300, 10, 90, true, kStd1AndLogon(kUpdate)), 0);
+    const QStringList lines = ReadLines();
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("リモート更新,更新,"))) << lines[2].toStdString();
+    EXPECT_TRUE(lines[3].startsWith(QStringLiteral("リモート更新,更新,"))) << lines[3].toStdString();
+}
+
+TEST_F(HistoryLogTest, ALineThatCannotBeWrittenIsReportedAndTheUserStillStored)
+{
+    ASSERT_EQ(RegisterUser(QStringLiteral("yamada")), 0);
+    kav::ScopedRecordingUi ui;
+    ASSERT_EQ(KavSimInject("KavQdvNewCipherDataAnyKey", 1, "0009"), KAV_SIM_OK);
+    ASSERT_EQ(RunCommand(QStringLiteral("yamada"), 300, 20, 20, false, kStd1AndLogon(kIssue)), 0)
+        << m_message.toStdString();
+    EXPECT_EQ(ui.service.MessageTexts(), QStringList({HistoryWriteFailedText()}));
+    EXPECT_EQ(ReadLines().size(), 1);  // the logon area's line went through
+    EXPECT_EQ(Rows(QStringLiteral("user_tbl"), 10), 1);
+}
+
+TEST_F(HistoryLogTest, NoLogOpenIsReportedToo)
+{
+    ASSERT_EQ(RegisterUser(QStringLiteral("yamada")), 0);
+    CloseHistoryLog();
+    kav::ScopedRecordingUi ui;
+    ASSERT_EQ(RunCommand(QStringLiteral("yamada"), 300, 20, 20, false, kStd1AndLogon(kIssue)), 0);
+    EXPECT_EQ(ui.service.MessageTexts(), QStringList({HistoryWriteFailedText()}));
+    EXPECT_EQ(Rows(QStringLiteral("user_tbl"), 10), 1);
+}
+
+}  // namespace
+}  // namespace kav::test

@@ -1,0 +1,246 @@
+// Row fillers: slot words by command and task, the user row by command, PIN
+// flags, and the area fillers' file rules.
+
+#include "core/kav_global.h"
+#include "core/kav_global_rows.h"
+#include "core/kav_row_fill.h"
+#include "core/kav_user_records.h"
+#include "tests/support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QDate>
+
+namespace kav {
+namespace {
+
+class RowFillTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ClearCurrentUserRecords();
+        CommandCode = 0;
+        gRemoteMode = false;
+        gInvalidateMode = false;
+        gUserIssueStatus = 0;
+        gWinPassNoUpdate = false;
+        gWinPassAuto = false;
+        gOwnerPwForce = false;
+        gOwnerPwForceNext = false;
+    }
+    void TearDown() override { SetUp(); }
+};
+
+struct SlotCase {
+    int command;
+    uint16_t task;
+    uint16_t statusIn;
+    int32_t id;
+    uint16_t update;
+    uint16_t status;
+};
+
+TEST_F(RowFillTest, AreaSlotByCommandAndTask)
+{
+    const SlotCase cases[] = {
+        {300, 302, 5, 7, 1, 5},                          // issued before: stays an update on the card
+        {300, 302, 0, 7, 1, 4},                          // never on the card: issue
+        {300, 301, 4, 0, 1, 5}, {202, 303, 2, 7, 1, 3},  // removed in the dialog, has a row: remove
+        {202, 303, 2, 0, 0, 2},                          // no row: untouched
+        {300, 303, 5, 7, 1, 6},                          // delete from the card
+        {303, 300, 5, 7, 1, 6},                          // invalidate deletes every area with a row
+        {300, 300, 5, 7, 0, 5},                          // nothing to do
+        {201, 301, 0, 0, 1, 1}, {202, 302, 0, 7, 1, 2}, {202, 302, 0, 0, 1, 1},
+        {208, 301, 0, 0, 1, 4}, {210, 302, 3, 7, 1, 3},  // status kept
+        {304, 304, 0, 7, 1, 5}, {306, 301, 0, 0, 1, 4}, {308, 301, 0, 7, 1, 6},
+        {310, 310, 5, 7, 1, 4},  // read: status cleared first, then issue
+        {999, 301, 2, 7, 0, 2},
+    };
+    for (const SlotCase& c : cases) {
+        CommandCode = int16_t(c.command);
+        uint16_t update = 9;
+        uint16_t status = c.statusIn;
+        GetAreaUpdateStatus(c.task, update, status, c.id);
+        EXPECT_EQ(update, c.update) << c.command << "/" << c.task << "/" << c.statusIn;
+        EXPECT_EQ(status, c.status) << c.command << "/" << c.task << "/" << c.statusIn;
+    }
+}
+
+struct UserRowCase {
+    int command;
+    bool remote;
+    int keyStatusIn;
+    int issueState;
+    int dataStatus;
+    int keyStatus;
+    bool keyDate;
+};
+
+TEST_F(RowFillTest, UserRowByCommand)
+{
+    const UserRowCase cases[] = {
+        {201, false, 0, 0, 0, 0, false}, {202, false, 1, 0, 1, 0, false}, {205, false, 0, 0, 0, 0, false},
+        {206, false, 0, 0, 0, 0, false}, {208, false, 0, 0, 0, 1, true},  {300, false, 0, 0, 1, 1, true},
+        {300, true, 0, 0, 1, 2, true},   {300, true, 4, 0, 1, 6, true},   {300, true, 1, 0, 1, 3, true},
+        {304, true, 1, 0, 1, 2, true},   {305, false, 1, 0, 1, 1, true},  {307, false, 1, 0, 1, 1, true},
+        {308, false, 1, 0, 1, 4, true},  {310, false, 0, 0, 0, 1, true},  {311, false, 3, 20, 1, 1, true},
+        {311, false, 3, 10, 1, 3, true}, {999, false, 5, 0, 0, 0, true},
+    };
+    for (const UserRowCase& c : cases) {
+        SetUp();
+        CommandCode = int16_t(c.command);
+        gRemoteMode = c.remote;
+        gUserIssueStatus = uint16_t(c.issueState);
+        gUserRow.key_status = int16_t(c.keyStatusIn);
+        SetUserRowForOp(QStringLiteral("yamada"), QStringLiteral("0123456789ABCDEF"));
+        EXPECT_EQ(gUserRow.data_status, c.dataStatus) << c.command;
+        EXPECT_EQ(gUserRow.key_status, c.keyStatus) << c.command << " remote " << c.remote;
+        EXPECT_EQ(gUserRow.key_date.wYear != 0, c.keyDate) << c.command;
+        EXPECT_NE(gUserRow.data_date.wYear, 0);
+    }
+    EXPECT_STREQ(gUserRow.kav_username, "yamada");
+    EXPECT_STREQ(gUserRow.user_data.kav_username, "yamada");
+    EXPECT_STREQ(gUserRow.user_data.serialno, "0123456789ABCDEF");
+    EXPECT_EQ(gUserRow.user_data.invalidating, 0);
+    gInvalidateMode = true;
+    SetUserRowForOp(QStringLiteral("yamada"), QString());
+    EXPECT_EQ(gUserRow.user_data.invalidating, 9);
+}
+
+TEST_F(RowFillTest, PinFlagsByCode)
+{
+    const struct {
+        int code;
+        int16_t s;
+        int16_t h;
+    } cases[] = {{208, 2, 2}, {301, 2, 2}, {304, 2, 2}, {306, 2, 2}, {310, 2, 2}, {302, 1, 2},
+                 {305, 1, 2}, {307, 1, 2}, {303, 0, 0}, {311, 0, 0}, {201, 0, 0}};
+    for (const auto& c : cases) {
+        int16_t s = 9;
+        int16_t h = 9;
+        GetPinFlagsForOp(c.code, s, h);
+        EXPECT_EQ(s, c.s) << c.code;
+        EXPECT_EQ(h, c.h) << c.code;
+    }
+}
+
+TEST_F(RowFillTest, StandardAreaFiller)
+{
+    std::strcpy(gQdvNo, "01234");
+    EXPECT_FALSE(SetStdAreaRow(201, true, 5, 1, QStringLiteral("A"), {}, {}, {}, {}, false));
+    EXPECT_FALSE(SetStdAreaRow(201, false, 2, 7, QStringLiteral("Room"), QStringLiteral("SC"), QStringLiteral("OP1"),
+                               QStringLiteral("20301231"), QStringLiteral("101000001"), true));
+    const TKavStdRow& row = gStdRows[1];
+    EXPECT_EQ(row.area_no, 2);
+    EXPECT_EQ(row.areaname_auto, 7);
+    EXPECT_EQ(QByteArray(row.qdv_no, 5), QByteArray("01234"));
+    EXPECT_STREQ(row.operator_id, "OP1");
+    EXPECT_STREQ(row.invalid_date, "20301231");
+    EXPECT_EQ(QByteArray(row.std_data.sharedKeys, 9), QByteArray("101000001"));
+    EXPECT_EQ(row.std_data.personalKeys, 1);
+    EXPECT_STREQ(gStdAreaNameRows[1].areaname, "Room");
+    EXPECT_STREQ(gStdAreaNameRows[1].subcode, "SC");
+    EXPECT_EQ(row.s_pin, 0);
+    // Another code sets the PIN flags only.
+    EXPECT_TRUE(SetStdAreaRow(305, true, 2, 99, QStringLiteral("X"), {}, {}, {}, {}, false));
+    EXPECT_EQ(gStdRows[1].areaname_auto, 7);
+    EXPECT_EQ(gStdRows[1].s_pin, 1);
+    EXPECT_EQ(gStdRows[1].h_pin, 2);
+}
+
+TEST_F(RowFillTest, LogonFillerFillsTodayIntoAnEmptyExpiry)
+{
+    gOwnerPwForce = true;
+    gOwnerPwForceNext = true;
+    gWinPassAuto = true;
+    QString expiry;
+    EXPECT_TRUE(SetLogonAreaRow(201, true, QStringLiteral("user1"), QStringLiteral("alias"), QStringLiteral("pw"),
+                                QString(), QString(), QStringLiteral("DOM"), QStringLiteral("grp;1"), expiry, QString(),
+                                5));
+    EXPECT_EQ(expiry, QDate::currentDate().toString(QStringLiteral("yyyyMMdd")));
+    EXPECT_EQ(QString::fromLatin1(gLogonRow.invalid_date), expiry);
+    EXPECT_STREQ(gLogonRow.group, "grp;1");
+    EXPECT_STREQ(gLogonRow.logon_data.windowsPassword, "pw");
+    EXPECT_EQ(gLogonRow.logon_data.windowsPasswordAuto, 1);
+    EXPECT_EQ(gLogonRow.logon_data.ownerPwForce, 2);
+    EXPECT_EQ(gLogonRow.function, 5);
+    EXPECT_EQ(gLogonRow.s_pin, 0);  // 201 has no PIN flags of its own
+    // The stored Windows password stays when asked to.
+    gWinPassNoUpdate = true;
+    QString later = QStringLiteral("20991231");
+    SetLogonAreaRow(202, false, QStringLiteral("user1"), {}, QStringLiteral("other"), {}, {}, {}, {}, later, {}, 0);
+    EXPECT_STREQ(gLogonRow.logon_data.windowsPassword, "pw");
+    EXPECT_STREQ(gLogonRow.invalid_date, "20991231");
+}
+
+TEST_F(RowFillTest, ExtensionFileGivesItsNameOnlyWhenComplete)
+{
+    test::TempWorld world;
+    const QString shortFile = world.File("short.bin");
+    const QString fullFile = world.File("full.bin");
+    ASSERT_TRUE(test::WriteAll(shortFile, QByteArray(1000, 'x')));
+    QByteArray full = QByteArray("  ExtName       ") + QByteArray(1329 - 16, '\0');
+    ASSERT_TRUE(test::WriteAll(fullFile, full));
+
+    QString name = QStringLiteral("Typed");
+    QString message;
+    EXPECT_FALSE(SetExtAreaRow(201, false, 1, shortFile, name, message));
+    EXPECT_TRUE(message.isEmpty());
+    EXPECT_EQ(name, QStringLiteral("Typed"));
+    EXPECT_STREQ(gExtRows[0].areaname, "Typed");
+
+    EXPECT_TRUE(SetExtAreaRow(201, true, 2, fullFile, name, message));
+    EXPECT_EQ(name, QStringLiteral("ExtName"));
+    EXPECT_STREQ(gExtRows[1].areaname, "ExtName");
+    EXPECT_EQ(WideField(gExtRows[1].filename), fullFile);
+    EXPECT_STREQ(gExtRows[1].invalid_date, "20991231");
+
+    EXPECT_FALSE(SetExtAreaRow(201, false, 3, world.File("missing.bin"), name, message));
+    EXPECT_EQ(message, QStringLiteral("拡張エリア3 ファイルが見つかりません。"));
+    EXPECT_FALSE(SetExtAreaRow(201, false, 4, fullFile, name, message));
+}
+
+TEST_F(RowFillTest, UserAreaPathMustFitItsField)
+{
+    test::TempWorld world;
+    QString message;
+    EXPECT_FALSE(SetUserAreaRow(201, false, world.File("none.dat"), message));
+    EXPECT_EQ(message, QStringLiteral("ユーザーエリア ファイルが見つかりません。"));
+
+    // A path of 260 characters would overrun the 520-byte field.
+    QString longName = world.Path() + u'/';
+    longName += QString(260 - longName.size(), u'a');
+    ASSERT_EQ(longName.size(), 260);
+    ASSERT_TRUE(test::WriteAll(longName, "x"));
+    message.clear();
+    EXPECT_FALSE(SetUserAreaRow(201, false, longName, message));
+    EXPECT_FALSE(message.isEmpty());
+    EXPECT_EQ(gUAreaRow.uarea_data.accountFile[0], u'\0');
+
+    const QString ok = world.File("account.dat");
+    ASSERT_TRUE(test::WriteAll(ok, "x"));
+    message.clear();
+    EXPECT_TRUE(SetUserAreaRow(302, true, ok, message));
+    EXPECT_EQ(WideField(gUAreaRow.uarea_data.accountFile), ok);
+    EXPECT_TRUE(SetUserAreaRow(201, true, QString(), message));
+    EXPECT_EQ(gUAreaRow.uarea_data.accountFile[0], u'\0');
+}
+
+TEST_F(RowFillTest, AreaSetStateAndFlagTexts)
+{
+    TKavUserRow row;
+    EXPECT_EQ(GetAreaSetState(row), 0);
+    row.areas[4].auto_ = 3;
+    EXPECT_EQ(GetAreaSetState(row), 1);
+    for (TKavAreaSlot& slot : row.areas) {
+        slot.auto_ = 1;
+    }
+    EXPECT_EQ(GetAreaSetState(row), 2);
+
+    const std::array<bool, 9> flags = {true, false, true, false, false, false, false, false, true};
+    EXPECT_EQ(BoolsToFlagText(flags), QStringLiteral("101000001"));
+    EXPECT_EQ(FlagTextToBools(QStringLiteral("1x1000001")), flags);
+}
+
+}  // namespace
+}  // namespace kav
