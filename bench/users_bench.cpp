@@ -21,6 +21,7 @@
 
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
@@ -55,6 +56,15 @@ uint16_t CountingDecipher(int32_t length, const uint8_t* key, int32_t mode, char
     const uint16_t rc = g_decipher(length, key, mode, qdvNo, in, out, status);
     g_qdvNs += timer.nsecsElapsed();
     return rc;
+}
+
+// CPU time of this process: on a busy machine the wall time of a larger run
+// suffers more from waiting, so both are printed.
+double CpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + now.tv_nsec / 1e9;
 }
 
 long PeakMemoryKiB()
@@ -106,6 +116,7 @@ int RunOnce(int users)
     g_qdvNs = 0;
     QElapsedTimer timer;
     timer.start();
+    double cpu = CpuSeconds();
     if (BeginDBBatch(message) != kDbOk) {
         return 1;
     }
@@ -120,6 +131,8 @@ int RunOnce(int users)
     const double writeSeconds = timer.nsecsElapsed() / 1e9;
     const long writeCalls = g_qdvCalls;
     const double writeDevice = g_qdvNs / 1e9;
+    const double writeCpu = CpuSeconds() - cpu;
+    cpu = CpuSeconds();
 
     g_qdvCalls = 0;
     g_qdvNs = 0;
@@ -131,15 +144,16 @@ int RunOnce(int users)
     const int rc = QueryUserList(
         filter, [&](const TKavUserRecords&) { return ++listed > 0; }, result, message);
     const double listSeconds = timer.nsecsElapsed() / 1e9;
+    const double listCpu = CpuSeconds() - cpu;
     if (rc != kDbOk || listed != users) {
         std::fprintf(stderr, "list failed (%d, %ld rows): %s\n", rc, listed, qPrintable(message));
         return 1;
     }
     std::printf(
-        "%7d users: write %7.0f users/s (%6.2f s, %5.2f s in the QDV, %.1f QDV calls/user); "
-        "list 991 %7.0f users/s (%6.2f s, %5.2f s in the QDV, %.1f QDV calls/user); peak memory %ld KiB\n",
-        users, users / writeSeconds, writeSeconds, writeDevice, double(writeCalls) / users, users / listSeconds,
-        listSeconds, g_qdvNs / 1e9, double(g_qdvCalls) / users, PeakMemoryKiB());
+        "%7d users: write %7.0f users/s (%6.2f s, CPU %6.2f s, %5.2f s in the QDV, %.1f QDV calls/user); "
+        "list 991 %7.0f users/s (%6.2f s, CPU %6.2f s, %5.2f s in the QDV, %.1f QDV calls/user); peak memory %ld KiB\n",
+        users, users / writeSeconds, writeSeconds, writeCpu, writeDevice, double(writeCalls) / users,
+        users / listSeconds, listSeconds, listCpu, g_qdvNs / 1e9, double(g_qdvCalls) / users, PeakMemoryKiB());
     std::fflush(stdout);
     return 0;
 }
