@@ -1,6 +1,5 @@
 #include "datashift/converter_options.h"
 
-#include "core/code_page.h"
 #include "core/kav_global.h"
 #include "core/kav_text.h"
 #include "platform/registry.h"
@@ -39,23 +38,6 @@ QStringList ExcludedNamesFromOption(const QString& text)
     std::sort(names.begin(), names.end(),
               [](const QString& a, const QString& b) { return CompareTextLocale(a, b) < 0; });
     return names;
-}
-
-QByteArray ExcludedNamesField(const QStringList& names)
-{
-    QByteArray field;
-    for (const QString& name : names) {
-        const auto bytes = EncodeCodePage(name, kCodePageAnsi);
-        if (!bytes)
-            continue;
-        const int needed = int(bytes->size()) + (field.isEmpty() ? 0 : 1);
-        if (field.size() + needed > kExcludeFieldTextBytes)
-            break;
-        if (!field.isEmpty())
-            field += ',';
-        field += *bytes;
-    }
-    return field;
 }
 
 }  // namespace kav::datashift

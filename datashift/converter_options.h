@@ -3,7 +3,6 @@
 // exists, and the extension-area names excluded from data updates, which a
 // new database takes into its settings.
 
-#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -11,8 +10,6 @@ namespace kav::datashift {
 
 // The longest option text taken; a longer value is cut there.
 inline constexpr int kExcludeOptionMaxChars = 1024;
-// The settings field of the excluded names: 256 bytes of text and a NUL.
-inline constexpr int kExcludeFieldTextBytes = 256;
 
 struct ConverterOptions {
     bool found = false;  // both keys exist
@@ -24,9 +21,5 @@ struct ConverterOptions {
 // The option text as a sorted list: split at "," only (blanks belong to the
 // names), a name repeated in other letter case kept once.
 [[nodiscard]] QStringList ExcludedNamesFromOption(const QString& text);
-
-// The list's comma text in code page 932 for the settings field: whole names
-// only, as many as fit in 256 bytes; a name outside the code page is left out.
-[[nodiscard]] QByteArray ExcludedNamesField(const QStringList& names);
 
 }  // namespace kav::datashift
