@@ -7,9 +7,12 @@
 #include "core/ui/center_dialog_hook.h"
 #include "core/ui/kav_dialog.h"
 #include "core/ui/message_owner.h"
+#include "core/ui/wait_form.h"
+#include "datashift/conversion_exec.h"
 #include "datashift/converter_options.h"
 #include "ui_dti_main_form.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
@@ -19,6 +22,14 @@ namespace kav {
 namespace {
 
 enum BrowseDialog { Dlg_OldData, Dlg_NewDB, Dlg_MergeDB };
+
+// The wait form over the run, and the window kept alive once per line.
+class WaitFormProgress : public datashift::ConversionProgress {
+public:
+    void Begin() override { ShowWaitForm(QStringLiteral("処理中です...")); }
+    void Line() override { QCoreApplication::processEvents(); }
+    void End() override { CloseWaitForm(); }
+};
 
 FileRequest BrowseRequest(int dialog)
 {
@@ -176,6 +187,20 @@ void TFormDtIMain::Btn_ExecClick()
 {
     if (!CheckInputData())
         return;
+    datashift::ExecOutcome outcome;
+    {
+        const auto busy = BusyCursor(Qt::WaitCursor);
+        setEnabled(false);
+        WaitFormProgress progress;
+        const datashift::NewDbOptions options{m_ui->Chk_WinPass40->isChecked(), m_ui->Chk_FixedSPass->isChecked()};
+        outcome = datashift::ExecuteConversion(Paths(), options, progress);
+        if (outcome.completed && outcome.error.isEmpty())
+            ShowInfo(kDbConverterTitle, QStringLiteral("データの移行が完了しました。"));
+        setEnabled(true);
+    }
+    if (!outcome.error.isEmpty())
+        ShowError(kDbConverterTitle, outcome.error);
+    repaint();
 }
 
 }  // namespace kav

@@ -27,7 +27,8 @@ public:
     [[nodiscard]] bool CheckInputData();
     void Btn_ExecClick();
 
-    // The options were found at start (a run without them is refused).
+    // The option key was found at start; without it a new database gets no
+    // excluded extension-area names.
     [[nodiscard]] bool HasOptions() const { return m_hasOptions; }
 
 protected:

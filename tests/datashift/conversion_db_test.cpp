@@ -1,0 +1,265 @@
+// The converter against real files and the simulated QDV: new databases,
+// merges, refused lines and refused files.
+
+#include "card/startup_login.h"
+#include "core/code_page.h"
+#include "core/kav_db_key.h"
+#include "core/kav_global.h"
+#include "core/kav_global_rows.h"
+#include "core/kav_lib.h"
+#include "core/kav_records.h"
+#include "core/kav_sqlite.h"
+#include "core/kav_ui.h"
+#include "datashift/conversion_exec.h"
+#include "datashift/ui/dti_main_form.h"
+#include "devices/kav_sim_control.h"
+#include "platform/registry.h"
+#include "tests/datashift/qstring_print.h"
+#include "tests/support/test_support.h"
+
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace kav::datashift {
+namespace {
+
+QByteArray Sjis(const QString& text)
+{
+    return *EncodeCodePage(text, kCodePageAnsi);
+}
+
+// 42 items: serial, name, standard area 1 and 2, the logon area, a user area
+// without a file.
+QString FullLine(const QString& serial, const QString& name)
+{
+    QStringList items(kDbInfoItemCount);
+    items[0] = serial;
+    items[1] = name;
+    items[2] = "AREA1";
+    items[3] = "SC1";
+    items[4] = "OP1";
+    items[5] = "20301231";
+    items[6] = "101010101";
+    items[7] = "AREA2";
+    items[9] = "OP2";
+    items[10] = "20311231";
+    items[11] = "000000001";
+    items[23] = "secret";
+    items[27] = name;
+    items[28] = "|山田 太郎|";
+    items[31] = "20301231";
+    items[34] = "grp;10101";
+    items[35] = "1";
+    items[36] = "0";
+    items[37] = "0";
+    items[38] = "1";
+    return items.join(u',');
+}
+
+class NoProgress : public ConversionProgress {};
+
+class ConverterDb : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(KavSimInitQdv("12345"), KAV_SIM_OK);
+        ASSERT_EQ(KavSimAddAdmin("ZURIV001", "pass0001"), KAV_SIM_OK);
+        ASSERT_TRUE(LoadKavDll("KAVQDV32.DLL"));
+        ASSERT_TRUE(RunStartupLogin("ZURIV001", "pass0001").ok);
+        gExcludeExtRegList = QStringList{"extA", "extB"};
+    }
+    void TearDown() override { FreeKavDll("KAVQDV32.DLL"); }
+
+    QString Input(const QStringList& lines, const QString& name = "users.csv")
+    {
+        const QString path = world.File(name);
+        QByteArray content;
+        for (const auto& line : lines) content += Sjis(line) + "\r\n";
+        EXPECT_TRUE(test::WriteAll(path, content));
+        return path;
+    }
+    ExecOutcome NewDb(const QString& input, const QString& db, NewDbOptions options = {})
+    {
+        NoProgress progress;
+        return ExecuteConversion(InputPaths{input, true, db, QString()}, options, progress);
+    }
+    ExecOutcome Merge(const QString& input, const QString& db)
+    {
+        NoProgress progress;
+        return ExecuteConversion(InputPaths{input, false, QString(), db}, {}, progress);
+    }
+    int64_t Count(const QString& db, const QString& sql)
+    {
+        SqliteDb conn;
+        EXPECT_TRUE(conn.Open(db));
+        auto query = conn.Prepare(sql);
+        EXPECT_TRUE(bool(query));
+        EXPECT_EQ(query->Next(), SqliteStatement::Step::Row) << sql.toStdString();
+        return query->Int(0);
+    }
+
+    test::TempWorld world;
+    ScopedRecordingUi ui;
+};
+
+TEST_F(ConverterDb, NewDatabaseFromASmallFile)
+{
+    const QString db = world.File("out/new.kvdb");
+    ASSERT_TRUE(QDir().mkpath(world.File("out")));
+    const QString input = Input({FullLine("0123456789abcdef", "yamada"), FullLine("", "suzuki")});
+    const ExecOutcome outcome = NewDb(input, db, NewDbOptions{true, false});
+    EXPECT_TRUE(outcome.completed);
+    EXPECT_EQ(outcome.error, "");
+    EXPECT_TRUE(ui.service.MessageTexts().isEmpty());
+    for (const char* folder : {"UserArea Files", "Ext1 Files", "Ext2 Files", "Ext3 Files"})
+        EXPECT_TRUE(QDir(world.File("out/") + folder).exists()) << folder;
+
+    // Version and settings as the converter creates them.
+    SqliteDb conn;
+    ASSERT_TRUE(conn.Open(db));
+    {
+        auto query = conn.Prepare("SELECT settings_datas FROM settings_tbl;");
+        ASSERT_EQ(query->Next(), SqliteStatement::Step::Row);
+        const QByteArray block = query->Bytes(0);
+        ASSERT_EQ(block.size(), 2818);
+        EXPECT_EQ(block[441], 1);  // Windows passwords generated automatically
+        EXPECT_EQ(QByteArray(block.constData() + 449), "extA,extB");
+        EXPECT_EQ(block.right(257), QByteArray(257, '\0'));
+    }
+    TKavVersionRow version;
+    QString message;
+    ASSERT_EQ(OpenConverterDB(message), 0) << message.toStdString();
+    EXPECT_STREQ(gDBVersion.version_data.logonFormat, "40");
+    EXPECT_STREQ(gDBVersion.version_data.issuerPwFixed, "0");
+    Q_UNUSED(version);
+
+    // The user with a card: state 10 rows with history copies; the other: state 0 only.
+    EXPECT_EQ(Count(db, "SELECT COUNT(*) FROM user_tbl WHERE issue_status=10 AND kav_username='yamada'"), 1);
+    EXPECT_EQ(Count(db, "SELECT COUNT(*) FROM user_tbl_log WHERE kav_username='yamada'"), 1);
+    EXPECT_EQ(Count(db, "SELECT COUNT(*) FROM user_tbl WHERE issue_status=0 AND kav_username='suzuki'"), 1);
+    EXPECT_EQ(Count(db, "SELECT COUNT(*) FROM user_tbl_log WHERE kav_username='suzuki'"), 0);
+    EXPECT_EQ(Count(db, "SELECT COUNT(*) FROM std_tbl WHERE std_issue_status=10"), 2);
+    EXPECT_EQ(Count(db, "SELECT COUNT(*) FROM std_tbl_log"), 2);
+    EXPECT_EQ(Count(db, "SELECT COUNT(*) FROM std_tbl WHERE std_issue_status=0"), 2);
+    EXPECT_EQ(Count(db, "SELECT COUNT(*) FROM logon_tbl"), 2);
+    EXPECT_EQ(Count(db, "SELECT COUNT(*) FROM uarea_tbl"), 2);
+    EXPECT_EQ(Count(db, "SELECT COUNT(*) FROM areaname_tbl"), 2);
+    EXPECT_EQ(Count(db, "SELECT COUNT(*) FROM user_tbl WHERE serialno='0123456789ABCDEF'"), 1);
+
+    // Blocks are stored enciphered and decipher to what the line gave.
+    auto query = conn.Prepare("SELECT user_data FROM user_tbl WHERE kav_username='yamada';");
+    ASSERT_EQ(query->Next(), SqliteStatement::Step::Row);
+    QByteArray block = query->Bytes(0);
+    ASSERT_EQ(block.size(), int(sizeof(TKavUserData)));
+    EXPECT_NE(QByteArray(block.constData() + 9, 6), "yamada");
+    TKavUserData user{};
+    TKavResult result;
+    ASSERT_EQ(DecipherUserBlock(block.constData(), &user, block.size(), result), 0);
+    EXPECT_STREQ(user.kav_username, "yamada");
+    EXPECT_STREQ(user.serialno, "0123456789ABCDEF");
+    auto logon = conn.Prepare("SELECT logon_data,groupname,groupfunc FROM logon_tbl WHERE logon_issue_status=10;");
+    ASSERT_EQ(logon->Next(), SqliteStatement::Step::Row);
+    block = logon->Bytes(0);
+    TKavLogonData logonData{};
+    ASSERT_EQ(DecipherAreaBlock(block.constData(), &logonData, block.size(), result), 0);
+    EXPECT_EQ(logonData.windowsPasswordAuto, 1);
+    EXPECT_EQ(logon->Text(1), "grp");
+    EXPECT_EQ(logon->Text(2), ";10101");
+}
+
+TEST_F(ConverterDb, RefusedLinesGoToTheErrorFileAndTheOthersAreStored)
+{
+    const QString db = world.File("new.kvdb");
+    const QString input =
+        Input({FullLine("", "ito"), FullLine("", "ITO"), "", FullLine("0123", "kato"), FullLine("", "sato")});
+    ui.service.PushAnswer(MsgNo);
+    const ExecOutcome outcome = NewDb(input, db);
+    EXPECT_TRUE(outcome.completed);
+    EXPECT_EQ(Count(db, "SELECT COUNT(*) FROM user_tbl"), 2);
+    const auto errors = DecodeCodePage(test::ReadAll(input + ".err"), kCodePageAnsi);
+    ASSERT_TRUE(errors.has_value());
+    const QStringList lines = errors->split("\r\n", Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_TRUE(lines[0].startsWith("すでに同じKavユーザー名が登録されています。,,ITO,"));
+    EXPECT_EQ(lines[1], "項目数が正しくありません,");
+    EXPECT_TRUE(lines[2].startsWith("シリアル番号の桁数が不正です,0123,kato,"));
+    EXPECT_FALSE(errors->contains("secret"));
+    ASSERT_EQ(ui.service.Messages().size(), 1u);
+}
+
+TEST_F(ConverterDb, ARefusedEncodingLeavesNoDatabase)
+{
+    const QString db = world.File("new.kvdb");
+    const QString input = world.File("users.csv");
+    ASSERT_TRUE(test::WriteAll(input, "\xEF\xBB\xBF" + FullLine("", "ito").toUtf8()));
+    const ExecOutcome outcome = NewDb(input, db);
+    EXPECT_FALSE(outcome.completed);
+    EXPECT_EQ(outcome.error,
+              "この文字コードで作成されたファイルには未対応です。\r\nShift_JIS形式でファイルを再作成してください。");
+    EXPECT_FALSE(QFile::exists(db));
+    EXPECT_FALSE(QDir(world.File("UserArea Files")).exists());
+}
+
+TEST_F(ConverterDb, MergeAddsUsersAndRefusesThoseAlreadyThere)
+{
+    const QString db = world.File("new.kvdb");
+    ASSERT_TRUE(NewDb(Input({FullLine("0123456789ABCDEF", "ito")}), db).completed);
+    const QString second =
+        Input({FullLine("0123456789abcdef", "kato"), FullLine("", "Ito"), FullLine("", "sato")}, "more.csv");
+    ui.service.PushAnswer(MsgNo);
+    const ExecOutcome outcome = Merge(second, db);
+    EXPECT_TRUE(outcome.completed);
+    EXPECT_EQ(Count(db, "SELECT COUNT(*) FROM user_tbl WHERE issue_status IN (0,10)"), 2);
+    EXPECT_EQ(Count(db, "SELECT COUNT(*) FROM areaname_tbl"), 2);
+    const QByteArray errors = test::ReadAll(second + ".err");
+    EXPECT_TRUE(errors.contains(Sjis("すでに同じシリアル番号が登録されています,")));
+    EXPECT_TRUE(errors.contains(Sjis("すでに同じKavユーザー名が登録されています。,")));
+}
+
+TEST_F(ConverterDb, MergeIntoADatabaseOfAnotherQdvIsRefused)
+{
+    const QString db = world.File("new.kvdb");
+    ASSERT_TRUE(NewDb(Input({FullLine("", "ito")}), db).completed);
+    FreeKavDll("KAVQDV32.DLL");
+    const test::ScopedEnv other("KAV_DEVICE_DIR", world.File("other-devices"));
+    ASSERT_EQ(KavSimInitQdv("54321"), KAV_SIM_OK);
+    ASSERT_EQ(KavSimAddAdmin("ZURIV001", "pass0001"), KAV_SIM_OK);
+    ASSERT_TRUE(LoadKavDll("KAVQDV32.DLL"));
+    ASSERT_TRUE(RunStartupLogin("ZURIV001", "pass0001").ok);
+    const ExecOutcome outcome = Merge(Input({FullLine("", "kato")}, "more.csv"), db);
+    EXPECT_FALSE(outcome.completed);
+    EXPECT_EQ(outcome.error, "発行QDVが違います。");
+    EXPECT_EQ(Count(db, "SELECT COUNT(*) FROM user_tbl"), 1);
+}
+
+TEST_F(ConverterDb, TheMainWindowRunsTheConversionAndReportsCompletion)
+{
+    static int argc = 1;
+    static char name[] = "datashift_tests";
+    static char* argv[] = {name, nullptr};
+    if (!qApp)
+        new QApplication(argc, argv);
+    TFormDtIMain form;
+    const QString input = Input({FullLine("0123456789ABCDEF", "ito")});
+    form.findChild<QLineEdit*>("Ed_ReadDB")->setText(input);
+    form.findChild<QLineEdit*>("Ed_NewDBName")->setText(world.File("a/b/new.kvdb"));
+    form.findChild<QCheckBox*>("Chk_WinPass40")->setChecked(true);
+    ui.service.Clear();
+    form.findChild<QPushButton*>("Btn_Exec")->click();
+    EXPECT_EQ(ui.service.MessageTexts(), QStringList{"データの移行が完了しました。"});
+    EXPECT_EQ(ui.service.Messages().back().icon, MsgIcon::Information);
+    EXPECT_TRUE(form.isEnabled());
+    EXPECT_EQ(Count(world.File("a/b/new.kvdb"), "SELECT COUNT(*) FROM user_tbl"), 1);
+    QString message;
+    ASSERT_EQ(OpenConverterDB(message), 0);
+    EXPECT_STREQ(gDBVersion.version_data.logonFormat, "40");
+    EXPECT_STREQ(gDBVersion.version_data.issuerPwFixed, "1");
+}
+
+}  // namespace
+}  // namespace kav::datashift
