@@ -221,6 +221,34 @@ TEST_F(ConverterDb, MergeAddsUsersAndRefusesThoseAlreadyThere)
     EXPECT_TRUE(errors.contains(Sjis("すでに同じKavユーザー名が登録されています。,")));
 }
 
+TEST_F(ConverterDb, ALineWhoseWriteFailsIsRolledBackAloneAndTheOthersStay)
+{
+    const QString db = world.File("new.kvdb");
+    ASSERT_TRUE(NewDb(Input({FullLine("", "ito")}), db).completed);
+    {
+        // The database refuses one user's row after its area rows were written.
+        SqliteDb conn;
+        ASSERT_TRUE(conn.Open(db));
+        ASSERT_TRUE(
+            conn.Exec("CREATE TRIGGER refuse BEFORE INSERT ON user_tbl WHEN NEW.kav_username='fail' "
+                      "BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+    }
+    const QString more =
+        Input({FullLine("", "kato"), FullLine("1111222233334444", "fail"), FullLine("", "sato")}, "more.csv");
+    ui.service.PushAnswer(MsgNo);
+    const ExecOutcome outcome = Merge(more, db);
+    EXPECT_TRUE(outcome.completed);
+    EXPECT_EQ(Count(db, "SELECT COUNT(*) FROM user_tbl"), 3);
+    EXPECT_EQ(Count(db, "SELECT COUNT(*) FROM user_tbl WHERE kav_username='fail'"), 0);
+    // Two standard areas and a logon area each for ito, kato and sato; nothing of "fail".
+    EXPECT_EQ(Count(db, "SELECT COUNT(*) FROM std_tbl"), 6);
+    EXPECT_EQ(Count(db, "SELECT COUNT(*) FROM std_tbl_log"), 0);
+    EXPECT_EQ(Count(db, "SELECT COUNT(*) FROM logon_tbl"), 3);
+    const QByteArray errors = test::ReadAll(more + ".err");
+    EXPECT_TRUE(errors.startsWith(Sjis("ユーザーの登録に失敗しました。,1111222233334444,fail,")));
+    EXPECT_EQ(errors.count("\r\n"), 1);
+}
+
 TEST_F(ConverterDb, MergeIntoADatabaseOfAnotherQdvIsRefused)
 {
     const QString db = world.File("new.kvdb");
