@@ -10,6 +10,8 @@ namespace {
 // cursor is that level, or the arrow when it is not set.
 bool gScreenCursorSet = false;
 
+}  // namespace
+
 void SetScreenCursor(Qt::CursorShape shape)
 {
     if (shape == Qt::ArrowCursor) {
@@ -26,8 +28,6 @@ void SetScreenCursor(Qt::CursorShape shape)
         gScreenCursorSet = true;
     }
 }
-
-}  // namespace
 
 Qt::CursorShape ScreenCursor()
 {

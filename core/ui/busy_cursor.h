@@ -28,6 +28,10 @@ private:
     return TRAIICursor(cursor);
 }
 
+// Sets the screen cursor without restoring it (the card engine's message pump
+// shows the hourglass this way).
+void SetScreenCursor(Qt::CursorShape shape);
+
 // The cursor the whole program shows now (the arrow when none was set).
 Qt::CursorShape ScreenCursor();
 

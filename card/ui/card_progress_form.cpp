@@ -1,0 +1,25 @@
+#include "card/ui/card_progress_form.h"
+
+#include "core/ui/busy_cursor.h"
+#include "core/ui/input_discard.h"
+#include "core/ui/wait_form.h"
+
+namespace kav {
+
+void WaitFormProgress::SetWaitText(const QString& text)
+{
+    if (FormWait == nullptr || !FormWait->isVisible()) {
+        return;
+    }
+    FormWait->SetText(text);
+    // Paint now: the GUI thread stays busy with the card until the next pump.
+    FormWait->repaint();
+}
+
+void WaitFormProgress::PumpMessages()
+{
+    DiscardPendingInput();
+    SetScreenCursor(Qt::WaitCursor);
+}
+
+}  // namespace kav
