@@ -140,12 +140,12 @@ struct TKavExtAreaRec {
 
 // The card's issue-information record.
 struct TKavDfInf1 {
-    uint8_t cardKind;     // 'B' fingerprint sensor, 'N' normal; 'F' in memory for any other
-    uint8_t written;      // 1 when written (0 in the reset block)
-    uint8_t fingerprint;  // 0 fingerprint used, 0x90 not used
-    uint8_t cardOwned[4];  // kept as the card returned them
-    uint8_t issueDate[3];  // packed decimal yy, mm, dd
-    uint8_t versionMajor;  // 0x20 | major
+    uint8_t cardKind;             // 'B' fingerprint sensor, 'N' normal; 'F' in memory for any other
+    uint8_t written;              // 1 when written (0 in the reset block)
+    uint8_t fingerprint;          // 0 fingerprint used, 0x90 not used
+    uint8_t cardOwned[4];         // kept as the card returned them
+    uint8_t issueDate[3];         // packed decimal yy, mm, dd
+    uint8_t versionMajor;         // 0x20 | major
     uint8_t versionMinorRelease;  // minor * 16 | release
     uint16_t issuedBits;
     uint16_t lockedBits;

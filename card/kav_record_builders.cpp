@@ -114,10 +114,10 @@ void SetDfInf1Version(TKavDfInf1& info, unsigned major, unsigned minor, unsigned
     info.versionMinorRelease = uint8_t(((minor & 0xFF) << 4) | (release & 0xFF));
 }
 
-void SetAreaBit(uint16_t& bits, int area, bool on)
+uint16_t WithAreaBit(uint16_t bits, int area, bool on)
 {
     const auto mask = uint16_t(1u << area);
-    bits = on ? uint16_t(bits | mask) : uint16_t(bits & ~mask);
+    return on ? uint16_t(bits | mask) : uint16_t(bits & ~mask);
 }
 
 bool AreaBit(uint16_t bits, int area)

@@ -40,7 +40,7 @@ inline constexpr int kExtFileSize = 1329;
 [[nodiscard]] uint8_t PackedDecimal(int value);  // 0..99, tens in the high nibble
 void SetDfInf1Date(TKavDfInf1& info, const QDate& date);
 void SetDfInf1Version(TKavDfInf1& info, unsigned major, unsigned minor, unsigned release);
-void SetAreaBit(uint16_t& bits, int area, bool on);
+[[nodiscard]] uint16_t WithAreaBit(uint16_t bits, int area, bool on);
 [[nodiscard]] bool AreaBit(uint16_t bits, int area);
 
 }  // namespace kav

@@ -1,5 +1,5 @@
-#include "card/kav_card_fields.h"
 #include "card/kav_record_builders.h"
+#include "card/kav_card_fields.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +41,7 @@ TEST(CardRecords, FunctionValueSplitsIntoThreeFlagsAndBack)
     struct Case {
         int value;
         int32_t f4, f2, f1;
-    } const cases[] = {{0, 0, 0, 0}, {1, 0, 0, -1}, {2, 0, -1, 0}, {3, 0, -1, -1},
+    } const cases[] = {{0, 0, 0, 0},  {1, 0, 0, -1},  {2, 0, -1, 0},  {3, 0, -1, -1},
                        {4, -1, 0, 0}, {5, -1, 0, -1}, {6, -1, -1, 0}, {7, -1, -1, -1}};
     for (const Case& c : cases) {
         TKavLogonTail tail{};
@@ -110,10 +110,10 @@ TEST(CardRecords, DfInf1DateVersionAndBits)
     SetDfInf1Date(info, QDate(2031, 12, 25));
     EXPECT_EQ(Bytes(info).mid(7, 3), QByteArray("\x31\x12\x25", 3));
 
-    SetAreaBit(info.issuedBits, AreaExt3, true);
-    SetAreaBit(info.issuedBits, AreaLogon, true);
+    info.issuedBits = WithAreaBit(info.issuedBits, AreaExt3, true);
+    info.issuedBits = WithAreaBit(info.issuedBits, AreaLogon, true);
     EXPECT_EQ(Bytes(info).mid(12, 2), QByteArray("\x10\x01", 2));  // little-endian 0x0110
-    SetAreaBit(info.issuedBits, AreaExt3, false);
+    info.issuedBits = WithAreaBit(info.issuedBits, AreaExt3, false);
     EXPECT_EQ(info.issuedBits, 0x10);
     EXPECT_TRUE(AreaBit(info.issuedBits, AreaLogon));
 }
