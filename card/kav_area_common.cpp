@@ -3,7 +3,9 @@
 #include "card/kav_card_state.h"
 #include "card/kav_record_builders.h"
 #include "core/card_system_config.h"
+#include "core/kav_error_log.h"
 #include "core/kav_global.h"
+#include "core/kav_global_rows.h"
 
 #include <cerrno>
 #include <cstring>
@@ -106,6 +108,14 @@ uint32_t CheckReadFields(AreaResult& r, const TKavAreaPassHead& head)
     return 0;
 }
 
+QString CardAreaLabel(int area)
+{
+    static const char* const labels[kAreaCount] = {"標準エリア1", "標準エリア2",    "標準エリア3",
+                                                   "標準エリア4", "ログオンエリア", "ユーザーエリア",
+                                                   "拡張エリア1", "拡張エリア2",    "拡張エリア3"};
+    return area >= 0 && area < kAreaCount ? QString::fromUtf8(labels[area]) : QString();
+}
+
 uint32_t RefuseIssuer(AreaResult& r, int area, const CardCall& check, int step, bool locks)
 {
     const uint32_t value = r.Card(step, check);
@@ -132,14 +142,6 @@ QByteArray TrimBlanks(QByteArrayView text)
         --last;
     }
     return text.sliced(first, last - first).toByteArray();
-}
-
-QString AreaLabel(int area)
-{
-    static const char* const labels[kAreaCount] = {"標準エリア1", "標準エリア2",    "標準エリア3",
-                                                   "標準エリア4", "ログオンエリア", "ユーザーエリア",
-                                                   "拡張エリア1", "拡張エリア2",    "拡張エリア3"};
-    return area >= 0 && area < kAreaCount ? QString::fromUtf8(labels[area]) : QString();
 }
 
 bool IsFreeAreaName(const char* slot)
@@ -170,9 +172,15 @@ bool KnownCardIssued(int area)
 
 namespace {
 
+// The program's daily error log, for the Kav user of the current user row.
+void WriteCurrentUserErrorLog(const QString& label, const TKavResult& result)
+{
+    (void)WriteErrorLog(AnsiBufToStr(932, gUserRow.kav_username), label, result);
+}
+
 AreaErrorLogWriter& ErrorLogWriter()
 {
-    static AreaErrorLogWriter writer;
+    static AreaErrorLogWriter writer = WriteCurrentUserErrorLog;
     return writer;
 }
 
@@ -180,13 +188,13 @@ AreaErrorLogWriter& ErrorLogWriter()
 
 void SetAreaErrorLogWriter(AreaErrorLogWriter writer)
 {
-    ErrorLogWriter() = std::move(writer);
+    ErrorLogWriter() = writer ? std::move(writer) : AreaErrorLogWriter(WriteCurrentUserErrorLog);
 }
 
 void LogAreaPasswordError(int area)
 {
     if (ErrorLogWriter()) {
-        ErrorLogWriter()(AreaLabel(area), gResult);
+        ErrorLogWriter()(CardAreaLabel(area), gResult);
     }
 }
 

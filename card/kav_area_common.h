@@ -126,8 +126,8 @@ uint32_t CheckReadFields(AreaResult& r, const TKavAreaPassHead& head);
 // Blanks and control characters cut from both ends.
 [[nodiscard]] QByteArray TrimBlanks(QByteArrayView text);
 
-// "標準エリア1" ... "拡張エリア3".
-[[nodiscard]] QString AreaLabel(int area);
+// "標準エリア1" ... "拡張エリア3" (the history log has its own, shorter labels).
+[[nodiscard]] QString CardAreaLabel(int area);
 
 // A free area's name: empty or 16 blanks.
 [[nodiscard]] bool IsFreeAreaName(const char* slot);
@@ -146,8 +146,8 @@ void SetLockedBit(int area);
 void LogAreaPasswordError(int area);
 
 // Writer of the error-log line of an area: (area label, result). The program
-// installs the one that writes the daily error log for the current user;
-// tests install a recorder.
+// writes the daily error log for the current user unless another is
+// installed (tests install a recorder; nullptr restores the daily log).
 using AreaErrorLogWriter = std::function<void(const QString&, const TKavResult&)>;
 void SetAreaErrorLogWriter(AreaErrorLogWriter writer);
 

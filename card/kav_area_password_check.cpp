@@ -37,7 +37,7 @@ uint32_t CheckAllAreaPasswords(const uint32_t (&areaCommands)[kAreaCount], const
         if (areaCommands[area] != kAreaCommandPassChange) {
             continue;
         }
-        SetWaitText(AreaLabel(area) + QStringLiteral(" : パスワードチェック中..."));
+        SetWaitText(CardAreaLabel(area) + QStringLiteral(" : パスワードチェック中..."));
         failed = CheckAreaPassword(area, head);
         if (failed != 0) {
             gAreaResults[1 + area] = gResult;
