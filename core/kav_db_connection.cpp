@@ -229,9 +229,15 @@ int CommitBatchSoFar(QString& message, const QString& failMessage)
 
 int OptimizeDB(QString& message)
 {
-    return RunReading(message, [](SqliteDb& db, QString& msg) {
+    return OptimizeDB(message, 0);
+}
+
+int OptimizeDB(QString& message, int cacheKiB)
+{
+    return RunReading(message, [cacheKiB](SqliteDb& db, QString& msg) {
         int64_t freePages = 0;
-        if (!db.Exec(QStringLiteral("REINDEX;")) || !db.QueryInt(QStringLiteral("PRAGMA freelist_count;"), freePages) ||
+        if ((cacheKiB > 0 && !db.Exec(QStringLiteral("PRAGMA cache_size = -%1;").arg(cacheKiB))) ||
+            !db.Exec(QStringLiteral("REINDEX;")) || !db.QueryInt(QStringLiteral("PRAGMA freelist_count;"), freePages) ||
             (freePages > 0 && !(db.Exec(QStringLiteral("VACUUM;")) && db.Exec(QStringLiteral("ANALYZE;"))))) {
             msg = dbmsg::kOptimize;
             return kDbFailed;

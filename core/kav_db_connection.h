@@ -118,5 +118,8 @@ void RollbackBatchWrite();
 // Maintenance of the open database: REINDEX, and VACUUM with ANALYZE when the
 // file has free pages. 0 or 9.
 [[nodiscard]] int OptimizeDB(QString& message);
+// The same with the page cache (which also bounds the index sorter) limited to
+// cacheKiB, for a caller that must stay small over a large file.
+[[nodiscard]] int OptimizeDB(QString& message, int cacheKiB);
 
 }  // namespace kav

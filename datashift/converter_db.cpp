@@ -17,6 +17,8 @@ namespace kav::datashift {
 
 namespace {
 
+constexpr int kConverterCacheKiB = 64 * 1024;
+
 bool ForcedChangeAtNextLogon()
 {
     return gSettings.stored.ownerPwForce == 1 && gSettings.stored.ownerPwForceNext == 1;
@@ -161,7 +163,17 @@ bool DbConversionTarget::LogonFormat50() const
 
 int DbConversionTarget::BeginBatch(QString& message)
 {
-    return BeginDBBatch(message);
+    const int rc = BeginDBBatch(message);
+    if (rc != kDbOk)
+        return rc;
+    // The page caches of the batch and of the optimisation would grow to
+    // 65535 pages of 8 KiB each over a large file; a run only appends, so a
+    // bounded cache serves it as well and the converter stays small.
+    if (!BatchDb().Exec(QStringLiteral("PRAGMA cache_size = -%1;").arg(kConverterCacheKiB))) {
+        message = dbmsg::kAccess;
+        return kDbFailed;
+    }
+    return kDbOk;
 }
 
 int DbConversionTarget::StoreUser(const DbInfoUser& user, QString& message)
@@ -191,7 +203,7 @@ int DbConversionTarget::EndBatch(QString& message)
 
 int DbConversionTarget::Optimize(QString& message)
 {
-    return OptimizeDB(message);
+    return OptimizeDB(message, kConverterCacheKiB);
 }
 
 }  // namespace kav::datashift
