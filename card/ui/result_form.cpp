@@ -4,12 +4,16 @@
 #include <QHeaderView>
 #include <QScreen>
 
+#include "card/kav_carvo.h"
+#include "card/kav_result_run.h"
 #include "core/kav_global.h"
+#include "core/ui/wait_form.h"
 #include "ui_result_form.h"
 
 namespace kav {
 
-TFormResult::TFormResult(QWidget* parent) : KavDialog(parent), m_ui(std::make_unique<Ui::TFormResult>())
+TFormResult::TFormResult(QWidget* parent)
+    : KavDialog(parent), m_ui(std::make_unique<Ui::TFormResult>()), m_source(RollBackFailedRun)
 {
     m_ui->setupUi(this);
     setWindowFlag(Qt::WindowStaysOnTopHint);
@@ -65,6 +69,20 @@ TFormResult* FormResult()
 {
     static TFormResult* form = new TFormResult;
     return form;
+}
+
+void InstallResultDialog()
+{
+    SetResultDialogHandler([] {
+        const bool waitWasUp = gWaitShown;
+        if (waitWasUp) {
+            CloseWaitForm();
+        }
+        FormResult()->exec();
+        if (waitWasUp) {
+            ShowWaitForm(QStringLiteral("処理中です..."));
+        }
+    });
 }
 
 }  // namespace kav

@@ -43,4 +43,8 @@ private:
 // The form kept from start-up to exit (created on first use).
 TFormResult* FormResult();
 
+// Makes the driver's ShowResultDialog show FormResult modally, with the wait
+// form put aside while it is up. The program calls it once at start-up.
+void InstallResultDialog();
+
 }  // namespace kav
