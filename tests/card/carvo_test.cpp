@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "card/kav_area_commands.h"
+#include "card/kav_area_prepare.h"
 #include "card/kav_card_fields.h"
 #include "card/kav_carvo_state.h"
 #include "card/kav_key_cache.h"
@@ -261,6 +262,55 @@ TEST_F(CarvoTest, RemoteModeWritesTheFileAndLeavesTheCardAlone)
         EXPECT_EQ(main.mid(58, 232), QByteArray(reinterpret_cast<const char*>(&gAreaRecords.std[0]), 232));
         EXPECT_EQ(main.mid(58 + 56, 6), "Door-A");
     }
+}
+
+}  // namespace
+}  // namespace kav::test
+
+namespace kav::test {
+namespace {
+
+TEST_F(CarvoTest, LogonRecordsFullAndDateOnly)
+{
+    gAreaTaskCodes[AreaLogon] = kTaskIssue;
+    SetRunHeads(AreaCommands, 300, false, kIssuer, kIssuer, kOwner);
+    gIssueHead = IssueHead();
+    gUserRow.areas[AreaUArea] = {0, 0, 9};  // a user area on the card sets the flag
+    gLogonRow.function = 5;
+    TKavResult result;
+
+    // Format 50 with a derived password: into the record and the row, flagged as generated.
+    gWinPassAuto = true;
+    TKavLogonAreaRec50 rec50{};
+    ASSERT_TRUE(PrepareLogonArea50(gLogonRow, rec50, result));
+    EXPECT_EQ(FieldLength(rec50.winPassword), 20);
+    EXPECT_EQ(FieldText(gLogonRow.logon_data.windowsPassword), FieldText(rec50.winPassword));
+    EXPECT_EQ(gLogonRow.logon_data.windowsPasswordAuto, 1);
+    EXPECT_EQ(FieldText(rec50.head.currentIssuer), FieldText(IssueHead().currentIssuer));
+    EXPECT_EQ(FieldText(rec50.tail.pwChange.changeDate), "29991231");
+    EXPECT_EQ(rec50.tail.pwChange.userAreaFlag, kFlagSet);
+    EXPECT_EQ(FunctionValue(rec50.tail), 5);
+    EXPECT_EQ(std::memcmp(rec50.tail.startupKey, gStartupKeyId, 8), 0);
+
+    // Format 40 keeps the stored password; the generated flag is the row's own.
+    gWinPassAuto = false;
+    SetField(gLogonRow.logon_data.windowsPassword, "Pw-0123456789");
+    TKavLogonAreaRec40 rec40{};
+    ASSERT_TRUE(PrepareLogonArea40(gLogonRow, rec40, result));
+    EXPECT_EQ(FieldText(rec40.winPassword), "Pw-0123456789");
+    EXPECT_EQ(gLogonRow.logon_data.windowsPasswordAuto, 1);
+
+    // Date only: the change date at the next logon goes into the record and the row.
+    gLogonForcedChange = true;
+    gOwnerPwForceNext = true;
+    SetField(gPassChange.head.owner, "changed-owner");
+    TKavLogonAreaRec50 dateOnly{};
+    ASSERT_TRUE(PrepareLogonArea50(gLogonRow, dateOnly, result));
+    EXPECT_EQ(FieldText(dateOnly.head.owner), "changed-owner");
+    EXPECT_EQ(FieldText(dateOnly.tail.pwChange.changeDate), "20000101");
+    EXPECT_TRUE(FieldEmpty(dateOnly.userName));
+    EXPECT_EQ(FieldText(gLogonRow.logon_data.ownerPwChangeDate), "20000101");
+    EXPECT_EQ(gLogonRow.logon_data.hasUserArea, kFlagSet);
 }
 
 }  // namespace
