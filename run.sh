@@ -14,8 +14,6 @@ if [ -f "$KAV_ROOT/scripts/prepare.sh" ]; then
   kav_prepare "$BIN"
 fi
 
-if [ -x "$BIN/tokendesk" ]; then
-  exec "$BIN/tokendesk"
-else
-  echo "Built in $KAV_BUILD. tokendesk is not part of this build yet; it would be started as $BIN/tokendesk."
-fi
+# The B administrator's ID and password are printed above when the QDV is
+# first prepared; they are not kept anywhere else.
+exec "$BIN/tokendesk"

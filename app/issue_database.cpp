@@ -1,42 +1,179 @@
 #include "app/issue_database.h"
 
-namespace kav {
+#include "app/main_options.h"
+#include "core/kav_db_file.h"
+#include "core/kav_db_settings.h"
+#include "core/kav_global.h"
+#include "core/kav_global_rows.h"
+#include "core/kav_message.h"
 
-OpenDatabaseOutcome OpenIssueDatabaseFiles(const QString& path, const std::function<InitialChoices()>&, const QDate&)
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+namespace kav {
+namespace {
+
+// Today's history log of the open database.
+std::unique_ptr<QFile>& HistoryLog()
+{
+    static std::unique_ptr<QFile> log;
+    return log;
+}
+
+QString DbResultText(int rc, const TKavResult& result, const QString& dbMessage)
+{
+    QString text;
+    if (rc == kDbQdvFailed) {
+        GetErrorMessage(result, text);
+    } else {
+        GetDBResultText(rc, QString(), dbMessage, text);
+    }
+    return text;
+}
+
+void SetText(char* field, size_t size, const QString& text)
+{
+    std::memset(field, 0, size);
+    const QByteArray bytes = text.toLatin1();
+    std::memcpy(field, bytes.constData(), std::min(size - 1, static_cast<size_t>(bytes.size())));
+}
+
+bool MakeFolder(const QString& path)
+{
+    return QDir().mkpath(path);
+}
+
+}  // namespace
+
+OpenDatabaseOutcome OpenIssueDatabaseFiles(const QString& path,
+                                           const std::function<InitialChoices()>& askInitialChoices, const QDate& today)
 {
     OpenDatabaseOutcome out;
-    out.path = path;
+    CloseIssueDatabase();
+    out.path = DatabasePathWithExtension(path);
+    gDBPath = out.path;
+    gDataFolder = QFileInfo(out.path).absolutePath();
+    gDBVersion = TKavVersionRow{};
+    gDBVersion.major = 1;
+    gDBVersion.minor = 0;
+    gDBVersion.release = 1;
+    gUserForceDelete = false;
+    gFixedGroupSet = false;
+    gFixedIssuerPasswordSet = false;
+    std::memset(gFixedIssuerPassword, 0, sizeof gFixedIssuerPassword);
+
+    if (!MakeFolder(gDataFolder)) {
+        out.error = QStringLiteral("発行データベースファイルの保存用フォルダを作成できません。");
+        return out;
+    }
+    TKavResult result;
+    QString message;
+    int rc = kDbOk;
+    if (QFileInfo::exists(out.path)) {
+        SetText(gDBVersion.version_data.issuerPwFixed, sizeof gDBVersion.version_data.issuerPwFixed,
+                QStringLiteral("0"));
+        rc = OpenDB(result, gDBVersion, message);
+    } else {
+        gSettings = TKavSettings{};
+        if (!MakeFolder(gDataFolder + QStringLiteral("/UserArea Files"))) {
+            out.error = QStringLiteral("ユーザーエリアファイルの格納用フォルダを作成できません。");
+            return out;
+        }
+        for (const char* ext : {"/Ext1 Files", "/Ext2 Files", "/Ext3 Files"}) {
+            if (!MakeFolder(gDataFolder + QString::fromLatin1(ext))) {
+                out.error = QStringLiteral("拡張エリアファイルの格納用フォルダを作成できません。");
+                return out;
+            }
+        }
+        const InitialChoices choices = askInitialChoices ? askInitialChoices() : InitialChoices{};
+        const VersionFlagTexts texts = VersionTextsFor(choices);
+        SetText(gDBVersion.version_data.issuerPwFixed, sizeof gDBVersion.version_data.issuerPwFixed,
+                texts.fixedIssuerPassword);
+        SetText(gDBVersion.version_data.logonFormat, sizeof gDBVersion.version_data.logonFormat, texts.winPassVersion);
+        gSettings.stored.winPassAuto = choices.winPassAuto ? 1 : 0;
+        (void)NamesToCommaField(gExcludeExtRegList, gSettings.stored.excludedExtNames);
+        rc = CreateNewDB(result, gDBVersion, message);
+        if (rc == kDbOk) {
+            rc = ReadSettings(message);
+        }
+    }
+    if (rc != kDbOk) {
+        out.error = DbResultText(rc, result, message);
+        out.otherQdv = rc == kDbOtherQdv;
+        gDBPath.clear();
+        return out;
+    }
+    WriteOptionString(QStringLiteral("DBFile"), out.path);
+    const QString logPath = HistoryLogPath(out.path, today);
+    if (!MakeFolder(QFileInfo(logPath).absolutePath())) {
+        out.error = QStringLiteral("ログフォルダを作成できません。");
+        gDBPath.clear();
+        return out;
+    }
+    auto log = std::make_unique<QFile>(logPath);
+    if (!log->open(QIODevice::ReadWrite | QIODevice::Append)) {
+        gDBPath.clear();
+        return out;
+    }
+    HistoryLog() = std::move(log);
+    WriteOptionString(QStringLiteral("LogFile"), logPath);
+    out.ok = true;
     return out;
 }
 
-void CloseIssueDatabase() {}
+void CloseIssueDatabase()
+{
+    HistoryLog().reset();
+}
 
 std::array<bool, 15> DatabaseColumnFlags()
 {
     std::array<bool, 15> flags{};
-    const char* defaults = "111000000000011";
     for (size_t i = 0; i < flags.size(); ++i) {
-        flags[i] = defaults[i] != '0';
+        flags[i] = gSettings.listColumns[i] == 1;
     }
     return flags;
 }
 
-bool StoreDatabaseColumnFlags(const std::array<bool, 15>&, QString&)
+bool StoreDatabaseColumnFlags(const std::array<bool, 15>& shown, QString& error)
 {
+    for (size_t i = 0; i < shown.size(); ++i) {
+        gSettings.listColumns[i] = shown[i] ? 1 : 0;
+    }
+    QString message;
+    const int rc = WriteSettings(2, message);
+    if (rc != kDbOk) {
+        GetDBResultText(rc, QString(), message, error);
+        return false;
+    }
     return true;
 }
 
 VersionFlagTexts OpenDatabaseVersionTexts()
 {
-    return {};
+    const TKavVersionData& data = gDBVersion.version_data;
+    return {
+        QString::fromLatin1(data.issuerPwFixed,
+                            static_cast<int>(strnlen(data.issuerPwFixed, sizeof data.issuerPwFixed))),
+        QString::fromLatin1(data.logonFormat, static_cast<int>(strnlen(data.logonFormat, sizeof data.logonFormat)))};
 }
 
 PwForceValues DatabasePwForce()
 {
-    return {};
+    return {gSettings.stored.ownerPwForce == 1, gSettings.stored.ownerPwForceNext == 1,
+            gSettings.stored.hideForceDialog == 1};
 }
 
-void SetDatabasePwForce(const PwForceValues&) {}
+void SetDatabasePwForce(const PwForceValues& values)
+{
+    gSettings.stored.ownerPwForce = values.force ? 1 : 0;
+    gSettings.stored.ownerPwForceNext = values.changeNext ? 1 : 0;
+    gSettings.stored.hideForceDialog = values.notShowAgain ? 1 : 0;
+}
 
 bool LoadDatabaseAreaNames(QString&, bool&)
 {

@@ -3,6 +3,8 @@
 // rows of the list query (the newest row of each user wins), the texts of its
 // fifteen columns and the key and issue states the menus are decided from.
 
+#include "core/kav_global.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QString>
@@ -27,7 +29,6 @@ enum UserListColumn : int {
     kUserListColumnCount = 15,
 };
 
-constexpr int kAreaCount = 9;
 constexpr int kSortKeyCount = 5;
 
 // Caption of a column.

@@ -1,7 +1,7 @@
 #include "app/user_list_sort.h"
 
-#include <unicode/coll.h>
-#include <unicode/locid.h>
+#include "core/kav_text.h"
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -10,19 +10,6 @@
 
 namespace kav {
 namespace {
-
-icu::Collator* SortCollator()
-{
-    static const std::unique_ptr<icu::Collator> collator = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::Collator> c(icu::Collator::createInstance(icu::Locale::getDefault(), status));
-        if (U_FAILURE(status)) {
-            c.reset();
-        }
-        return c;
-    }();
-    return collator.get();
-}
 
 int Sign(int v)
 {
@@ -78,37 +65,15 @@ int CompareUserData(const TDataListItem& a, const TDataListItem& b, const UserLi
     return state.descending[static_cast<size_t>(state.key)] ? -r : r;
 }
 
-QByteArray CollationKey(const QString& text)
-{
-    icu::Collator* collator = SortCollator();
-    if (!collator) {
-        return text.toUtf8();
-    }
-    const auto* units = reinterpret_cast<const char16_t*>(text.utf16());
-    uint8_t small[128];
-    int32_t length = collator->getSortKey(units, static_cast<int32_t>(text.size()), small, sizeof small);
-    if (length <= static_cast<int32_t>(sizeof small)) {
-        return QByteArray(reinterpret_cast<const char*>(small), length);
-    }
-    QByteArray key(length, Qt::Uninitialized);
-    collator->getSortKey(units, static_cast<int32_t>(text.size()), reinterpret_cast<uint8_t*>(key.data()), length);
-    return key;
-}
-
-int CompareCollated(const QString& a, const QString& b)
-{
-    return CompareKeys(CollationKey(a), CollationKey(b));
-}
-
 void SortUserDataList(TUserDataList& list, const UserListSortState& state)
 {
     const int count = list.Count();
     std::vector<QByteArray> names(static_cast<size_t>(count));
     std::vector<QByteArray> keys(state.key == 0 ? 0 : static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
-        names[static_cast<size_t>(i)] = CollationKey(list.Get(i).UserName());
+        names[static_cast<size_t>(i)] = CollationKeyLocale(list.Get(i).UserName());
         if (state.key != 0) {
-            keys[static_cast<size_t>(i)] = CollationKey(SortKeyText(list.Get(i), state.key));
+            keys[static_cast<size_t>(i)] = CollationKeyLocale(SortKeyText(list.Get(i), state.key));
         }
     }
     std::vector<int> order(static_cast<size_t>(count));

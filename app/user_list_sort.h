@@ -21,18 +21,13 @@ struct UserListSortState {
 // The key text of a row for a sort key.
 [[nodiscard]] const QString& SortKeyText(const TDataListItem& item, int key);
 
-// -1, 0 or 1 by the collation the list sorts with.
-using TextCompare = std::function<int(const QString&, const QString&)>;
+// -1, 0 or 1 by the collation the list sorts with (CompareTextLocale).
+using TextCompare = std::function<int(QStringView, QStringView)>;
 
 // The comparison of two rows, written out with a text comparison; the sort
 // below gives the same order from collation keys.
 [[nodiscard]] int CompareUserData(const TDataListItem& a, const TDataListItem& b, const UserListSortState& state,
                                   const TextCompare& cmp);
-
-// Collation keys of the locale's collator: comparing two keys bytewise
-// orders as comparing the texts.
-[[nodiscard]] QByteArray CollationKey(const QString& text);
-[[nodiscard]] int CompareCollated(const QString& a, const QString& b);
 
 // Sorts the rows; each text's collation key is made once.
 void SortUserDataList(TUserDataList& list, const UserListSortState& state);

@@ -179,9 +179,15 @@ QString AnsiBufToStr(unsigned codePage, std::span<const char> buffer)
     return DecodeCodePage(QByteArrayView(buffer.data(), length), codePage).value_or(QString());
 }
 
-int CompareTextLocale(QStringView a, QStringView b)
+static const CollatorPtr& UserCollator()
 {
     static const CollatorPtr collator = OpenUserCollator();
+    return collator;
+}
+
+int CompareTextLocale(QStringView a, QStringView b)
+{
+    const CollatorPtr& collator = UserCollator();
     if (!collator) {
         const int order = a.compare(b);
         return (order > 0) - (order < 0);
@@ -190,6 +196,19 @@ int CompareTextLocale(QStringView a, QStringView b)
         ucol_strcoll(collator.get(), reinterpret_cast<const UChar*>(a.utf16()), static_cast<int32_t>(a.size()),
                      reinterpret_cast<const UChar*>(b.utf16()), static_cast<int32_t>(b.size()));
     return result == UCOL_LESS ? -1 : (result == UCOL_GREATER ? 1 : 0);
+}
+
+QByteArray CollationKeyLocale(QStringView text)
+{
+    const CollatorPtr& collator = UserCollator();
+    if (!collator) {
+        return text.toUtf8();
+    }
+    const auto* units = reinterpret_cast<const UChar*>(text.utf16());
+    const auto length = static_cast<int32_t>(text.size());
+    QByteArray key(ucol_getSortKey(collator.get(), units, length, nullptr, 0), Qt::Uninitialized);
+    ucol_getSortKey(collator.get(), units, length, reinterpret_cast<uint8_t*>(key.data()), int32_t(key.size()));
+    return key;
 }
 
 }  // namespace kav

@@ -3,6 +3,7 @@
 // "yyyymmdd" date buffers, fixed code-page buffers of the records, and the
 // locale-aware comparison of the sorted lists.
 
+#include <QByteArray>
 #include <QDate>
 #include <QString>
 #include <QStringView>
@@ -45,5 +46,8 @@ QString AnsiBufToStr(unsigned codePage, std::span<const char> buffer);
 
 // -1, 0 or 1 by the collation of the user's locale.
 int CompareTextLocale(QStringView a, QStringView b);
+// The sort key of the same collation: two keys compared bytewise order as
+// CompareTextLocale orders their texts (sorting many rows makes each key once).
+QByteArray CollationKeyLocale(QStringView text);
 
 }  // namespace kav

@@ -8,12 +8,6 @@
 #include <QMimeData>
 
 namespace kav {
-namespace {
-
-const QColor kFocusColour(245, 255, 250);
-
-}  // namespace
-
 KavEdit::KavEdit(QWidget* parent) : QLineEdit(parent) {}
 
 void KavEdit::SetInputMethodDisabled(bool disabled)
@@ -88,28 +82,6 @@ void KavEdit::inputMethodEvent(QInputMethodEvent* event)
         return;
     }
     QLineEdit::inputMethodEvent(event);
-}
-
-void KavEdit::focusInEvent(QFocusEvent* event)
-{
-    QLineEdit::focusInEvent(event);
-    SetBackground(true);
-}
-
-void KavEdit::focusOutEvent(QFocusEvent* event)
-{
-    QLineEdit::focusOutEvent(event);
-    SetBackground(false);
-}
-
-void KavEdit::SetBackground(bool focused)
-{
-    if (!m_focusColour || isReadOnly()) {
-        return;
-    }
-    QPalette p = palette();
-    p.setColor(QPalette::Base, focused ? kFocusColour : QApplication::palette(this).color(QPalette::Base));
-    setPalette(p);
 }
 
 }  // namespace kav

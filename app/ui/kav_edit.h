@@ -1,7 +1,7 @@
 #pragma once
 // The main window's edit: input limits counted in display units (a
 // full-width character counts 2), pasted and typed text filtered by the rules
-// of edit_rules.h, and the focus colour while it has the focus.
+// of edit_rules.h.
 
 #include "app/edit_rules.h"
 
@@ -20,7 +20,6 @@ public:
     int Tag() const { return m_tag; }
     void SetTag(int tag) { m_tag = tag; }
     void SetInputMethodDisabled(bool disabled);
-    void SetFocusColour(bool on) { m_focusColour = on; }
     // Pastes the given text as a paste from the clipboard would.
     void PasteText(const QString& text, bool hasText = true);
 
@@ -28,16 +27,12 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
 
 private:
-    void SetBackground(bool focused);
     int m_unitLimit = 0;
     int m_tag = 0;
     bool m_inputMethodDisabled = false;
-    bool m_focusColour = true;
 };
 
 }  // namespace kav

@@ -4,7 +4,11 @@
 #include "app/ui/startup_dialogs.h"
 #include "app/ui/user_list_model.h"
 #include "app/ui/user_list_view.h"
+#include "core/kav_global.h"
 #include "core/kav_ui.h"
+#include "core/ui/center_dialog_hook.h"
+#include "core/ui/kav_dialog.h"
+#include "core/ui/message_owner.h"
 #include "ui_main_window.h"
 
 #include <QActionGroup>
@@ -33,6 +37,7 @@ TFormStavoMain::TFormStavoMain(QWidget* parent) : QMainWindow(parent), m_ui(std:
     m_formPwForce = new TFormPWForce(this);
     m_formVersion = new TFormVersion(this);
 
+    DetectOsVersion();
     m_optionKeyFound = ReadMainOptions(m_options);
     if (!m_optionKeyFound) {
         ShowMessageBox(kTitle,
@@ -41,6 +46,14 @@ TFormStavoMain::TFormStavoMain(QWidget* parent) : QMainWindow(parent), m_ui(std:
                        MsgIcon::Error);
         return;
     }
+    gExcludeExtRegList = m_options.excludeExtFile.split(u',', Qt::SkipEmptyParts);
+    gExcludeExtRegList.sort();
+    gExcludeExtRegList.removeDuplicates();
+    gRemoteStandAlone = m_options.remoteStandAlone;
+    gEmgPasswordMultiDate = m_options.emgPasswordMultiDate;
+    gShowPassword = m_options.showPassword;
+    gUserForceDelete = false;
+    m_centring = new CenterDialogHook(true, this);
     SetUpStatusBar();
     m_savedWidths.fill(0);
     m_referenceListWidth = m_ui->ListView_Users->width();
@@ -125,6 +138,8 @@ void TFormStavoMain::SetUpMenus()
     for (KavEdit* edit : {ui.Ed_UserName, ui.Ed_SerialNo}) {
         connect(edit, &QLineEdit::returnPressed, ui.Btn_Find, &QPushButton::click);
     }
+    InstallEditFocusColour(ui.Ed_UserName);
+    InstallEditFocusColour(ui.Ed_SerialNo);
     ui.Ed_UserName->SetUnitLimit(20);
     ui.Ed_SerialNo->SetUnitLimit(16);
     ui.Ed_SerialNo->SetTag(kEditTagHalfWidthOnly);
@@ -162,7 +177,6 @@ void TFormStavoMain::SetUpStatusBar()
     m_pathField->setFrame(false);
     m_pathField->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_pathField->setFocusPolicy(Qt::ClickFocus);
-    m_pathField->SetFocusColour(false);
     m_pathField->setToolTipDuration(10000);
     QPalette p = m_pathField->palette();
     p.setColor(QPalette::Base, p.color(QPalette::Button));

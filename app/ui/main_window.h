@@ -29,7 +29,7 @@ class TFormInit;
 class TFormPWForce;
 class TFormVersion;
 class UserListModel;
-class DialogCentring;
+class CenterDialogHook;
 
 class TFormStavoMain : public QMainWindow {
     Q_OBJECT
@@ -130,16 +130,15 @@ private:
     bool m_caretHidden = false;
 
     PreparedCommand m_prepared;
-    bool m_cardSearch = false;
+    bool m_cardSearch = false;        // the running search was started from the card
     bool m_keyFindBuilt = false;      // the card search arrives with the card commands
     bool m_passHChangeBuilt = false;  // as does the owner-password change
     std::array<bool, kUserListColumnCount> m_columnFlags{};
-    int16_t m_commandCode = 0;
-    uint16_t m_userIssueStatus = 0;  // the running search was started from the card
     QString m_openDialogFolder;
     QSet<QAction*> m_built;
     std::array<QAction*, static_cast<size_t>(RowCommand::Count)> m_rowCommandItems{};
 
+    CenterDialogHook* m_centring = nullptr;
     TFormInit* m_formInit = nullptr;
     TFormPWForce* m_formPwForce = nullptr;
     TFormVersion* m_formVersion = nullptr;

@@ -4,7 +4,11 @@
 #include "app/ui/main_window.h"
 
 #include "app/ui/user_list_model.h"
+#include "core/kav_global.h"
+#include "core/kav_global_rows.h"
+#include "core/kav_text.h"
 #include "core/kav_ui.h"
+#include "core/ui/busy_cursor.h"
 #include "ui_main_window.h"
 
 #include <QApplication>
@@ -26,12 +30,12 @@ void ShowError(const QString& text)
 
 void TFormStavoMain::SetCommandCode(int16_t code)
 {
-    m_commandCode = code;
+    CommandCode = code;
 }
 
 QString TFormStavoMain::CurrentUserName() const
 {
-    return {};
+    return AnsiBufToStr(932, gUserRow.kav_username);
 }
 
 bool TFormStavoMain::LoadSelectedUser(const QString& userName)
@@ -52,16 +56,18 @@ bool TFormStavoMain::LoadSelectedUser(const QString& userName)
 bool TFormStavoMain::PrepareCommand()
 {
     const bool selected = SelectedRow() >= 0;
-    m_prepared = PrepareCommandFlags(m_commandCode, selected, m_ui->MR_RemoteOn->isChecked());
+    m_prepared = PrepareCommandFlags(CommandCode, selected, m_ui->MR_RemoteOn->isChecked());
+    gCompletionText = m_prepared.completionText;
+    gRemoteMode = m_prepared.remoteMode;
     if (m_prepared.issueStatus) {
-        m_userIssueStatus = *m_prepared.issueStatus;
+        gUserIssueStatus = *m_prepared.issueStatus;
     }
     if (m_prepared.loadSelectedUser) {
         if (!LoadSelectedUser(QString())) {
             return false;
         }
-        if (m_commandCode == cmd::kKeyIssue) {
-            m_userIssueStatus = IssueStatusForFirstIssue(m_userIssueStatus);
+        if (CommandCode == cmd::kKeyIssue) {
+            gUserIssueStatus = IssueStatusForFirstIssue(gUserIssueStatus);
         }
     }
     return true;
@@ -69,7 +75,7 @@ bool TFormStavoMain::PrepareCommand()
 
 bool TFormStavoMain::CheckBeforeCommand()
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto busy = BusyCursor();
     bool ok = true;
     const auto refuse = [&ok](const QString& text) {
         ShowError(text);
@@ -78,28 +84,27 @@ bool TFormStavoMain::CheckBeforeCommand()
     const QString pending = QStringLiteral(
         "\r\n未確定のリモート更新データを取り消す場合は、メニュー [ リモート更新 ] の [ リモート更新データを取り消す ] "
         "から実行してください。");
-    if (m_userIssueStatus == 90) {
-        if (m_commandCode == cmd::kKeyIssue) {
+    if (gUserIssueStatus == 90) {
+        if (CommandCode == cmd::kKeyIssue) {
             refuse(QStringLiteral("リモート更新が完了していないため発行作業を行うことができません。") + pending);
-        } else if (m_commandCode == cmd::kKeyInvalidate) {
+        } else if (CommandCode == cmd::kKeyInvalidate) {
             refuse(QStringLiteral("リモート更新が完了していないため無効化機能は使用できません。") + pending);
             m_prepared.refresh = false;
-        } else if (m_commandCode == cmd::kWriteToKey) {
+        } else if (CommandCode == cmd::kWriteToKey) {
             refuse(QStringLiteral("リモート更新が完了していないデータから書き出し発行を行うことはできません。") +
                    pending);
             m_prepared.refresh = false;
         }
     }
-    QApplication::restoreOverrideCursor();
     return ok;
 }
 
 void TFormStavoMain::RefreshAfterCommand()
 {
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     QString error;
     bool ok = true;
+    const auto busy = BusyCursor();
     if (m_prepared.refresh) {
         if (m_ui->MS_UpdateListOnlyPress->isChecked()) {
             SetCountText();
@@ -112,7 +117,6 @@ void TFormStavoMain::RefreshAfterCommand()
     if (ok) {
         OnSelectionChanged();
     }
-    QApplication::restoreOverrideCursor();
     ShowError(error);
 }
 
@@ -122,7 +126,7 @@ namespace kav {
 
 QString TFormStavoMain::StartupQdvNumber() const
 {
-    return {};
+    return AnsiBufToStr(932, gQdvNo);
 }
 
 }  // namespace kav

@@ -5,7 +5,10 @@
 #include "app/ui/kav_edit.h"
 #include "app/ui/startup_dialogs.h"
 #include "app/ui/user_list_model.h"
+#include "core/kav_global.h"
 #include "core/kav_ui.h"
+#include "core/ui/busy_cursor.h"
+#include "core/ui/message_owner.h"
 #include "platform/host_info.h"
 #include "ui_main_window.h"
 
@@ -34,6 +37,7 @@ void CentreOnScreen(QWidget* dialog)
 
 void TFormStavoMain::FirstShow()
 {
+    SetMessageOwner(this);
     ApplyCountMenu();
     if (m_options.dbFile.isEmpty()) {
         m_options.dbFile = DefaultDatabasePath(platform::ProgramFolder(), StartupQdvNumber());
@@ -54,9 +58,8 @@ void TFormStavoMain::OpenAfterPathChosen()
     QString error;
     bool opened = false;
     {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const auto busy = BusyCursor();
         opened = OpenIssueDatabase(error);
-        QApplication::restoreOverrideCursor();
     }
     if (!opened) {
         ShowOpenError(error);
@@ -87,6 +90,7 @@ void TFormStavoMain::ShowPwForce()
     m_formPwForce->SetValues(DatabasePwForce());
     CentreOnScreen(m_formPwForce);
     m_formPwForce->exec();
+    SetMessageOwner(this);
     SetDatabasePwForce(m_formPwForce->Values());
 }
 
@@ -104,7 +108,9 @@ bool TFormStavoMain::OpenIssueDatabase(QString& error)
         m_options.dbFile,
         [this] {
             CentreOnScreen(m_formInit);
-            return m_formInit->Ask();
+            const InitialChoices choices = m_formInit->Ask();
+            SetMessageOwner(this);
+            return choices;
         },
         QDate::currentDate());
     m_options.dbFile = outcome.path;
@@ -212,6 +218,7 @@ void TFormStavoMain::OnVersion()
                            m_dbOpen ? OpenDatabaseVersionTexts() : VersionFlagTexts{});
     CentreOnScreen(m_formVersion);
     m_formVersion->exec();
+    SetMessageOwner(this);
 }
 
 }  // namespace kav

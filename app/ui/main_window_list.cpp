@@ -6,6 +6,7 @@
 #include "app/ui/user_list_model.h"
 #include "app/user_list_query.h"
 #include "core/kav_ui.h"
+#include "core/ui/busy_cursor.h"
 #include "ui_main_window.h"
 
 #include <QApplication>
@@ -17,15 +18,6 @@ namespace kav {
 namespace {
 
 const QString kTitle = QStringLiteral("Kav Keydesk");
-
-// The hourglass for the life of the scope.
-class BusyCursor {
-public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
 
 }  // namespace
 
@@ -97,7 +89,7 @@ void TFormStavoMain::Search()
     QString error;
     bool ok = false;
     {
-        BusyCursor busy;
+        const auto busy = BusyCursor();
         setEnabled(false);
         ok = LoadUserList(error);
         setEnabled(true);
@@ -125,7 +117,7 @@ void TFormStavoMain::SortByColumn(int column)
     const QString selected = SelectedRow() >= 0 ? m_list.Get(SelectedRow()).UserName() : QString();
     m_sort.Click(column);
     {
-        BusyCursor busy;
+        const auto busy = BusyCursor();
         SortUserDataList(m_list, m_sort);
         m_model->Reset();
     }

@@ -3,6 +3,7 @@
 #include "app/ui/main_window.h"
 
 #include "app/issue_database.h"
+#include "core/kav_global.h"
 #include "core/kav_ui.h"
 #include "ui_main_window.h"
 
@@ -32,7 +33,7 @@ void TFormStavoMain::SaveOnClose()
         const QString text = QStringLiteral("DBファイルはバックアップ等を行って管理してください。\r\n\r\n") +
                              m_options.dbFile + QStringLiteral("\r\n\r\nファイルの場所を表示しますか？");
         if (ShowMessageBox(QStringLiteral("Kav Keydesk"), text, MsgIcon::Information, MsgYes | MsgNo) == MsgYes) {
-            Ui().OpenFolder(QFileInfo(m_options.dbFile).absolutePath());
+            OpenFolderInExplorer(QFileInfo(m_options.dbFile).absolutePath());
         }
     }
     CloseIssueDatabase();

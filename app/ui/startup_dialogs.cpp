@@ -80,7 +80,7 @@ void TFormPWForce::OnForceClicked()
     m_ui->Chk_PWChangeNext->setEnabled(m_ui->Chk_PWForce->isChecked());
 }
 
-TFormVersion::TFormVersion(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<Ui::TFormVersion>())
+TFormVersion::TFormVersion(QWidget* parent) : KavDialog(parent), m_ui(std::make_unique<Ui::TFormVersion>())
 {
     m_ui->setupUi(this);
     connect(m_ui->Btn_Close, &QPushButton::clicked, this, &QDialog::accept);

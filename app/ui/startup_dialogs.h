@@ -5,6 +5,8 @@
 
 #include "app/dialog_rules.h"
 
+#include "core/ui/kav_dialog.h"
+
 #include <QDialog>
 #include <memory>
 
@@ -57,7 +59,7 @@ private:
     const std::unique_ptr<Ui::TFormPWForce> m_ui;
 };
 
-class TFormVersion : public QDialog {
+class TFormVersion : public KavDialog {
     Q_OBJECT
 public:
     explicit TFormVersion(QWidget* parent = nullptr);

@@ -2,7 +2,9 @@
 
 #include "app/main_options.h"
 #include "app/ui/main_window.h"
+#include "card/ui/startup_form.h"
 #include "core/kav_first.h"
+#include "core/kav_global.h"
 #include "core/kav_ui.h"
 #include "platform/host_info.h"
 #include "platform/instance_names.h"
@@ -54,6 +56,10 @@ TokendeskEntry::Outcome TokendeskEntry::Start()
         return Outcome::LibrariesMissing;
     }
     m_librariesLoaded = true;
+    if (!CheckStartupEnvironment()) {
+        End();
+        return Outcome::EnvironmentRefused;
+    }
     m_window = std::make_unique<TFormStavoMain>();
     if (!m_window->CreatedWithOptions()) {
         End();
@@ -69,7 +75,13 @@ TokendeskEntry::Outcome TokendeskEntry::Start()
         }
     });
     (void)m_instance->Listen();
-    const bool loggedIn = m_login ? m_login() : false;
+    bool loggedIn = false;
+    if (m_login) {
+        loggedIn = m_login();
+    } else {
+        TFormStartup login;
+        loggedIn = login.exec() == QDialog::Accepted;
+    }
     if (!loggedIn) {
         End();
         return Outcome::LoginCancelled;

@@ -1,4 +1,5 @@
 #include "app/user_list_sort.h"
+#include "core/kav_text.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +44,7 @@ TEST(UserListSort, FirstClickDescendingTiesInAscendingNameOrderSecondAscending)
     state.Click(ColKeyStatus);
     EXPECT_TRUE(state.descending[2]);
     SortUserDataList(list, state);
-    const bool issuedFirstAscending = CompareCollated("発行済み", "未発行") < 0;
+    const bool issuedFirstAscending = CompareTextLocale(u"発行済み", u"未発行") < 0;
     const QStringList issued{"a", "d"};
     const QStringList unissued{"b", "c"};
     // Descending by text, equal texts by name ascending.
@@ -83,7 +84,7 @@ TEST(UserListSort, KeySortAgreesWithTheComparisonForEveryKeyAndDirection)
                 TUserDataList list = Fill(items);
                 SortUserDataList(list, state);
                 for (int i = 0; i + 1 < list.Count(); ++i) {
-                    EXPECT_LE(CompareUserData(list.Get(i), list.Get(i + 1), state, CompareCollated), 0)
+                    EXPECT_LE(CompareUserData(list.Get(i), list.Get(i + 1), state, CompareTextLocale), 0)
                         << "column " << column << " clicks " << clicks << " row " << i;
                 }
             }
@@ -96,11 +97,9 @@ TEST(UserListSort, CollationKeysOrderAsTheTextsCompare)
     const QStringList texts{"", "a", "A", "b", "ab", "あ", "ア", "ｱ", "漢字", "0010", "009", "a-b", "ab-"};
     for (const QString& a : texts) {
         for (const QString& b : texts) {
-            const int byKey = CompareCollated(a, b);
-            EXPECT_EQ(byKey, -CompareCollated(b, a)) << a.toStdString() << " " << b.toStdString();
-            if (a == b) {
-                EXPECT_EQ(byKey, 0);
-            }
+            const int byText = CompareTextLocale(a, b);
+            const int byKey = CollationKeyLocale(a).compare(CollationKeyLocale(b));
+            EXPECT_EQ(byText, (byKey > 0) - (byKey < 0)) << a.toStdString() << " " << b.toStdString();
         }
     }
 }
