@@ -1,10 +1,15 @@
 #include "app/issue_database.h"
 
 #include "app/main_options.h"
+#include "core/card_system_config.h"
+#include "core/kav_area_catalogue.h"
 #include "core/kav_db_file.h"
 #include "core/kav_db_settings.h"
 #include "core/kav_global.h"
 #include "core/kav_global_rows.h"
+#include "core/kav_history_log.h"
+#include "core/kav_lib.h"
+#include "core/kav_log_paths.h"
 #include "core/kav_message.h"
 
 #include <QDir>
@@ -12,17 +17,9 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cstring>
-#include <memory>
 
 namespace kav {
 namespace {
-
-// Today's history log of the open database.
-std::unique_ptr<QFile>& HistoryLog()
-{
-    static std::unique_ptr<QFile> log;
-    return log;
-}
 
 QString DbResultText(int rc, const TKavResult& result, const QString& dbMessage)
 {
@@ -45,6 +42,34 @@ void SetText(char* field, size_t size, const QString& text)
 bool MakeFolder(const QString& path)
 {
     return QDir().mkpath(path);
+}
+
+// A database whose issuer password is fixed: the base text enciphered by the
+// QDV under the start-up key, its first 8 bytes as 16 hexadecimal digits.
+bool DeriveFixedIssuerPassword()
+{
+    if (gDBVersion.version_data.issuerPwFixed[0] != '1') {
+        return true;
+    }
+    const QByteArray base = CardSystem().IssuerPasswordBase;
+    if (!proc::KavQdvNewCipherDataAnyKey || base.size() != 16) {
+        return false;
+    }
+    uint8_t out[16] = {};
+    char status[5] = {};
+    char qdvNo[6] = {};
+    std::memcpy(qdvNo, gQdvNo, sizeof qdvNo);
+    const uint16_t rc =
+        proc::KavQdvNewCipherDataAnyKey(16, reinterpret_cast<const uint8_t*>(gStartupKeyId), 1, qdvNo,
+                                        reinterpret_cast<const uint8_t*>(base.constData()), out, status);
+    if (rc != 0) {
+        return false;
+    }
+    const QByteArray hex = QByteArray(reinterpret_cast<const char*>(out), 8).toHex().toUpper();
+    std::memcpy(gFixedIssuerPassword, hex.constData(), 16);
+    gFixedIssuerPassword[16] = 0;
+    gFixedIssuerPasswordSet = true;
+    return true;
 }
 
 }  // namespace
@@ -107,19 +132,21 @@ OpenDatabaseOutcome OpenIssueDatabaseFiles(const QString& path,
         gDBPath.clear();
         return out;
     }
+    if (!DeriveFixedIssuerPassword()) {
+        gDBPath.clear();
+        return out;
+    }
     WriteOptionString(QStringLiteral("DBFile"), out.path);
-    const QString logPath = HistoryLogPath(out.path, today);
+    const QString logPath = HistoryLogPath(gDataFolder, out.path, today);
     if (!MakeFolder(QFileInfo(logPath).absolutePath())) {
         out.error = QStringLiteral("ログフォルダを作成できません。");
         gDBPath.clear();
         return out;
     }
-    auto log = std::make_unique<QFile>(logPath);
-    if (!log->open(QIODevice::ReadWrite | QIODevice::Append)) {
+    if (!OpenHistoryLog(logPath)) {
         gDBPath.clear();
         return out;
     }
-    HistoryLog() = std::move(log);
     WriteOptionString(QStringLiteral("LogFile"), logPath);
     out.ok = true;
     return out;
@@ -127,7 +154,7 @@ OpenDatabaseOutcome OpenIssueDatabaseFiles(const QString& path,
 
 void CloseIssueDatabase()
 {
-    HistoryLog().reset();
+    CloseHistoryLog();
 }
 
 std::array<bool, 15> DatabaseColumnFlags()
@@ -175,9 +202,15 @@ void SetDatabasePwForce(const PwForceValues& values)
     gSettings.stored.hideForceDialog = values.notShowAgain ? 1 : 0;
 }
 
-bool LoadDatabaseAreaNames(QString&, bool&)
+bool LoadDatabaseAreaNames(QString& error, bool& otherQdv)
 {
-    return true;
+    if (LoadAreaNameList(error)) {
+        return true;
+    }
+    otherQdv = error.contains(QStringLiteral("発行QDVが違います。"));
+    CloseIssueDatabase();
+    gDBPath.clear();
+    return false;
 }
 
 }  // namespace kav

@@ -41,7 +41,8 @@ void CloseIssueDatabase();
 [[nodiscard]] PwForceValues DatabasePwForce();
 void SetDatabasePwForce(const PwForceValues& values);
 
-// Loads the database's area names; a failure gives its message.
+// Loads the database's area names; a failure gives its message and closes
+// the database.
 [[nodiscard]] bool LoadDatabaseAreaNames(QString& error, bool& otherQdv);
 
 }  // namespace kav

@@ -124,13 +124,6 @@ QString DatabasePathWithExtension(const QString& path)
     return path + QStringLiteral(".kvdb");
 }
 
-QString HistoryLogPath(const QString& dbPath, const QDate& today)
-{
-    const QFileInfo info(dbPath);
-    return info.absolutePath() + QStringLiteral("/Log Files ") + info.completeBaseName() + u'/' +
-           today.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("-TOKENDESK.log");
-}
-
 QString UpdaterPath(const QString& programFolder)
 {
     return QDir(programFolder).filePath(QStringLiteral("RURUDIDOROV.EXE"));

@@ -44,8 +44,6 @@ bool WriteOptionString(const QString& name, const QString& value);
 // A path whose extension is not exactly ".kvdb" gets ".kvdb" appended,
 // unless the file exists as it is (whatever the case of its extension).
 [[nodiscard]] QString DatabasePathWithExtension(const QString& path);
-// <data folder>/Log Files <database name>/<yyyymmdd>-TOKENDESK.log
-[[nodiscard]] QString HistoryLogPath(const QString& dbPath, const QDate& today);
 // The updater started at exit and when switching databases.
 [[nodiscard]] QString UpdaterPath(const QString& programFolder);
 

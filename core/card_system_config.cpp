@@ -31,6 +31,7 @@ const Setting kSettings[] = {
     {"KeyFileLabel",          &CardSystemConfig::KeyFileLabel,          "QURVNOB5",         Form::Ascii, 8},
     {"RemoteCheckKey",        &CardSystemConfig::RemoteCheckKey,        "TOVBELQE",         Form::Ascii, 8},
     {"BackupCredentialKey",   &CardSystemConfig::BackupCredentialKey,   "WEMNASDO",         Form::Ascii, 8},
+    {"IssuerPasswordBase",    &CardSystemConfig::IssuerPasswordBase,    "QUILTVAN-MORBELZ", Form::Ascii, 16},
 };
 // clang-format on
 

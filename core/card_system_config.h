@@ -27,6 +27,7 @@ struct CardSystemConfig {
     QByteArray KeyFileLabel;           // 8 ASCII: shared-key name files
     QByteArray RemoteCheckKey;         // 8 ASCII: share credentials and remote status files
     QByteArray BackupCredentialKey;    // 8 ASCII: backup credentials
+    QByteArray IssuerPasswordBase;     // 16 ASCII: enciphered into a database's fixed issuer password
 };
 
 // The values given by the card system, without any override.

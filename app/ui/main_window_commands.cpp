@@ -8,6 +8,8 @@
 #include "core/kav_global_rows.h"
 #include "core/kav_text.h"
 #include "core/kav_ui.h"
+#include "core/kav_user_lookup.h"
+#include "core/kav_user_records.h"
 #include "core/ui/busy_cursor.h"
 #include "ui_main_window.h"
 
@@ -49,12 +51,25 @@ bool TFormStavoMain::LoadSelectedUser(const QString& userName)
         }
         name = m_list.Get(row).UserName();
     }
-    Q_UNUSED(name);
+    char buffer[21] = {};
+    if (!StrToAnsiBuf(932, buffer, name)) {
+        ShowError(UnicodeCharMessage(QStringLiteral("Kavユーザー名")));
+        return false;
+    }
+    QString message;
+    uint16_t status = gUserIssueStatus;
+    if (GetLatestIssueStatus(buffer, status, message) != kDbOk) {
+        ShowError(message);
+        return false;
+    }
+    gUserIssueStatus = status;
     return true;
 }
 
 bool TFormStavoMain::PrepareCommand()
 {
+    ClearCurrentUserRecords();
+    gUserRowSaved = TKavUserRow{};
     const bool selected = SelectedRow() >= 0;
     m_prepared = PrepareCommandFlags(CommandCode, selected, m_ui->MR_RemoteOn->isChecked());
     gCompletionText = m_prepared.completionText;

@@ -6,7 +6,9 @@
 #include "app/ui/startup_dialogs.h"
 #include "app/ui/user_list_model.h"
 #include "core/kav_global.h"
+#include "core/kav_global_rows.h"
 #include "core/kav_ui.h"
+#include "core/kav_user_records.h"
 #include "core/ui/busy_cursor.h"
 #include "core/ui/message_owner.h"
 #include "platform/host_info.h"
@@ -38,6 +40,8 @@ void CentreOnScreen(QWidget* dialog)
 void TFormStavoMain::FirstShow()
 {
     SetMessageOwner(this);
+    ClearCurrentUserRecords();
+    gUserRowSaved = TKavUserRow{};
     ApplyCountMenu();
     if (m_options.dbFile.isEmpty()) {
         m_options.dbFile = DefaultDatabasePath(platform::ProgramFolder(), StartupQdvNumber());
@@ -128,6 +132,8 @@ bool TFormStavoMain::OpenIssueDatabase(QString& error)
     SetDatabaseMenus(true);
     setWindowTitle(kTitle);
     ApplyColumnFlags();
+    // A fixed issuer password cannot be changed.
+    SetItemEnabled(m_ui->MK_PassChange_S, !gFixedIssuerPasswordSet);
     return true;
 }
 

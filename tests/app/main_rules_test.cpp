@@ -86,8 +86,6 @@ TEST(MainOptions, PathsAndCounts)
 {
     EXPECT_EQ(DefaultDatabasePath("/opt/kav", "12345"), "/opt/kav/DB Files/12345-tokendeskdb.kvdb");
     EXPECT_EQ(DefaultDatabasePath("/opt/kav", ""), "/opt/kav/DB Files/tokendeskdb.kvdb");
-    EXPECT_EQ(HistoryLogPath("/data/db/users.kvdb", QDate(2026, 12, 17)),
-              "/data/db/Log Files users/20261217-TOKENDESK.log");
     EXPECT_EQ(EffectiveUserCount(0), 100);
     EXPECT_EQ(EffectiveUserCount(250), 250);
     EXPECT_EQ(UserCountFromCaption("250"), 250);

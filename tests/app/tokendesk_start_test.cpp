@@ -7,6 +7,7 @@
 #include "core/kav_first.h"
 #include "core/kav_global.h"
 #include "core/kav_lib.h"
+#include "core/kav_log_paths.h"
 #include "core/kav_ui.h"
 #include "devices/kav_sim_control.h"
 #include "platform/host_info.h"
@@ -180,7 +181,7 @@ TEST_F(StartTest, FirstStartCreatesTheDatabaseFoldersAndLogAndExitWritesOptions)
     for (const char* folder : {"UserArea Files", "Ext1 Files", "Ext2 Files", "Ext3 Files"}) {
         EXPECT_TRUE(QFileInfo(world.File(QString("DB Files/") + folder)).isDir()) << folder;
     }
-    const QString log = HistoryLogPath(db, QDate::currentDate());
+    const QString log = HistoryLogPath(world.File("DB Files"), db, QDate::currentDate());
     EXPECT_TRUE(QFileInfo(log).isFile()) << log.toStdString();
     RegistryKey options;
     ASSERT_TRUE(Registry().OpenKey(kOptions, platform::kKeyRead, &options));
