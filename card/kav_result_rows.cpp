@@ -1,6 +1,7 @@
 #include "card/kav_result_rows.h"
 
 #include "card/kav_area_commands.h"
+#include "core/command_captions.h"
 
 namespace kav {
 namespace {
@@ -88,19 +89,13 @@ QString ResultCaption(int commandCode, bool remoteMode, const QString& current)
         case 300:
             return remoteMode ? QStringLiteral("リモート発行／更新／削除") : QStringLiteral("発行／更新／削除");
         case 303:
-            return QStringLiteral("無効化");
         case 304:
-            return remoteMode ? QStringLiteral("リモート発行者パスワード変更") : QStringLiteral("発行者パスワード変更");
         case 305:
-            return remoteMode ? QStringLiteral("リモート所有者パスワード変更") : QStringLiteral("所有者パスワード変更");
         case 306:
-            return QStringLiteral("連続発行");
         case 307:
-            return QStringLiteral("連続更新");
         case 308:
-            return QStringLiteral("連続削除");
         case 310:
-            return QStringLiteral("読み込み追加");
+            return CardCommandName(commandCode, remoteMode);
         default:
             return current;
     }

@@ -1,6 +1,7 @@
 #include "core/kav_history_log.h"
 
 #include "core/code_page.h"
+#include "core/command_captions.h"
 #include "core/kav_global.h"
 #include "core/kav_lib.h"
 #include "core/kav_log_items.h"
@@ -35,19 +36,13 @@ QString OperationText(int area, bool* stop)
                     return QString();
             }
         case 303:
-            return QStringLiteral("無効化");
         case 304:
-            return remote ? QStringLiteral("リモート発行者パスワード変更") : QStringLiteral("発行者パスワード変更");
         case 305:
-            return remote ? QStringLiteral("リモート所有者パスワード変更") : QStringLiteral("所有者パスワード変更");
         case 306:
-            return QStringLiteral("連続発行");
         case 307:
-            return QStringLiteral("連続更新");
         case 308:
-            return QStringLiteral("連続削除");
         case 310:
-            return QStringLiteral("読み込み追加");
+            return CardCommandName(CommandCode, remote);
         case 311:
             return QStringLiteral("書き出し発行");
         case 210:
