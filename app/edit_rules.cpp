@@ -1,6 +1,6 @@
 #include "app/edit_rules.h"
 
-#include "core/norlo_utils.h"
+#include "core/text/norlo_utils.h"
 
 #include <QList>
 

@@ -1,16 +1,16 @@
 #include "app/issue_database.h"
 
 #include "app/main_options.h"
-#include "core/card_system_config.h"
-#include "core/kav_area_catalogue.h"
-#include "core/kav_db_file.h"
-#include "core/kav_db_settings.h"
-#include "core/kav_global.h"
-#include "core/kav_global_rows.h"
-#include "core/kav_history_log.h"
-#include "core/kav_lib.h"
-#include "core/kav_log_paths.h"
-#include "core/kav_message.h"
+#include "core/state/card_system_config.h"
+#include "core/users/kav_area_catalogue.h"
+#include "core/db/kav_db_file.h"
+#include "core/db/kav_db_settings.h"
+#include "core/state/kav_global.h"
+#include "core/state/kav_global_rows.h"
+#include "core/log/kav_history_log.h"
+#include "core/binding/kav_lib.h"
+#include "core/log/kav_log_paths.h"
+#include "core/result/kav_message.h"
 
 #include <QDir>
 #include <QFile>

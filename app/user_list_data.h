@@ -3,7 +3,7 @@
 // rows of the list query (the newest row of each user wins), the texts of its
 // fifteen columns and the key and issue states the menus are decided from.
 
-#include "core/kav_global.h"
+#include "core/state/kav_global.h"
 
 #include <QDateTime>
 #include <QHash>

@@ -1,8 +1,8 @@
 #include "app/user_list_query.h"
 
-#include "core/kav_global.h"
-#include "core/kav_text.h"
-#include "core/kav_user_query.h"
+#include "core/state/kav_global.h"
+#include "core/text/kav_text.h"
+#include "core/users/kav_user_query.h"
 
 #include <QTimeZone>
 

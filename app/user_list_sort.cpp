@@ -1,6 +1,6 @@
 #include "app/user_list_sort.h"
 
-#include "core/kav_text.h"
+#include "core/text/kav_text.h"
 
 #include <algorithm>
 #include <cstring>

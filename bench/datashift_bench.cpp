@@ -6,10 +6,10 @@
 //   datashift_bench [lines ...]      (default: 10000 100000)
 
 #include "card/startup_login.h"
-#include "core/code_page.h"
-#include "core/kav_global.h"
-#include "core/kav_lib.h"
-#include "core/kav_ui.h"
+#include "core/text/code_page.h"
+#include "core/state/kav_global.h"
+#include "core/binding/kav_lib.h"
+#include "core/ui/kav_ui.h"
 #include "datashift/conversion_exec.h"
 #include "devices/kav_sim_control.h"
 

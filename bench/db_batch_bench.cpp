@@ -5,13 +5,13 @@
 //
 //   db_batch_bench [users ...]      (default: 10000 100000)
 
-#include "core/kav_db_connection.h"
-#include "core/kav_db_counters.h"
-#include "core/kav_db_file.h"
-#include "core/kav_db_key.h"
-#include "core/kav_global.h"
-#include "core/kav_global_rows.h"
-#include "core/kav_lib.h"
+#include "core/db/kav_db_connection.h"
+#include "core/db/kav_db_counters.h"
+#include "core/db/kav_db_file.h"
+#include "core/db/kav_db_key.h"
+#include "core/state/kav_global.h"
+#include "core/state/kav_global_rows.h"
+#include "core/binding/kav_lib.h"
 #include "devices/kav_sim_control.h"
 
 #include <QCoreApplication>

@@ -5,7 +5,7 @@
 #include "card/kav_card_fields.h"
 #include "card/kav_carvo_state.h"
 #include "card/kav_record_builders.h"
-#include "core/card_system_config.h"
+#include "core/state/card_system_config.h"
 
 namespace kav {
 

@@ -2,10 +2,10 @@
 
 #include "card/kav_card_state.h"
 #include "card/kav_record_builders.h"
-#include "core/card_system_config.h"
-#include "core/kav_error_log.h"
-#include "core/kav_global.h"
-#include "core/kav_global_rows.h"
+#include "core/state/card_system_config.h"
+#include "core/log/kav_error_log.h"
+#include "core/state/kav_global.h"
+#include "core/state/kav_global_rows.h"
 
 #include <cerrno>
 #include <cstring>

@@ -6,7 +6,7 @@
 
 #include "card/kav_card_fields.h"
 #include "card/kav_card_records.h"
-#include "core/kav_message.h"
+#include "core/result/kav_message.h"
 
 #include <QString>
 #include <cstdint>

@@ -5,9 +5,9 @@
 #include "card/kav_area_commands.h"
 #include "card/kav_carvo_state.h"
 #include "card/kav_record_builders.h"
-#include "core/code_page.h"
-#include "core/kav_global.h"
-#include "core/kav_text.h"
+#include "core/text/code_page.h"
+#include "core/state/kav_global.h"
+#include "core/text/kav_text.h"
 
 namespace kav {
 namespace {

@@ -7,7 +7,7 @@
 #include "card/kav_key_logon.h"
 #include "card/kav_key_std.h"
 #include "card/kav_key_uarea.h"
-#include "core/kav_global.h"
+#include "core/state/kav_global.h"
 
 namespace kav {
 

@@ -14,8 +14,8 @@
 #include "card/kav_qdv_passwords.h"
 #include "card/kav_record_builders.h"
 #include "card/qdv_call.h"
-#include "core/kav_global.h"
-#include "core/kav_global_rows.h"
+#include "core/state/kav_global.h"
+#include "core/state/kav_global_rows.h"
 
 namespace kav {
 namespace {

@@ -4,8 +4,8 @@
 // key name), the personal keys and the derived Windows password.
 
 #include "card/kav_card_records.h"
-#include "core/kav_message.h"
-#include "core/kav_records.h"
+#include "core/result/kav_message.h"
+#include "core/state/kav_records.h"
 
 namespace kav {
 

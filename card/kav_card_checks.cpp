@@ -5,10 +5,10 @@
 #include "card/kav_card_state.h"
 #include "card/kav_key_ext.h"
 #include "card/kav_key_std.h"
-#include "core/kav_global_rows.h"
-#include "core/kav_message.h"
-#include "core/kav_row_fill.h"
-#include "core/kav_user_lookup.h"
+#include "core/state/kav_global_rows.h"
+#include "core/result/kav_message.h"
+#include "core/users/kav_row_fill.h"
+#include "core/users/kav_user_lookup.h"
 
 #include <cstring>
 

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/kav_global.h"  // kAreaCount
+#include "core/state/kav_global.h"  // kAreaCount
 
 namespace kav {
 

@@ -2,10 +2,10 @@
 
 #include "card/kav_area_common.h"
 #include "card/kav_card_state.h"
-#include "core/kav_global.h"
-#include "core/kav_lib.h"
-#include "core/kav_message.h"
-#include "core/kav_ui.h"
+#include "core/state/kav_global.h"
+#include "core/binding/kav_lib.h"
+#include "core/result/kav_message.h"
+#include "core/ui/kav_ui.h"
 
 #include <cstring>
 

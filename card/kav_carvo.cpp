@@ -11,8 +11,8 @@
 #include "card/kav_card_progress.h"
 #include "card/kav_carvo_state.h"
 #include "card/kav_remote_write.h"
-#include "core/kav_global.h"
-#include "core/kav_global_rows.h"
+#include "core/state/kav_global.h"
+#include "core/state/kav_global_rows.h"
 
 namespace kav {
 namespace {

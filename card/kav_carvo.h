@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "core/kav_message.h"
+#include "core/result/kav_message.h"
 
 namespace kav {
 

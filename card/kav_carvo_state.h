@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "card/kav_card_records.h"
-#include "core/kav_global.h"
+#include "core/state/kav_global.h"
 
 namespace kav {
 

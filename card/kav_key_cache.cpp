@@ -4,7 +4,7 @@
 
 #include "card/kav_card_fields.h"
 #include "card/kav_qdv.h"
-#include "core/kav_global.h"
+#include "core/state/kav_global.h"
 
 namespace kav {
 

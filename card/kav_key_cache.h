@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "card/kav_card_records.h"
-#include "core/kav_message.h"
+#include "core/result/kav_message.h"
 
 namespace kav {
 

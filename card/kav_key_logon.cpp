@@ -1,7 +1,7 @@
 #include "card/kav_key_logon.h"
 
 #include "card/kav_area_common.h"
-#include "core/kav_lib.h"
+#include "core/binding/kav_lib.h"
 
 #include <cstdio>
 #include <cstring>

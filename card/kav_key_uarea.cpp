@@ -1,7 +1,7 @@
 #include "card/kav_key_uarea.h"
 
 #include "card/kav_area_common.h"
-#include "core/kav_lib.h"
+#include "core/binding/kav_lib.h"
 
 namespace kav {
 namespace {

@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "card/qdv_call.h"
-#include "core/card_system_config.h"
-#include "core/code_page.h"
-#include "core/kav_global.h"
-#include "core/kav_lib.h"
+#include "core/state/card_system_config.h"
+#include "core/text/code_page.h"
+#include "core/state/kav_global.h"
+#include "core/binding/kav_lib.h"
 
 namespace kav {
 namespace {

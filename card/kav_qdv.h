@@ -11,7 +11,7 @@
 #include <span>
 
 #include "card/kav_card_records.h"
-#include "core/kav_message.h"
+#include "core/result/kav_message.h"
 
 namespace kav {
 

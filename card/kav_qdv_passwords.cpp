@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "card/qdv_call.h"
-#include "core/card_system_config.h"
-#include "core/kav_lib.h"
-#include "core/norlo_utils.h"
+#include "core/state/card_system_config.h"
+#include "core/binding/kav_lib.h"
+#include "core/text/norlo_utils.h"
 
 namespace kav {
 namespace {

@@ -12,7 +12,7 @@
 #include <optional>
 #include <span>
 
-#include "core/kav_message.h"
+#include "core/result/kav_message.h"
 
 namespace kav {
 

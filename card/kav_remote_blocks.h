@@ -10,7 +10,7 @@
 #include <array>
 #include <cstdint>
 
-#include "core/kav_global.h"
+#include "core/state/kav_global.h"
 
 namespace kav {
 

@@ -4,14 +4,14 @@
 #include <QSaveFile>
 
 #include "card/qdv_call.h"
-#include "core/card_system_config.h"
-#include "core/code_page.h"
-#include "core/kav_text.h"
+#include "core/state/card_system_config.h"
+#include "core/text/code_page.h"
+#include "core/text/kav_text.h"
 
 #include <QFileInfo>
 #include <cstring>
-#include "core/kav_lib.h"
-#include "core/kav_message.h"
+#include "core/binding/kav_lib.h"
+#include "core/result/kav_message.h"
 
 namespace kav {
 namespace {

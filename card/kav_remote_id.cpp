@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "card/qdv_call.h"
-#include "core/card_system_config.h"
-#include "core/kav_lib.h"
+#include "core/state/card_system_config.h"
+#include "core/binding/kav_lib.h"
 
 namespace kav {
 namespace {

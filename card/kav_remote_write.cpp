@@ -4,8 +4,8 @@
 #include "card/kav_card_fields.h"
 #include "card/kav_card_records.h"
 #include "card/kav_remote_file.h"
-#include "core/kav_global.h"
-#include "core/kav_global_rows.h"
+#include "core/state/kav_global.h"
+#include "core/state/kav_global_rows.h"
 
 namespace kav {
 

@@ -1,7 +1,7 @@
 #include "card/kav_result_rows.h"
 
 #include "card/kav_area_commands.h"
-#include "core/command_captions.h"
+#include "core/state/command_captions.h"
 
 namespace kav {
 namespace {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "card/kav_carvo_state.h"
-#include "core/kav_global.h"
-#include "core/kav_message.h"
+#include "core/state/kav_global.h"
+#include "core/result/kav_message.h"
 
 namespace kav {
 

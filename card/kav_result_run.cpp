@@ -2,9 +2,9 @@
 
 #include "card/kav_card_fields.h"
 #include "card/kav_card_state.h"
-#include "core/code_page.h"
-#include "core/kav_global_rows.h"
-#include "core/kav_text.h"
+#include "core/text/code_page.h"
+#include "core/state/kav_global_rows.h"
+#include "core/text/kav_text.h"
 
 namespace kav {
 namespace {

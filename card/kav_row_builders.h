@@ -3,7 +3,7 @@
 // from the current user's rows and the values the QDV made for them.
 
 #include "card/kav_card_records.h"
-#include "core/kav_records.h"
+#include "core/state/kav_records.h"
 
 #include <QByteArrayView>
 

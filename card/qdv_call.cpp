@@ -2,7 +2,7 @@
 
 #include <string.h>
 
-#include "core/kav_global.h"
+#include "core/state/kav_global.h"
 
 namespace kav::qdv {
 namespace {

@@ -7,7 +7,7 @@
 #include <QByteArrayView>
 #include <cstdint>
 
-#include "core/kav_message.h"
+#include "core/result/kav_message.h"
 
 namespace kav::qdv {
 

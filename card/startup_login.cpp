@@ -6,9 +6,9 @@
 
 #include "card/kav_qdv.h"
 #include "card/qdv_call.h"
-#include "core/code_page.h"
-#include "core/kav_global.h"
-#include "core/kav_text.h"
+#include "core/text/code_page.h"
+#include "core/state/kav_global.h"
+#include "core/text/kav_text.h"
 
 namespace kav {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <QString>
 
-#include "core/kav_message.h"
+#include "core/result/kav_message.h"
 
 namespace kav {
 

@@ -1,6 +1,6 @@
 #include "datashift/conversion_exec.h"
 
-#include "core/kav_global.h"
+#include "core/state/kav_global.h"
 
 #include <QDir>
 #include <QFile>

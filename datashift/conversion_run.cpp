@@ -1,10 +1,10 @@
 #include "datashift/conversion_run.h"
 
-#include "core/code_page.h"
-#include "core/csv_line.h"
-#include "core/kav_global.h"
-#include "core/kav_message_box.h"
-#include "core/text_encoding.h"
+#include "core/text/code_page.h"
+#include "core/text/csv_line.h"
+#include "core/state/kav_global.h"
+#include "core/result/kav_message_box.h"
+#include "core/text/text_encoding.h"
 #include "datashift/input_checks.h"
 
 #include <QFile>

@@ -1,14 +1,14 @@
 #include "datashift/converter_db.h"
 
-#include "core/code_page.h"
-#include "core/kav_db_area_names.h"
-#include "core/kav_db_connection.h"
-#include "core/kav_db_file.h"
-#include "core/kav_global.h"
-#include "core/kav_global_rows.h"
-#include "core/kav_user_cipher.h"
-#include "core/kav_user_lookup.h"
-#include "core/kav_user_write.h"
+#include "core/text/code_page.h"
+#include "core/db/kav_db_area_names.h"
+#include "core/db/kav_db_connection.h"
+#include "core/db/kav_db_file.h"
+#include "core/state/kav_global.h"
+#include "core/state/kav_global_rows.h"
+#include "core/users/kav_user_cipher.h"
+#include "core/users/kav_user_lookup.h"
+#include "core/users/kav_user_write.h"
 #include "datashift/converter_rows.h"
 
 #include <cstring>

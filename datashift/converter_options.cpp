@@ -1,7 +1,7 @@
 #include "datashift/converter_options.h"
 
-#include "core/kav_global.h"
-#include "core/kav_text.h"
+#include "core/state/kav_global.h"
+#include "core/text/kav_text.h"
 #include "platform/registry.h"
 
 #include <algorithm>

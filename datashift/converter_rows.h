@@ -3,7 +3,7 @@
 // row, its area rows and the area-name rows of its standard areas, and the
 // issue state the line is written in.
 
-#include "core/kav_user_records.h"
+#include "core/users/kav_user_records.h"
 #include "datashift/db_info_line.h"
 
 namespace kav::datashift {

@@ -1,9 +1,9 @@
 #include "datashift/db_info_line.h"
 
-#include "core/code_page.h"
-#include "core/csv_line.h"
-#include "core/kav_text.h"
-#include "core/norlo_utils.h"
+#include "core/text/code_page.h"
+#include "core/text/csv_line.h"
+#include "core/text/kav_text.h"
+#include "core/text/norlo_utils.h"
 
 #include <QDate>
 #include <QFile>

@@ -4,7 +4,7 @@
 // checks are plain functions over the items; the area-name catalogue and the
 // duplicate lists of the run are handed in.
 
-#include "core/kav_global.h"
+#include "core/state/kav_global.h"
 
 #include <QSet>
 #include <QString>

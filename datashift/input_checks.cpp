@@ -1,6 +1,6 @@
 #include "datashift/input_checks.h"
 
-#include "core/blank_text.h"
+#include "core/text/blank_text.h"
 #include "platform/instance_names.h"
 #include "platform/named_mutex.h"
 #include "platform/registry.h"

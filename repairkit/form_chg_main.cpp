@@ -2,7 +2,7 @@
 
 #include <QFileInfo>
 
-#include "core/kav_ui.h"
+#include "core/ui/kav_ui.h"
 #include "platform/host_info.h"
 #include "platform/instance_names.h"
 #include "platform/named_mutex.h"

@@ -6,7 +6,7 @@ KAV_BUILD="${KAV_BUILD_DIR:-$KAV_ROOT/build}"
 
 KAV_BUILD_PACKAGES=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev libicu-dev libsqlite3-dev libpcre2-dev libssl-dev
+  qt6-base-dev libicu-dev libsqlite3-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 

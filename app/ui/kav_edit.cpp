@@ -1,6 +1,6 @@
 #include "app/ui/kav_edit.h"
 
-#include "core/kav_ui.h"
+#include "core/ui/kav_ui.h"
 
 #include <QApplication>
 #include <QClipboard>

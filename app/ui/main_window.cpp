@@ -4,11 +4,11 @@
 #include "app/ui/startup_dialogs.h"
 #include "app/ui/user_list_model.h"
 #include "app/ui/user_list_view.h"
-#include "core/kav_global.h"
-#include "core/kav_ui.h"
-#include "core/ui/center_dialog_hook.h"
-#include "core/ui/kav_dialog.h"
-#include "core/ui/message_owner.h"
+#include "core/state/kav_global.h"
+#include "core/ui/kav_ui.h"
+#include "core/ui/qt/center_dialog_hook.h"
+#include "core/ui/qt/kav_dialog.h"
+#include "core/ui/qt/message_owner.h"
 #include "ui_main_window.h"
 
 #include <QActionGroup>

@@ -4,13 +4,13 @@
 #include "app/ui/main_window.h"
 
 #include "app/ui/user_list_model.h"
-#include "core/kav_global.h"
-#include "core/kav_global_rows.h"
-#include "core/kav_text.h"
-#include "core/kav_ui.h"
-#include "core/kav_user_lookup.h"
-#include "core/kav_user_records.h"
-#include "core/ui/busy_cursor.h"
+#include "core/state/kav_global.h"
+#include "core/state/kav_global_rows.h"
+#include "core/text/kav_text.h"
+#include "core/ui/kav_ui.h"
+#include "core/users/kav_user_lookup.h"
+#include "core/users/kav_user_records.h"
+#include "core/ui/qt/busy_cursor.h"
 #include "ui_main_window.h"
 
 #include <QApplication>

@@ -5,8 +5,8 @@
 #include "app/ui/kav_edit.h"
 #include "app/ui/user_list_model.h"
 #include "app/user_list_query.h"
-#include "core/kav_ui.h"
-#include "core/ui/busy_cursor.h"
+#include "core/ui/kav_ui.h"
+#include "core/ui/qt/busy_cursor.h"
 #include "ui_main_window.h"
 
 #include <QApplication>

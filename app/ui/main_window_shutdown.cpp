@@ -3,8 +3,8 @@
 #include "app/ui/main_window.h"
 
 #include "app/issue_database.h"
-#include "core/kav_global.h"
-#include "core/kav_ui.h"
+#include "core/state/kav_global.h"
+#include "core/ui/kav_ui.h"
 #include "ui_main_window.h"
 
 #include <QCloseEvent>

@@ -1,6 +1,6 @@
 #include "app/ui/user_list_view.h"
 
-#include "core/kav_ui.h"
+#include "core/ui/kav_ui.h"
 
 #include <QApplication>
 #include <QFontMetrics>

@@ -6,8 +6,8 @@
 
 #include "card/kav_carvo.h"
 #include "card/kav_result_run.h"
-#include "core/kav_global.h"
-#include "core/ui/wait_form.h"
+#include "core/state/kav_global.h"
+#include "core/ui/qt/wait_form.h"
 #include "ui_result_form.h"
 
 namespace kav {

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "card/kav_result_rows.h"
-#include "core/ui/kav_dialog.h"
+#include "core/ui/qt/kav_dialog.h"
 
 namespace Ui {
 class TFormResult;

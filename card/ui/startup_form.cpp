@@ -6,10 +6,10 @@
 #include <QScreen>
 
 #include "card/startup_login.h"
-#include "core/kav_message_box.h"
-#include "core/kav_ui.h"
-#include "core/ui/busy_cursor.h"
-#include "core/ui/input_discard.h"
+#include "core/result/kav_message_box.h"
+#include "core/ui/kav_ui.h"
+#include "core/ui/qt/busy_cursor.h"
+#include "core/ui/qt/input_discard.h"
 #include "ui_startup_form.h"
 
 namespace kav {

@@ -3,9 +3,9 @@
 // then the main window until it is closed.
 
 #include "card/ui/startup_form.h"
-#include "core/kav_lib.h"
-#include "core/kav_message_box.h"
-#include "core/ui/qt_ui_service.h"
+#include "core/binding/kav_lib.h"
+#include "core/result/kav_message_box.h"
+#include "core/ui/qt/qt_ui_service.h"
 #include "datashift/ui/dti_main_form.h"
 #include "platform/instance_names.h"
 #include "platform/named_mutex.h"

@@ -1,7 +1,7 @@
 #include "app/ui/main_window.h"
 #include "app/ui/startup_dialogs.h"
 #include "app/ui/user_list_view.h"
-#include "core/kav_ui.h"
+#include "core/ui/kav_ui.h"
 #include "platform/registry.h"
 #include "tests/app/gui_support.h"
 #include "tests/support/test_support.h"

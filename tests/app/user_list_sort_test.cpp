@@ -1,5 +1,5 @@
 #include "app/user_list_sort.h"
-#include "core/kav_text.h"
+#include "core/text/kav_text.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include "card/kav_card_session.h"
 #include "card/kav_card_state.h"
 #include "card/kav_key_std.h"
-#include "core/kav_global.h"
-#include "core/kav_global_rows.h"
+#include "core/state/kav_global.h"
+#include "core/state/kav_global_rows.h"
 #include "tests/card/card_sim_fixture.h"
 
 #include <cstring>

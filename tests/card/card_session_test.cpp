@@ -8,9 +8,9 @@
 #include "card/kav_key_logon.h"
 #include "card/kav_key_std.h"
 #include "card/kav_record_builders.h"
-#include "core/kav_global.h"
-#include "core/kav_lib.h"
-#include "core/kav_ui.h"
+#include "core/state/kav_global.h"
+#include "core/binding/kav_lib.h"
+#include "core/ui/kav_ui.h"
 #include "devices/kav_sim_control.h"
 #include "tests/card/card_sim_fixture.h"
 

@@ -7,8 +7,8 @@
 #include "card/kav_key_ext.h"
 #include "card/kav_key_std.h"
 #include "card/kav_record_builders.h"
-#include "core/kav_first.h"
-#include "core/kav_global.h"
+#include "core/binding/kav_first.h"
+#include "core/state/kav_global.h"
 #include "devices/kav_sim_control.h"
 
 #include <QFile>

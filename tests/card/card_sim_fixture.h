@@ -4,7 +4,7 @@
 // card calls made by the test itself.
 
 #include "card/kav_card_records.h"
-#include "core/kav_message.h"
+#include "core/result/kav_message.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>

@@ -14,9 +14,9 @@
 #include "card/kav_remote_blocks.h"
 #include "card/kav_remote_write.h"
 #include "card/kav_result_run.h"
-#include "core/kav_global.h"
-#include "core/kav_global_rows.h"
-#include "core/kav_lib.h"
+#include "core/state/kav_global.h"
+#include "core/state/kav_global_rows.h"
+#include "core/binding/kav_lib.h"
 #include "devices/kav_sim_control.h"
 #include "tests/card/card_sim_fixture.h"
 

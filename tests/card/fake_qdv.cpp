@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/kav_lib.h"
+#include "core/binding/kav_lib.h"
 
 namespace kav::test {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "core/kav_global.h"
+#include "core/state/kav_global.h"
 #include "tests/card/fake_qdv.h"
 
 namespace kav {

@@ -3,7 +3,7 @@
 #include "card/kav_card_state.h"
 #include "card/kav_key_logon.h"
 #include "card/kav_record_builders.h"
-#include "core/kav_global.h"
+#include "core/state/kav_global.h"
 #include "devices/kav_sim_control.h"
 #include "tests/card/card_sim_fixture.h"
 

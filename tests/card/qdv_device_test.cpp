@@ -11,9 +11,9 @@
 #include "card/kav_qdv_passwords.h"
 #include "card/kav_remote_id.h"
 #include "card/startup_login.h"
-#include "core/card_system_config.h"
-#include "core/kav_global.h"
-#include "core/kav_lib.h"
+#include "core/state/card_system_config.h"
+#include "core/state/kav_global.h"
+#include "core/binding/kav_lib.h"
 #include "devices/kav_sim_control.h"
 #include "tests/support/test_support.h"
 

@@ -1,6 +1,6 @@
 #include "card/kav_remote_file.h"
 #include "card/kav_remote_write.h"
-#include "core/kav_global_rows.h"
+#include "core/state/kav_global_rows.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
@@ -10,7 +10,7 @@
 #include "card/kav_area_commands.h"
 #include "card/kav_card_fields.h"
 #include "card/kav_carvo_state.h"
-#include "core/kav_lib.h"
+#include "core/binding/kav_lib.h"
 #include "tests/card/fake_qdv.h"
 #include "tests/support/test_support.h"
 

@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 
-#include "core/kav_global.h"
+#include "core/state/kav_global.h"
 #include "tests/support/gui_app.h"
 
 namespace kav {

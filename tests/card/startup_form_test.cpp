@@ -8,8 +8,8 @@
 
 #include <cstring>
 
-#include "core/kav_global.h"
-#include "core/kav_ui.h"
+#include "core/state/kav_global.h"
+#include "core/ui/kav_ui.h"
 #include "tests/card/fake_qdv.h"
 #include "tests/support/gui_app.h"
 

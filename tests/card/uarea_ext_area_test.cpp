@@ -4,7 +4,7 @@
 #include "card/kav_key_ext.h"
 #include "card/kav_key_uarea.h"
 #include "card/kav_record_builders.h"
-#include "core/kav_global.h"
+#include "core/state/kav_global.h"
 #include "tests/card/card_sim_fixture.h"
 
 #include <cstring>

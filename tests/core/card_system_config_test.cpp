@@ -1,4 +1,4 @@
-#include "core/card_system_config.h"
+#include "core/state/card_system_config.h"
 
 #include <gtest/gtest.h>
 

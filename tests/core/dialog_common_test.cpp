@@ -8,13 +8,13 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include "core/dialog_placement.h"
-#include "core/ui/busy_cursor.h"
-#include "core/ui/center_dialog_hook.h"
-#include "core/ui/input_discard.h"
-#include "core/ui/kav_dialog.h"
-#include "core/ui/message_owner.h"
-#include "core/ui/wait_form.h"
+#include "core/ui/dialog_placement.h"
+#include "core/ui/qt/busy_cursor.h"
+#include "core/ui/qt/center_dialog_hook.h"
+#include "core/ui/qt/input_discard.h"
+#include "core/ui/qt/kav_dialog.h"
+#include "core/ui/qt/message_owner.h"
+#include "core/ui/qt/wait_form.h"
 #include "tests/support/gui_app.h"
 
 namespace kav {

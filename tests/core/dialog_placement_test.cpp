@@ -1,4 +1,4 @@
-#include "core/dialog_placement.h"
+#include "core/ui/dialog_placement.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "core/kav_global.h"
+#include "core/state/kav_global.h"
 
-#include "core/kav_message_box.h"
+#include "core/result/kav_message_box.h"
 #include "platform/registry.h"
 #include "tests/support/test_support.h"
 

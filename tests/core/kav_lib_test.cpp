@@ -1,8 +1,8 @@
 // The binding of the card libraries: fixed order, procedure cells, the one
 // error box, and loading by absolute path from a chosen folder.
-#include "core/kav_lib.h"
-#include "core/kav_first.h"
-#include "core/kav_ui.h"
+#include "core/binding/kav_lib.h"
+#include "core/binding/kav_first.h"
+#include "core/ui/kav_ui.h"
 #include "platform/host_info.h"
 
 #include <gtest/gtest.h>

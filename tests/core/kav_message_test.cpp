@@ -1,4 +1,4 @@
-#include "core/kav_message.h"
+#include "core/result/kav_message.h"
 
 #include <gtest/gtest.h>
 

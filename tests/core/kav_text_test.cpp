@@ -1,4 +1,4 @@
-#include "core/kav_text.h"
+#include "core/text/kav_text.h"
 
 #include <gtest/gtest.h>
 

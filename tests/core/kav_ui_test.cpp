@@ -1,4 +1,4 @@
-#include "core/kav_ui.h"
+#include "core/ui/kav_ui.h"
 
 #include <gtest/gtest.h>
 

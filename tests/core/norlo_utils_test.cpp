@@ -1,5 +1,5 @@
-#include "core/norlo_utils.h"
-#include "core/east_asian_width_table.h"
+#include "core/text/norlo_utils.h"
+#include "core/text/east_asian_width_table.h"
 
 #include <gtest/gtest.h>
 

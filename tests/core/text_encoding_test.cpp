@@ -1,4 +1,4 @@
-#include "core/text_encoding.h"
+#include "core/text/text_encoding.h"
 
 #include "tests/support/test_support.h"
 

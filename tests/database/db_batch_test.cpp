@@ -1,8 +1,8 @@
 // Batch mode with a savepoint per line, and the maintenance routine.
 
-#include "core/kav_db_connection.h"
-#include "core/kav_global.h"
-#include "core/kav_global_rows.h"
+#include "core/db/kav_db_connection.h"
+#include "core/state/kav_global.h"
+#include "core/state/kav_global_rows.h"
 #include "tests/database/db_fixture.h"
 
 namespace kav::test {

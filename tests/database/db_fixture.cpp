@@ -1,8 +1,8 @@
 #include "tests/database/db_fixture.h"
 
-#include "core/kav_db_file.h"
-#include "core/kav_global.h"
-#include "core/kav_lib.h"
+#include "core/db/kav_db_file.h"
+#include "core/state/kav_global.h"
+#include "core/binding/kav_lib.h"
 #include "devices/kav_sim_control.h"
 
 #include <QDir>

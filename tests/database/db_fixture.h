@@ -1,9 +1,9 @@
 #pragma once
 // A temporary world with a simulated QDV and a database path in it.
 
-#include "core/kav_db_connection.h"
-#include "core/kav_message.h"
-#include "core/kav_records.h"
+#include "core/db/kav_db_connection.h"
+#include "core/result/kav_message.h"
+#include "core/state/kav_records.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // Binding a database to its QDV, and the blocks enciphered through it.
 
-#include "core/kav_db_file.h"
-#include "core/kav_db_key.h"
-#include "core/kav_global.h"
-#include "core/kav_global_rows.h"
+#include "core/db/kav_db_file.h"
+#include "core/db/kav_db_key.h"
+#include "core/state/kav_global.h"
+#include "core/state/kav_global_rows.h"
 #include "devices/kav_sim_control.h"
 #include "tests/database/db_fixture.h"
 

@@ -1,10 +1,10 @@
 // The file a creation leaves: its exact schema, settings and first rows; a
 // failed creation leaves nothing; the index check repairs a file's indexes.
 
-#include "core/kav_db_file.h"
-#include "core/kav_db_schema.h"
-#include "core/kav_global.h"
-#include "core/kav_global_rows.h"
+#include "core/db/kav_db_file.h"
+#include "core/db/kav_db_schema.h"
+#include "core/state/kav_global.h"
+#include "core/state/kav_global_rows.h"
 #include "devices/kav_sim_control.h"
 #include "tests/database/db_fixture.h"
 

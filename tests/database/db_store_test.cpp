@@ -1,12 +1,12 @@
 // Area names, settings, version and id counters stored in a database.
 
-#include "core/kav_db_area_names.h"
-#include "core/kav_db_counters.h"
-#include "core/kav_db_file.h"
-#include "core/kav_db_settings.h"
-#include "core/kav_db_version.h"
-#include "core/kav_global.h"
-#include "core/kav_global_rows.h"
+#include "core/db/kav_db_area_names.h"
+#include "core/db/kav_db_counters.h"
+#include "core/db/kav_db_file.h"
+#include "core/db/kav_db_settings.h"
+#include "core/db/kav_db_version.h"
+#include "core/state/kav_global.h"
+#include "core/state/kav_global_rows.h"
 #include "tests/database/db_fixture.h"
 
 namespace kav::test {

@@ -1,7 +1,7 @@
 // Our SQLite layer: parameters, rows, transactions and errors.
 
-#include "core/kav_sql_text.h"
-#include "core/kav_sqlite.h"
+#include "core/db/kav_sql_text.h"
+#include "core/db/kav_sqlite.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "datashift/conversion_run.h"
 
-#include "core/code_page.h"
-#include "core/kav_ui.h"
+#include "core/text/code_page.h"
+#include "core/ui/kav_ui.h"
 #include "tests/datashift/fake_catalog.h"
 #include "tests/datashift/qstring_print.h"
 #include "tests/support/test_support.h"

@@ -1,7 +1,7 @@
 #include "datashift/ui/dti_main_form.h"
 
-#include "core/kav_global.h"
-#include "core/kav_ui.h"
+#include "core/state/kav_global.h"
+#include "core/ui/kav_ui.h"
 #include "platform/registry.h"
 #include "tests/datashift/qstring_print.h"
 #include "tests/support/test_support.h"

@@ -8,7 +8,7 @@
 #include <QFile>
 #include <functional>
 
-#include "core/kav_ui.h"
+#include "core/ui/kav_ui.h"
 #include "platform/instance_names.h"
 #include "platform/named_mutex.h"
 #include "platform/registry.h"

@@ -1,9 +1,9 @@
 // The area-name catalogue in memory and the name checks of the dialogs.
 
-#include "core/kav_area_catalogue.h"
-#include "core/kav_current_user.h"
-#include "core/kav_global_rows.h"
-#include "core/kav_user_records.h"
+#include "core/users/kav_area_catalogue.h"
+#include "core/current_user/kav_current_user.h"
+#include "core/state/kav_global_rows.h"
+#include "core/users/kav_user_records.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 // The history records of a card operation, deciphered through the QDV and
 // compared with their comma text, and a history line that cannot be written.
 
-#include "core/code_page.h"
-#include "core/kav_current_user.h"
-#include "core/kav_global.h"
-#include "core/kav_global_rows.h"
-#include "core/kav_history_log.h"
-#include "core/kav_lib.h"
-#include "core/kav_log_paths.h"
-#include "core/kav_ui.h"
+#include "core/text/code_page.h"
+#include "core/current_user/kav_current_user.h"
+#include "core/state/kav_global.h"
+#include "core/state/kav_global_rows.h"
+#include "core/log/kav_history_log.h"
+#include "core/binding/kav_lib.h"
+#include "core/log/kav_log_paths.h"
+#include "core/ui/kav_ui.h"
 #include "devices/kav_sim_control.h"
 #include "tests/users/users_db_fixture.h"
 

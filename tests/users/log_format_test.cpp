@@ -1,14 +1,14 @@
 // Formats of the logs: comma text, the error-log line, the emergency validity,
 // the history record and the log paths.
 
-#include "core/kav_emergency_log.h"
-#include "core/kav_error_log.h"
-#include "core/kav_history_log.h"
-#include "core/kav_log_items.h"
-#include "core/code_page.h"
-#include "core/kav_global.h"
-#include "core/kav_log_paths.h"
-#include "core/kav_ui.h"
+#include "core/log/kav_emergency_log.h"
+#include "core/log/kav_error_log.h"
+#include "core/log/kav_history_log.h"
+#include "core/log/kav_log_items.h"
+#include "core/text/code_page.h"
+#include "core/state/kav_global.h"
+#include "core/log/kav_log_paths.h"
+#include "core/ui/kav_ui.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>

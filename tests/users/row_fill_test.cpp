@@ -1,10 +1,10 @@
 // Row fillers: slot words by command and task, the user row by command, PIN
 // flags, and the area fillers' file rules.
 
-#include "core/kav_global.h"
-#include "core/kav_global_rows.h"
-#include "core/kav_row_fill.h"
-#include "core/kav_user_records.h"
+#include "core/state/kav_global.h"
+#include "core/state/kav_global_rows.h"
+#include "core/users/kav_row_fill.h"
+#include "core/users/kav_user_records.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>

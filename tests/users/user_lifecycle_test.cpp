@@ -1,11 +1,11 @@
 // A user through its issue states on a real database: registration, first
 // issue, a pending remote update, its confirmation, failure or cancellation.
 
-#include "core/kav_current_user.h"
-#include "core/kav_db_connection.h"
-#include "core/kav_global.h"
-#include "core/kav_global_rows.h"
-#include "core/kav_user_admin.h"
+#include "core/current_user/kav_current_user.h"
+#include "core/db/kav_db_connection.h"
+#include "core/state/kav_global.h"
+#include "core/state/kav_global_rows.h"
+#include "core/users/kav_user_admin.h"
 #include "tests/users/users_db_fixture.h"
 
 namespace kav::test {

@@ -1,11 +1,11 @@
 // Reading users back: the list kinds with their filters, the logon list, the
 // look-ups, and users of one batch that fail alone.
 
-#include "core/kav_db_connection.h"
-#include "core/kav_global.h"
-#include "core/kav_global_rows.h"
-#include "core/kav_user_lookup.h"
-#include "core/kav_user_query.h"
+#include "core/db/kav_db_connection.h"
+#include "core/state/kav_global.h"
+#include "core/state/kav_global_rows.h"
+#include "core/users/kav_user_lookup.h"
+#include "core/users/kav_user_query.h"
 #include "tests/users/users_db_fixture.h"
 
 namespace kav::test {

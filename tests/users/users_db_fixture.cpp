@@ -1,13 +1,13 @@
 #include "tests/users/users_db_fixture.h"
 
-#include "core/kav_current_user.h"
-#include "core/kav_db_connection.h"
-#include "core/kav_db_file.h"
-#include "core/kav_global.h"
-#include "core/kav_global_rows.h"
-#include "core/kav_lib.h"
-#include "core/kav_row_fill.h"
-#include "core/kav_user_lookup.h"
+#include "core/current_user/kav_current_user.h"
+#include "core/db/kav_db_connection.h"
+#include "core/db/kav_db_file.h"
+#include "core/state/kav_global.h"
+#include "core/state/kav_global_rows.h"
+#include "core/binding/kav_lib.h"
+#include "core/users/kav_row_fill.h"
+#include "core/users/kav_user_lookup.h"
 #include "devices/kav_sim_control.h"
 
 #include <cstring>

@@ -2,7 +2,7 @@
 // A new database on the simulated QDV in a temporary folder, and the steps a
 // command takes to put a user through the row fillers into the database.
 
-#include "core/kav_user_records.h"
+#include "core/users/kav_user_records.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,25 @@
+#pragma once
+// The catalogue of standard-area names (areaname_tbl).
+
+#include "core/state/kav_records.h"
+
+#include <QString>
+#include <functional>
+
+namespace kav {
+
+// Mode 1 adds the name: 10 when a name equal but for Latin case exists, 13
+// when a non-empty subcode is used by another name; in batch mode the batch
+// so far is committed, so that connections of their own see the new name.
+// Mode 3 deletes the name of row.areaname_auto: 12 while standard-area rows
+// (or their history) use it, 11 when there is no such name. Other modes
+// change nothing. 0 or 9 otherwise. Uses the batch connection while batch mode
+// is on, else a connection of its own.
+[[nodiscard]] int UpdateAreaNameTable(TKavAreaNameRow row, int mode, QString& message);
+
+// Reads every name, ordered by name, into work and calls back after each; a
+// callback returning false ends the reading with 0. 11 for an empty catalogue,
+// 9 on failure.
+[[nodiscard]] int ReadAreaNames(TKavAreaNameRow& work, const std::function<bool()>& callback, QString& message);
+
+}  // namespace kav

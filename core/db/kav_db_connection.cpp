@@ -1,0 +1,251 @@
+#include "core/db/kav_db_connection.h"
+
+#include "core/state/kav_global.h"
+#include "core/state/kav_global_rows.h"
+
+namespace kav {
+
+SqliteDb gBatchDB;
+
+namespace {
+
+// Set while a new file is built under a temporary name.
+QString g_pathOverride;
+bool g_overridden = false;
+const char* const kItemSavepoint = "kav_item";
+bool g_itemOpen = false;
+
+}  // namespace
+
+QString CurrentDbPath()
+{
+    return g_overridden ? g_pathOverride : gDBPath;
+}
+
+ScopedDbPath::ScopedDbPath(const QString& path) : m_previous(g_pathOverride), m_wasOverridden(g_overridden)
+{
+    g_pathOverride = path;
+    g_overridden = true;
+}
+
+ScopedDbPath::~ScopedDbPath()
+{
+    g_pathOverride = m_previous;
+    g_overridden = m_wasOverridden;
+}
+
+bool SetReadingPragmas(SqliteDb& db)
+{
+    return db.Exec(QStringLiteral("PRAGMA cache_size = 65535;")) && db.Exec(QStringLiteral("PRAGMA synchronous = ON;"));
+}
+
+int RoutineConnection::Open(Kind kind, QString& message)
+{
+    if (!m_db.Open(CurrentDbPath()) || (kind == Kind::Reading && !SetReadingPragmas(m_db))) {
+        m_db.Close();
+        message = dbmsg::kAccess;
+        return kDbFailed;
+    }
+    return kDbOk;
+}
+
+int RoutineConnection::Release(QString& message)
+{
+    if (!m_db.Close()) {
+        message = dbmsg::kRelease;
+        return kDbFailed;
+    }
+    return kDbOk;
+}
+
+namespace {
+
+enum class RunKind { Reading, Plain, Writing };
+
+int Run(QString& message, RunKind kind, const QString& failMessage, const DbBody& body)
+{
+    RoutineConnection connection;
+    int result = connection.Open(
+        kind == RunKind::Reading ? RoutineConnection::Kind::Reading : RoutineConnection::Kind::Writing, message);
+    if (result != kDbOk) {
+        return result;
+    }
+    SqliteDb& db = connection.Db();
+    const bool writing = kind == RunKind::Writing;
+    if (writing && !db.Begin()) {
+        message = failMessage;
+        return kDbFailed;
+    }
+    result = body(db, message);
+    if (writing) {
+        if (result == kDbOk && !db.Commit()) {
+            message = failMessage;
+            result = kDbFailed;
+        }
+        if (result != kDbOk) {
+            db.Rollback();
+        }
+    }
+    QString releaseMessage;
+    if (connection.Release(releaseMessage) != kDbOk && result == kDbOk) {
+        message = releaseMessage;
+        result = kDbFailed;
+    }
+    return result;
+}
+
+}  // namespace
+
+int RunReading(QString& message, const DbBody& body)
+{
+    return Run(message, RunKind::Reading, QString(), body);
+}
+
+int RunPlain(QString& message, const DbBody& body)
+{
+    return Run(message, RunKind::Plain, QString(), body);
+}
+
+int RunWriting(QString& message, const QString& failMessage, const DbBody& body)
+{
+    return Run(message, RunKind::Writing, failMessage, body);
+}
+
+// ------------------------------------------------------------------- batch
+
+int BeginDBBatch(QString& message)
+{
+    if (gBatchMode) {
+        return kDbOk;  // one batch at a time: the running one goes on
+    }
+    if (!gBatchDB.Open(CurrentDbPath())) {
+        message = dbmsg::kAccess;
+        return kDbFailed;
+    }
+    // A batch that cannot be set up holds nothing open.
+    if (!SetReadingPragmas(gBatchDB) || !gBatchDB.Exec(QStringLiteral("PRAGMA temp_store = MEMORY;")) ||
+        !gBatchDB.Begin()) {
+        gBatchDB.Close();
+        message = dbmsg::kBatchUpdate;
+        return kDbFailed;
+    }
+    g_itemOpen = false;
+    gBatchMode = true;
+    return kDbOk;
+}
+
+int EndDBBatch(QString& message)
+{
+    int result = kDbOk;
+    if (gBatchDB.InTransaction() && !gBatchDB.Commit()) {
+        gBatchDB.Rollback();
+        message = dbmsg::kBatchUpdate;
+        result = kDbFailed;
+    }
+    g_itemOpen = false;
+    gBatchMode = false;
+    if (!gBatchDB.Close() && result == kDbOk) {
+        message = dbmsg::kRelease;
+        result = kDbFailed;
+    }
+    return result;
+}
+
+bool InBatchMode()
+{
+    return gBatchMode;
+}
+
+SqliteDb& BatchDb()
+{
+    return gBatchDB;
+}
+
+int BeginBatchItem(QString& message)
+{
+    if (!gBatchMode) {
+        message = dbmsg::kBatchUpdate;
+        return kDbFailed;
+    }
+    if (g_itemOpen || !gBatchDB.InTransaction()) {
+        return kDbOk;
+    }
+    if (!gBatchDB.Savepoint(kItemSavepoint)) {
+        message = dbmsg::kBatchUpdate;
+        return kDbFailed;
+    }
+    g_itemOpen = true;
+    return kDbOk;
+}
+
+int EndBatchItem(bool keep, QString& message)
+{
+    if (!g_itemOpen) {
+        return kDbOk;
+    }
+    g_itemOpen = false;
+    const bool ok = keep ? gBatchDB.ReleaseSavepoint(kItemSavepoint) : gBatchDB.RollbackToSavepoint(kItemSavepoint);
+    if (!ok) {
+        message = dbmsg::kBatchUpdate;
+        return kDbFailed;
+    }
+    return kDbOk;
+}
+
+bool InBatchItem()
+{
+    return g_itemOpen;
+}
+
+void RollbackBatchWrite()
+{
+    if (g_itemOpen) {
+        g_itemOpen = false;
+        if (gBatchDB.RollbackToSavepoint(kItemSavepoint)) {
+            return;
+        }
+    }
+    gBatchDB.Rollback();
+}
+
+int CommitBatchSoFar(QString& message, const QString& failMessage)
+{
+    const bool reopenItem = g_itemOpen;
+    g_itemOpen = false;
+    if (!gBatchDB.Commit() || !gBatchDB.Begin()) {
+        gBatchDB.Rollback();
+        message = failMessage;
+        return kDbFailed;
+    }
+    if (reopenItem) {
+        if (!gBatchDB.Savepoint(kItemSavepoint)) {
+            message = failMessage;
+            return kDbFailed;
+        }
+        g_itemOpen = true;
+    }
+    return kDbOk;
+}
+
+// ------------------------------------------------------------- maintenance
+
+int OptimizeDB(QString& message)
+{
+    return OptimizeDB(message, 0);
+}
+
+int OptimizeDB(QString& message, int cacheKiB)
+{
+    return RunReading(message, [cacheKiB](SqliteDb& db, QString& msg) {
+        int64_t freePages = 0;
+        if ((cacheKiB > 0 && !db.Exec(QStringLiteral("PRAGMA cache_size = -%1;").arg(cacheKiB))) ||
+            !db.Exec(QStringLiteral("REINDEX;")) || !db.QueryInt(QStringLiteral("PRAGMA freelist_count;"), freePages) ||
+            (freePages > 0 && !(db.Exec(QStringLiteral("VACUUM;")) && db.Exec(QStringLiteral("ANALYZE;"))))) {
+            msg = dbmsg::kOptimize;
+            return kDbFailed;
+        }
+        return kDbOk;
+    });
+}
+
+}  // namespace kav

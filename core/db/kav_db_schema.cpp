@@ -1,0 +1,263 @@
+#include "core/db/kav_db_schema.h"
+
+#include "core/db/kav_db_connection.h"
+
+#include <QSet>
+
+namespace kav {
+
+namespace {
+
+const char* const kUserColumns =
+    "(issue_status INTEGER,user_auto INTEGER,kav_username VARCHAR(16) COLLATE NOCASE,serialno VARCHAR(16) COLLATE "
+    "NOCASE,data_status INTEGER,key_status INTEGER,data_date VARCHAR(16) COLLATE NOCASE DEFAULT "
+    "(datetime(CURRENT_TIMESTAMP, 'LocalTime')),key_date VARCHAR(16) COLLATE NOCASE DEFAULT "
+    "(datetime(CURRENT_TIMESTAMP, 'LocalTime')),user_data BLOB,std1_auto INTEGER,std1_update INTEGER,std1_status "
+    "INTEGER,std2_auto INTEGER,std2_update INTEGER,std2_status INTEGER,std3_auto INTEGER,std3_update "
+    "INTEGER,std3_status INTEGER,std4_auto INTEGER,std4_update INTEGER,std4_status INTEGER,logon_auto "
+    "INTEGER,logon_update INTEGER,logon_status INTEGER,uarea_auto INTEGER,uarea_update INTEGER,uarea_status "
+    "INTEGER,ext1_auto INTEGER,ext1_update INTEGER,ext1_status INTEGER,ext2_auto INTEGER,ext2_update "
+    "INTEGER,ext2_status INTEGER,ext3_auto INTEGER,ext3_update INTEGER,ext3_status INTEGER);";
+
+const char* const kStdColumns =
+    "(std_issue_status INTEGER,std_auto  INTEGER,qdv_no INTEGER,area_no INTEGER,areaname_auto INTEGER,operator_id "
+    "VARCHAR(8) COLLATE NOCASE,invalid_date INTEGER,s_pin INTEGER,h_pin INTEGER,std_data BLOB);";
+
+const char* const kLogonColumns =
+    "(logon_issue_status INTEGER,logon_auto  INTEGER,qdv_no INTEGER,username VARCHAR(20) COLLATE NOCASE,fullname "
+    "VARCHAR(48) COLLATE NOCASE,comment VARCHAR(48) COLLATE NOCASE,domain VARCHAR(15) COLLATE NOCASE,groupname "
+    "VARCHAR(32) COLLATE NOCASE,groupfunc VARCHAR(12) COLLATE NOCASE,function INTEGER,extcode VARCHAR(4) COLLATE "
+    "NOCASE,alias VARCHAR(16) COLLATE NOCASE,invalid_date INTEGER,s_pin INTEGER,h_pin INTEGER,logon_data BLOB);";
+
+const char* const kUAreaColumns =
+    "(uarea_issue_status INTEGER,uarea_auto  INTEGER,qdv_no INTEGER,invalid_date INTEGER,s_pin INTEGER,h_pin "
+    "INTEGER,uarea_data BLOB);";
+
+const char* const kExtColumns =
+    "(ext_issue_status INTEGER,ext_auto  INTEGER,qdv_no INTEGER,filename VARCHAR(255) COLLATE NOCASE,areaname "
+    "VARCHAR(16) COLLATE NOCASE,invalid_date INTEGER,s_pin INTEGER,h_pin INTEGER,ext_data BLOB);";
+
+const IndexDef kIndexes[6] = {
+    {"idx_usual_username_datadate", "user_tbl", "(kav_username ASC,data_date DESC)"},
+    {"idx_user_autono", "user_tbl", "(user_auto)"},
+    {"idx_std_autono", "std_tbl", "(std_auto)"},
+    {"idx_logon_autono", "logon_tbl", "(logon_auto)"},
+    {"idx_uarea_autono", "uarea_tbl", "(uarea_auto)"},
+    {"idx_ext_autono", "ext_tbl", "(ext_auto)"},
+};
+
+QString CreateTable(const char* name, const char* columns)
+{
+    return QStringLiteral("CREATE TABLE ") + QLatin1String(name) + QLatin1String(columns);
+}
+
+}  // namespace
+
+QStringList DataTableCreateTexts()
+{
+    return {
+        QStringLiteral("CREATE TABLE areaname_tbl(areaname_auto INTEGER PRIMARY KEY AUTOINCREMENT,areaname "
+                       "VARCHAR(16) COLLATE NOCASE,subcode VARCHAR(8) COLLATE NOCASE);"),
+        QStringLiteral("CREATE TABLE settings_tbl(list_showcolumns VARCHAR(16),settings_datas BLOB);"),
+        CreateTable("user_tbl", kUserColumns),
+        CreateTable("user_tbl_log", kUserColumns),
+        CreateTable("std_tbl", kStdColumns),
+        CreateTable("std_tbl_log", kStdColumns),
+        CreateTable("logon_tbl", kLogonColumns),
+        CreateTable("logon_tbl_log", kLogonColumns),
+        CreateTable("uarea_tbl", kUAreaColumns),
+        CreateTable("uarea_tbl_log", kUAreaColumns),
+        CreateTable("ext_tbl", kExtColumns),
+        CreateTable("ext_tbl_log", kExtColumns),
+    };
+}
+
+QString SystemTableCreateText(SystemTable table)
+{
+    switch (table) {
+        case SystemTable::Qdv:
+            return QStringLiteral("CREATE TABLE qdv_tbl(qdv_key BLOB);");
+        case SystemTable::Version:
+            return QStringLiteral(
+                "CREATE TABLE version_tbl(major INTEGER,minor INTEGER,release INTEGER,version_data "
+                "BLOB);");
+        case SystemTable::AutoNumbers:
+            return QStringLiteral(
+                "CREATE TABLE autono_tbl(user_auto INTEGER,std_auto INTEGER,logon_auto "
+                "INTEGER,uarea_auto INTEGER,ext_auto INTEGER);");
+    }
+    return {};
+}
+
+const IndexDef (&RequiredIndexes())[6]
+{
+    return kIndexes;
+}
+
+QString IndexCreateText(const IndexDef& index)
+{
+    return QStringLiteral("CREATE INDEX ") + QLatin1String(index.name) + QStringLiteral(" ON ") +
+           QLatin1String(index.table) + QLatin1String(index.columns);
+}
+
+int SetNewDBPragmas(SqliteDb& db, QString& message)
+{
+    if (!db.Exec(QStringLiteral("PRAGMA encoding = \"UTF-8\";")) ||
+        !db.Exec(QStringLiteral("PRAGMA page_size = 8192;"))) {
+        message = dbmsg::kAccess;
+        return kDbFailed;
+    }
+    return kDbOk;
+}
+
+namespace {
+
+// Runs the statements in one transaction; 0, or 9 with failMessage after a rollback.
+int ExecInTransaction(SqliteDb& db, const QStringList& statements, const QString& failMessage, QString& message)
+{
+    if (!db.Begin()) {
+        message = failMessage;
+        return kDbFailed;
+    }
+    for (const QString& sql : statements) {
+        if (!db.Exec(sql)) {
+            db.Rollback();
+            message = failMessage;
+            return kDbFailed;
+        }
+    }
+    if (!db.Commit()) {
+        db.Rollback();
+        message = failMessage;
+        return kDbFailed;
+    }
+    return kDbOk;
+}
+
+}  // namespace
+
+int CreateDataTables(SqliteDb& db, QString& message)
+{
+    return ExecInTransaction(db, DataTableCreateTexts(), dbmsg::kCreateTables, message);
+}
+
+int CreateSystemTable(SqliteDb& db, SystemTable table, QString& message)
+{
+    return ExecInTransaction(db, {SystemTableCreateText(table)}, dbmsg::kCreateTables, message);
+}
+
+int CheckIndexes(SqliteDb& db, QString& message)
+{
+    if (!db.Begin()) {
+        message = dbmsg::kIndexCheck;
+        return kDbFailed;
+    }
+    QStringList names;
+    {
+        SqlStatementRef query = db.Query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index';"));
+        SqliteStatement::Step step = SqliteStatement::Step::Error;
+        while (query && (step = query->Next()) == SqliteStatement::Step::Row) {
+            names << query->Text(0);
+        }
+        if (step != SqliteStatement::Step::Done) {
+            db.Rollback();
+            message = dbmsg::kIndexCheck;
+            return kDbFailed;
+        }
+    }
+    QSet<QString> present;
+    for (const QString& name : names) {
+        bool ours = false;
+        for (const IndexDef& index : kIndexes) {
+            ours = ours || name == QLatin1String(index.name);
+        }
+        if (ours) {
+            present.insert(name);
+            continue;
+        }
+        // SQLite's own indexes (of keys and constraints) cannot be dropped
+        // and are not foreign ones.
+        if (name.startsWith(QLatin1String("sqlite_autoindex_"))) {
+            continue;
+        }
+        const QString quoted =
+            QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+        if (!db.Exec(QStringLiteral("DROP INDEX ") + quoted)) {
+            db.Rollback();
+            message = dbmsg::kIndexCheck;
+            return kDbFailed;
+        }
+    }
+    if (present.size() < 6) {
+        for (const IndexDef& index : kIndexes) {
+            if (!present.contains(QLatin1String(index.name)) && !db.Exec(IndexCreateText(index))) {
+                db.Rollback();
+                message = dbmsg::kIndexCreate;
+                return kDbFailed;
+            }
+        }
+        if (!db.Exec(QStringLiteral("ANALYZE;"))) {
+            db.Rollback();
+            message = dbmsg::kIndexCreate;
+            return kDbFailed;
+        }
+    }
+    if (!db.Commit()) {
+        db.Rollback();
+        message = dbmsg::kIndexCreate;
+        return kDbFailed;
+    }
+    return kDbOk;
+}
+
+bool TableExists(SqliteDb& db, const char* name, bool& exists)
+{
+    int64_t count = 0;
+    if (!db.QueryInt(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND name=:name;"), count,
+                     SqlParams().Text(":name", QLatin1String(name)))) {
+        return false;
+    }
+    exists = count > 0;
+    return true;
+}
+
+int ReadFirstRow(SqliteDb& db, const QString& sql, const QString& failMessage, bool& empty, const RowReader& onRow,
+                 QString& message)
+{
+    SqlStatementRef query = db.Query(sql);
+    const SqliteStatement::Step step = query ? query->Next() : SqliteStatement::Step::Error;
+    if (step == SqliteStatement::Step::Error) {
+        message = failMessage;
+        return kDbFailed;
+    }
+    empty = step == SqliteStatement::Step::Done;
+    if (!empty) {
+        onRow(*query);
+    }
+    return kDbOk;
+}
+
+int ReadSystemRow(const char* table, const QString& sql, const QString& failMessage, bool& empty,
+                  const RowReader& onRow, QString& message)
+{
+    return RunReading(message, [&](SqliteDb& db, QString& msg) {
+        bool exists = false;
+        if (!TableExists(db, table, exists)) {
+            msg = failMessage;
+            return kDbFailed;
+        }
+        return exists ? ReadFirstRow(db, sql, failMessage, empty, onRow, msg) : kDbNoData;
+    });
+}
+
+int CreateSystemTable(SystemTable table, QString& message)
+{
+    return RunPlain(message, [table](SqliteDb& db, QString& msg) { return CreateSystemTable(db, table, msg); });
+}
+
+int CheckIndexes(QString& message)
+{
+    return RunPlain(message, [](SqliteDb& db, QString& msg) { return CheckIndexes(db, msg); });
+}
+
+}  // namespace kav

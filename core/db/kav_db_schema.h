@@ -1,0 +1,56 @@
+#pragma once
+// The schema of the .kvdb file: the CREATE texts of its fifteen tables and six
+// indexes, the settings of a new file and the index check.
+
+#include "core/db/kav_sqlite.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace kav {
+
+// The twelve data tables, in the order they are created.
+QStringList DataTableCreateTexts();
+
+enum class SystemTable { Qdv = 1, Version = 2, AutoNumbers = 3 };
+QString SystemTableCreateText(SystemTable table);
+
+struct IndexDef {
+    const char* name;
+    const char* table;
+    const char* columns;
+};
+// The six indexes, in the order they are created.
+const IndexDef (&RequiredIndexes())[6];
+QString IndexCreateText(const IndexDef& index);
+
+// Encoding and page size of a new, empty file, outside any transaction: 0 or
+// 9 with the access message.
+[[nodiscard]] int SetNewDBPragmas(SqliteDb& db, QString& message);
+// The twelve data tables in one transaction: 0 or 9.
+[[nodiscard]] int CreateDataTables(SqliteDb& db, QString& message);
+// One system table in a transaction of its own: 0 or 9.
+[[nodiscard]] int CreateSystemTable(SqliteDb& db, SystemTable table, QString& message);
+// Drops every index that is not one of the six, creates the missing ones and
+// then runs ANALYZE; a file with exactly the six is left alone. 0 or 9.
+[[nodiscard]] int CheckIndexes(SqliteDb& db, QString& message);
+
+// Whether the file holds a table of that name; false when the look-up fails.
+[[nodiscard]] bool TableExists(SqliteDb& db, const char* name, bool& exists);
+
+// Reads the first row of a query and hands it to onRow: 0 (empty set when
+// there was no row), or 9 with failMessage.
+using RowReader = std::function<void(const SqliteStatement& row)>;
+[[nodiscard]] int ReadFirstRow(SqliteDb& db, const QString& sql, const QString& failMessage, bool& empty,
+                               const RowReader& onRow, QString& message);
+// The same on a reading connection of its own, for a one-row system table:
+// 11 when the table does not exist.
+[[nodiscard]] int ReadSystemRow(const char* table, const QString& sql, const QString& failMessage, bool& empty,
+                                const RowReader& onRow, QString& message);
+
+// The same steps on a connection of their own on the current database.
+[[nodiscard]] int CreateSystemTable(SystemTable table, QString& message);
+[[nodiscard]] int CheckIndexes(QString& message);
+
+}  // namespace kav

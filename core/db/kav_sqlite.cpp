@@ -1,0 +1,327 @@
+#include "core/db/kav_sqlite.h"
+
+#include <sqlite3.h>
+
+namespace kav {
+
+void SqliteCloser::operator()(sqlite3* db) const
+{
+    sqlite3_close_v2(db);
+}
+
+void SqliteFinalizer::operator()(sqlite3_stmt* stmt) const
+{
+    sqlite3_finalize(stmt);
+}
+
+SqlParams& SqlParams::Add(const char* name, SqlValue value)
+{
+    m_entries.push_back(Entry{name ? QByteArray(name) : QByteArray(), std::move(value)});
+    return *this;
+}
+
+// ---------------------------------------------------------------- statement
+
+SqliteStatement::SqliteStatement(SqliteStmtHandle stmt, SqliteDb* db) : m_stmt(std::move(stmt)), m_db(db) {}
+
+bool SqliteStatement::Bind(const SqlParams& params)
+{
+    sqlite3_stmt* stmt = m_stmt.get();
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    int positional = 0;
+    for (const SqlParams::Entry& entry : params.Entries()) {
+        int index = 0;
+        if (entry.name.isEmpty()) {
+            // The n-th "?" is the n-th parameter without a name.
+            int seen = 0;
+            for (int i = 1; i <= sqlite3_bind_parameter_count(stmt); ++i) {
+                const char* name = sqlite3_bind_parameter_name(stmt, i);
+                if (name == nullptr && seen++ == positional) {
+                    index = i;
+                    break;
+                }
+            }
+            ++positional;
+        } else {
+            index = sqlite3_bind_parameter_index(stmt, entry.name.constData());
+        }
+        if (index == 0) {
+            continue;  // not used by this statement
+        }
+        int rc = SQLITE_OK;
+        if (std::holds_alternative<int64_t>(entry.value)) {
+            rc = sqlite3_bind_int64(stmt, index, std::get<int64_t>(entry.value));
+        } else if (std::holds_alternative<QString>(entry.value)) {
+            const QByteArray utf8 = std::get<QString>(entry.value).toUtf8();
+            rc = sqlite3_bind_text(stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+        } else if (std::holds_alternative<QByteArray>(entry.value)) {
+            const QByteArray& bytes = std::get<QByteArray>(entry.value);
+            rc = sqlite3_bind_blob(stmt, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+        } else {
+            rc = sqlite3_bind_null(stmt, index);
+        }
+        if (rc != SQLITE_OK) {
+            m_db->TakeLibraryError();
+            return false;
+        }
+    }
+    return true;
+}
+
+SqliteStatement::Step SqliteStatement::Next()
+{
+    const int rc = sqlite3_step(m_stmt.get());
+    if (rc == SQLITE_ROW) {
+        return Step::Row;
+    }
+    if (rc == SQLITE_DONE) {
+        sqlite3_reset(m_stmt.get());
+        return Step::Done;
+    }
+    m_db->TakeLibraryError();
+    sqlite3_reset(m_stmt.get());
+    return Step::Error;
+}
+
+void SqliteStatement::Reset()
+{
+    sqlite3_reset(m_stmt.get());
+}
+
+int SqliteStatement::ColumnCount() const
+{
+    return sqlite3_column_count(m_stmt.get());
+}
+
+int SqliteStatement::ColumnIndex(const QString& name) const
+{
+    if (m_columns.isEmpty()) {
+        const int count = ColumnCount();
+        for (int i = count - 1; i >= 0; --i) {  // the first of equal names wins
+            m_columns.insert(QString::fromUtf8(sqlite3_column_name(m_stmt.get(), i)).toLower(), i);
+        }
+    }
+    // Column names are mostly asked for in lower case already: spare the conversion then.
+    const auto exact = m_columns.constFind(name);
+    return exact != m_columns.cend() ? exact.value() : m_columns.value(name.toLower(), -1);
+}
+
+bool SqliteStatement::IsNull(int column) const
+{
+    return column < 0 || sqlite3_column_type(m_stmt.get(), column) == SQLITE_NULL;
+}
+
+bool SqliteStatement::IsBlob(int column) const
+{
+    return column >= 0 && sqlite3_column_type(m_stmt.get(), column) == SQLITE_BLOB;
+}
+
+int64_t SqliteStatement::Int(int column) const
+{
+    return column < 0 ? 0 : sqlite3_column_int64(m_stmt.get(), column);
+}
+
+QString SqliteStatement::Text(int column) const
+{
+    if (column < 0) {
+        return {};
+    }
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt.get(), column));
+    return text ? QString::fromUtf8(text, sqlite3_column_bytes(m_stmt.get(), column)) : QString();
+}
+
+QByteArray SqliteStatement::Bytes(int column) const
+{
+    if (column < 0) {
+        return {};
+    }
+    const void* data = sqlite3_column_blob(m_stmt.get(), column);
+    const int size = sqlite3_column_bytes(m_stmt.get(), column);
+    return data ? QByteArray(static_cast<const char*>(data), size) : QByteArray();
+}
+
+// --------------------------------------------------------------- connection
+
+SqliteDb::~SqliteDb()
+{
+    Close();
+}
+
+bool SqliteDb::Open(const QString& path, OpenMode mode)
+{
+    Close();
+    m_lastError.clear();
+    if (path.isEmpty()) {
+        // SQLite would open a private temporary database: there is no file to work on.
+        m_lastError = QStringLiteral("no database path");
+        return false;
+    }
+    sqlite3* raw = nullptr;
+    int flags = SQLITE_OPEN_READWRITE;
+    if (mode == OpenMode::Create) {
+        flags |= SQLITE_OPEN_CREATE;
+    }
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &raw, flags, nullptr);
+    SqliteHandle handle(raw);
+    if (rc != SQLITE_OK) {
+        m_lastError = raw ? QString::fromUtf8(sqlite3_errmsg(raw)) : QString::fromUtf8(sqlite3_errstr(rc));
+        return false;
+    }
+    sqlite3_extended_result_codes(raw, 1);
+    m_db = std::move(handle);
+    m_path = path;
+    return true;
+}
+
+bool SqliteDb::Close()
+{
+    if (!m_db) {
+        return true;
+    }
+    if (InTransaction()) {
+        sqlite3_exec(m_db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    m_cache.clear();
+    const int rc = sqlite3_close(m_db.get());
+    if (rc != SQLITE_OK) {
+        TakeLibraryError();
+        // The library keeps the handle while something is unfinished; let it
+        // go once that ends rather than leak it.
+        sqlite3_close_v2(m_db.release());
+        m_path.clear();
+        return false;
+    }
+    m_db.release();
+    m_path.clear();
+    return true;
+}
+
+void SqliteDb::TakeLibraryError()
+{
+    m_lastError = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db.get())) : QStringLiteral("no connection");
+}
+
+SqlStatementRef SqliteDb::Prepare(const QString& sql)
+{
+    if (!m_db) {
+        m_lastError = QStringLiteral("no connection");
+        return SqlStatementRef();
+    }
+    auto found = m_cache.find(sql);
+    if (found != m_cache.end()) {
+        found->second->Reset();
+        return SqlStatementRef(found->second.get());
+    }
+    const QByteArray utf8 = sql.toUtf8();
+    sqlite3_stmt* raw = nullptr;
+    const char* tail = nullptr;
+    const int rc = sqlite3_prepare_v2(m_db.get(), utf8.constData(), int(utf8.size()), &raw, &tail);
+    SqliteStmtHandle stmt(raw);
+    if (rc != SQLITE_OK) {
+        TakeLibraryError();
+        return SqlStatementRef();
+    }
+    if (raw == nullptr) {
+        m_lastError = QStringLiteral("empty statement");
+        return SqlStatementRef();
+    }
+    for (; tail != nullptr && *tail != '\0'; ++tail) {
+        if (*tail != ' ' && *tail != '\t' && *tail != '\r' && *tail != '\n' && *tail != ';') {
+            m_lastError = QStringLiteral("more than one statement");
+            return SqlStatementRef();
+        }
+    }
+    auto owned = std::make_unique<SqliteStatement>(std::move(stmt), this);
+    SqliteStatement* result = owned.get();
+    m_cache.emplace(sql, std::move(owned));
+    return SqlStatementRef(result);
+}
+
+SqlStatementRef SqliteDb::Query(const QString& sql, const SqlParams& params)
+{
+    SqlStatementRef stmt = Prepare(sql);
+    if (stmt && !stmt->Bind(params)) {
+        return SqlStatementRef();
+    }
+    return stmt;
+}
+
+bool SqliteDb::Exec(const QString& sql, const SqlParams& params)
+{
+    SqlStatementRef stmt = Query(sql, params);
+    if (!stmt) {
+        return false;
+    }
+    SqliteStatement::Step step;
+    while ((step = stmt->Next()) == SqliteStatement::Step::Row) {
+    }
+    return step == SqliteStatement::Step::Done;
+}
+
+bool SqliteDb::QueryInt(const QString& sql, int64_t& value, const SqlParams& params)
+{
+    SqlStatementRef stmt = Query(sql, params);
+    if (!stmt) {
+        return false;
+    }
+    const SqliteStatement::Step step = stmt->Next();
+    if (step != SqliteStatement::Step::Row) {
+        if (step == SqliteStatement::Step::Done) {
+            m_lastError = QStringLiteral("no row");
+        }
+        return false;
+    }
+    value = stmt->Int(0);
+    return true;
+}
+
+bool SqliteDb::Begin()
+{
+    return Exec(QStringLiteral("BEGIN TRANSACTION"));
+}
+
+bool SqliteDb::Commit()
+{
+    return Exec(QStringLiteral("COMMIT"));
+}
+
+bool SqliteDb::Rollback()
+{
+    if (!InTransaction()) {
+        return false;
+    }
+    return Exec(QStringLiteral("ROLLBACK"));
+}
+
+bool SqliteDb::InTransaction() const
+{
+    return m_db && sqlite3_get_autocommit(m_db.get()) == 0;
+}
+
+bool SqliteDb::Savepoint(const char* name)
+{
+    return Exec(QStringLiteral("SAVEPOINT ") + QLatin1String(name));
+}
+
+bool SqliteDb::ReleaseSavepoint(const char* name)
+{
+    return Exec(QStringLiteral("RELEASE ") + QLatin1String(name));
+}
+
+bool SqliteDb::RollbackToSavepoint(const char* name)
+{
+    return Exec(QStringLiteral("ROLLBACK TO ") + QLatin1String(name)) && ReleaseSavepoint(name);
+}
+
+int64_t SqliteDb::LastInsertRowId() const
+{
+    return m_db ? sqlite3_last_insert_rowid(m_db.get()) : 0;
+}
+
+int SqliteDb::Changes() const
+{
+    return m_db ? sqlite3_changes(m_db.get()) : 0;
+}
+
+}  // namespace kav

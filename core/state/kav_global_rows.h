@@ -1,0 +1,24 @@
+#pragma once
+// The record part of the process-wide state: the current user's rows, the
+// area-name catalogue in memory, the version and settings records of the open
+// database.
+
+#include "core/state/kav_records.h"
+
+#include <cstdint>
+
+namespace kav {
+
+extern TKavUserRow gUserRow;
+extern TKavUserRow gUserRowSaved;  // the current user as last read from the database
+extern TKavStdRow gStdRows[kStdAreaCount];
+extern TKavLogonRow gLogonRow;
+extern TKavUAreaRow gUAreaRow;
+extern TKavExtRow gExtRows[kExtAreaCount];
+extern TKavAreaNameRow gStdAreaNameRows[kStdAreaCount];
+extern TKavAreaNameRow gAreaNameList[kMaxAreaNames];
+extern int32_t gAreaNameCount;
+extern TKavVersionRow gDBVersion;
+extern TKavSettings gSettings;
+
+}  // namespace kav

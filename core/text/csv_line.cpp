@@ -1,0 +1,101 @@
+#include "core/text/csv_line.h"
+
+namespace kav {
+
+namespace {
+
+constexpr char16_t kQuote = u'|';
+constexpr char16_t kComma = u',';
+
+// An enclosed item from the opening quote at pos; pos ends after the closing
+// quote (or at the end of a line that lacks it).
+QString TakeQuoted(QStringView line, qsizetype& pos)
+{
+    QString text;
+    ++pos;
+    while (pos < line.size()) {
+        const QChar c = line[pos];
+        if (c == kQuote) {
+            if (pos + 1 < line.size() && line[pos + 1] == kQuote) {
+                text += c;
+                pos += 2;
+                continue;
+            }
+            ++pos;
+            return text;
+        }
+        text += c;
+        ++pos;
+    }
+    return text;
+}
+
+void SkipBlanks(QStringView line, qsizetype& pos)
+{
+    while (pos < line.size() && IsCsvBlank(line[pos])) ++pos;
+}
+
+}  // namespace
+
+std::vector<CsvItem> SplitCsvItems(QStringView line)
+{
+    std::vector<CsvItem> items;
+    qsizetype pos = 0;
+    SkipBlanks(line, pos);
+    while (pos < line.size()) {
+        CsvItem item;
+        item.begin = pos;
+        if (line[pos] == kQuote) {
+            item.text = TakeQuoted(line, pos);
+        } else {
+            while (pos < line.size() && !IsCsvBlank(line[pos]) && line[pos] != kComma) ++pos;
+            item.text = line.mid(item.begin, pos - item.begin).toString();
+        }
+        item.end = pos;
+        items.push_back(std::move(item));
+        SkipBlanks(line, pos);
+        if (pos < line.size() && line[pos] == kComma) {
+            if (pos + 1 == line.size())
+                items.push_back(CsvItem{QString(), pos + 1, pos + 1});
+            ++pos;
+            SkipBlanks(line, pos);
+        }
+    }
+    return items;
+}
+
+QStringList SplitCsvLine(QStringView line)
+{
+    QStringList texts;
+    for (auto& item : SplitCsvItems(line)) texts.push_back(std::move(item.text));
+    return texts;
+}
+
+QString TrimCsvItem(QStringView item)
+{
+    qsizetype first = 0;
+    qsizetype last = item.size();
+    while (first < last && IsCsvBlank(item[first])) ++first;
+    while (last > first && IsCsvBlank(item[last - 1])) --last;
+    return item.mid(first, last - first).toString();
+}
+
+QString MaskCsvItems(QStringView line, int first, int last)
+{
+    static const QString kMask = QStringLiteral("********");
+    const auto items = SplitCsvItems(line);
+    QString masked;
+    qsizetype copied = 0;
+    for (int i = std::max(first, 0); i <= last && i < int(items.size()); ++i) {
+        const CsvItem& item = items[size_t(i)];
+        if (item.text.isEmpty())
+            continue;
+        masked += line.mid(copied, item.begin - copied);
+        masked += kMask;
+        copied = item.end;
+    }
+    masked += line.mid(copied);
+    return masked;
+}
+
+}  // namespace kav

@@ -1,0 +1,382 @@
+#include "core/users/kav_row_fill.h"
+
+#include "core/text/code_page.h"
+#include "core/state/kav_global.h"
+#include "core/state/kav_global_rows.h"
+#include "core/users/kav_user_records.h"
+
+#include <QDate>
+#include <QFile>
+#include <QFileInfo>
+#include <cstring>
+#include <iterator>
+
+namespace kav {
+
+namespace {
+
+// The codes for which the fillers take the dialog's data.
+bool TakesData(int code)
+{
+    return code == 201 || code == 202 || code == 205 || code == 301 || code == 302 || code == 310;
+}
+
+bool ClearsFirst(int code)
+{
+    return code == 201 || code == 205;
+}
+
+template <typename Row>
+bool SetPins(Row& row, int code, bool setPin)
+{
+    if (setPin) {
+        GetPinFlagsForOp(code, row.s_pin, row.h_pin);
+    }
+    return setPin;
+}
+
+QString ExtMessage(int areaNo, const QString& text)
+{
+    return QStringLiteral("拡張エリア%1 ").arg(areaNo) + text;
+}
+
+const QString kFileMissing = QStringLiteral("ファイルが見つかりません。");
+const QString kPathTooLong = QStringLiteral("ファイルのパスが長すぎます。");
+
+}  // namespace
+
+void SetUserRowForOp(const QString& userName, const QString& serialNo)
+{
+    TKavUserRow& row = gUserRow;
+    const int16_t currentKeyStatus = row.key_status;
+    row.data_date = row.key_date = SystemTimeNow();
+    row.data_status = 0;
+    row.key_status = 0;
+    bool noKeyDate = false;
+    switch (CommandCode) {
+        case 201:
+        case 205:
+        case 206:
+            noKeyDate = true;
+            break;
+        case 202:
+            row.data_status = 1;
+            noKeyDate = true;
+            break;
+        case 208:
+            row.key_status = 1;
+            break;
+        case 300:
+            row.data_status = 1;
+            if (!gRemoteMode) {
+                row.key_status = 1;
+            } else {
+                row.key_status = currentKeyStatus == 0 ? 2 : (currentKeyStatus == 4 ? 6 : 3);
+            }
+            break;
+        case 304:
+        case 305:
+            row.data_status = 1;
+            row.key_status = gRemoteMode ? 2 : 1;
+            break;
+        case 306:
+        case 307:
+            row.data_status = 1;
+            row.key_status = 1;
+            break;
+        case 308:
+            row.data_status = 1;
+            row.key_status = 4;
+            break;
+        case 310:
+            row.key_status = 1;
+            break;
+        case 311:
+            row.data_status = 1;
+            row.key_status = gUserIssueStatus == 20 ? 1 : currentKeyStatus;
+            break;
+        default:
+            break;
+    }
+    if (noKeyDate) {
+        row.key_date.wYear = 0;
+    }
+    SetAnsiField(row.kav_username, userName);
+    SetAnsiField(row.user_data.kav_username, userName);
+    SetAnsiField(row.serialno, serialNo);
+    SetAnsiField(row.user_data.serialno, serialNo);
+    if (gInvalidateMode) {
+        row.user_data.invalidating = 9;
+    }
+}
+
+void GetAreaUpdateStatus(uint16_t task, uint16_t& update, uint16_t& status, int32_t areaId)
+{
+    const int code = CommandCode;
+    update = 0;
+    if (code == 310) {
+        status = 0;
+    }
+    if (task == 303 || task == 300) {
+        if (areaId != 0 && code == 202) {
+            update = 1;
+            status = 3;
+        } else if (areaId != 0 && ((code == 300 && task == 303) || code == 303)) {
+            update = 1;
+            status = 6;
+        }
+        return;
+    }
+    switch (code) {
+        case 201:
+        case 205:
+        case 206:
+            update = 1;
+            status = 1;
+            break;
+        case 202:
+            update = 1;
+            status = areaId != 0 ? 2 : 1;
+            break;
+        case 208:
+            update = 1;
+            status = 4;
+            break;
+        case 210:
+            update = 1;
+            break;
+        case 300:
+            update = 1;
+            status = status == 4 || status == 5 ? 5 : 4;
+            break;
+        case 304:
+        case 305:
+        case 307:
+            update = 1;
+            status = 5;
+            break;
+        case 306:
+        case 310:
+        case 311:
+            update = 1;
+            status = 4;
+            break;
+        case 308:
+            update = 1;
+            status = 6;
+            break;
+        default:
+            break;
+    }
+}
+
+void GetPinFlagsForOp(int code, int16_t& sPin, int16_t& hPin)
+{
+    switch (code) {
+        case 208:
+        case 301:
+        case 304:
+        case 306:
+        case 310:
+            sPin = 2;
+            hPin = 2;
+            break;
+        case 302:
+        case 305:
+        case 307:
+            sPin = 1;
+            hPin = 2;
+            break;
+        default:
+            sPin = 0;
+            hPin = 0;
+            break;
+    }
+}
+
+bool SetStdAreaRow(int code, bool setPin, int areaNo, int32_t areaNameId, const QString& areaName,
+                   const QString& subcode, const QString& operatorId, const QString& expiry, const QString& keyFlags,
+                   bool personalKey)
+{
+    if (areaNo < 1 || areaNo > kStdAreaCount) {
+        return false;
+    }
+    TKavStdRow& row = gStdRows[areaNo - 1];
+    if (TakesData(code)) {
+        if (ClearsFirst(code)) {
+            row.std_data = TKavStdData{};
+        }
+        SetQdvNo(row.qdv_no, QString::fromLatin1(gQdvNo, qsizetype(strnlen(gQdvNo, sizeof gQdvNo))));
+        row.area_no = int16_t(areaNo);
+        row.areaname_auto = areaNameId;
+        SetAnsiField(row.operator_id, operatorId);
+        SetAnsiField(row.invalid_date, expiry);
+        char flags[10] = {};
+        SetAnsiField(flags, keyFlags.left(9));
+        std::memcpy(row.std_data.sharedKeys, flags, sizeof row.std_data.sharedKeys);
+        row.std_data.pad9 = 0;
+        row.std_data.personalKeys = personalKey ? 1 : 0;
+        TKavAreaNameRow& name = gStdAreaNameRows[areaNo - 1];
+        SetAnsiField(name.areaname, areaName);
+        SetAnsiField(name.subcode, subcode);
+    }
+    return SetPins(row, code, setPin);
+}
+
+bool SetLogonAreaRow(int code, bool setPin, const QString& userName, const QString& alias,
+                     const QString& windowsPassword, const QString& fullName, const QString& comment,
+                     const QString& domain, const QString& groupText, QString& expiry, const QString& pwExtCode,
+                     int32_t functionFlags)
+{
+    TKavLogonRow& row = gLogonRow;
+    if (TakesData(code)) {
+        if (ClearsFirst(code)) {
+            row.logon_data = TKavLogonData{};
+        }
+        SetQdvNo(row.qdv_no, QString::fromLatin1(gQdvNo, qsizetype(strnlen(gQdvNo, sizeof gQdvNo))));
+        SetAnsiField(row.username, userName);
+        SetAnsiField(row.domain, domain);
+        SetAnsiField(row.group, groupText);
+        SetAnsiField(row.alias, alias);
+        if (!fullName.isEmpty()) {
+            SetAnsiField(row.fullname, fullName);
+        }
+        if (!comment.isEmpty()) {
+            SetAnsiField(row.comment, comment);
+        }
+        if (!gWinPassNoUpdate) {
+            SetAnsiField(row.logon_data.windowsPassword, windowsPassword);
+            row.logon_data.windowsPasswordAuto = gWinPassAuto ? 1 : 0;
+        }
+        if (expiry.isEmpty()) {
+            expiry = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+        }
+        SetAnsiField(row.invalid_date, expiry);
+        if (!pwExtCode.isEmpty()) {
+            SetAnsiField(row.extcode, pwExtCode);
+        }
+        row.function = functionFlags;
+        row.logon_data.ownerPwForce = int16_t(!gOwnerPwForce ? 0 : (gOwnerPwForceNext ? 2 : 1));
+    }
+    return SetPins(row, code, setPin);
+}
+
+bool SetUserAreaRow(int code, bool setPin, const QString& accountFilePath, QString& message)
+{
+    TKavUAreaRow& row = gUAreaRow;
+    if (TakesData(code)) {
+        SetQdvNo(row.qdv_no, QString::fromLatin1(gQdvNo, qsizetype(strnlen(gQdvNo, sizeof gQdvNo))));
+        SetAnsiField(row.invalid_date, QStringLiteral("20991231"));
+        if (accountFilePath.isEmpty()) {
+            row.uarea_data = TKavUAreaData{};
+        } else {
+            if (ClearsFirst(code)) {
+                row.uarea_data = TKavUAreaData{};
+            }
+            if (!QFileInfo(accountFilePath).isFile()) {
+                message = QStringLiteral("ユーザーエリア ") + kFileMissing;
+                return false;
+            }
+            // The field holds 259 characters and a zero; a longer path is refused.
+            if (!SetWideField(row.uarea_data.accountFile, accountFilePath)) {
+                message = QStringLiteral("ユーザーエリア ") + kPathTooLong;
+                return false;
+            }
+        }
+    }
+    return SetPins(row, code, setPin);
+}
+
+bool SetExtAreaRow(int code, bool setPin, int areaNo, const QString& filePath, QString& areaName, QString& message)
+{
+    if (areaNo < 1 || areaNo > kExtAreaCount) {
+        return false;
+    }
+    TKavExtRow& row = gExtRows[areaNo - 1];
+    if (TakesData(code)) {
+        if (ClearsFirst(code)) {
+            row.ext_data = TKavExtData{};
+        }
+        SetQdvNo(row.qdv_no, QString::fromLatin1(gQdvNo, qsizetype(strnlen(gQdvNo, sizeof gQdvNo))));
+        SetAnsiField(row.invalid_date, QStringLiteral("20991231"));
+        if (!filePath.isEmpty()) {
+            if (!SetWideField(row.filename, filePath)) {
+                message = ExtMessage(areaNo, kPathTooLong);
+                return false;
+            }
+            if (!QFileInfo(filePath).isFile()) {
+                message = ExtMessage(areaNo, kFileMissing);
+                return false;
+            }
+            QFile file(filePath);
+            auto& buffer = gExtFileBuffers[areaNo - 1];
+            if (!file.open(QIODevice::ReadOnly)) {
+                message = ExtMessage(areaNo, QStringLiteral("ファイルの読み込みに失敗しました。"));
+                return false;
+            }
+            const QByteArray head = file.read(qint64(std::size(buffer)));
+            if (file.error() != QFileDevice::NoError) {
+                message = ExtMessage(areaNo, QStringLiteral("ファイルの読み込みに失敗しました。"));
+                return false;
+            }
+            std::memset(std::data(buffer), 0, std::size(buffer));
+            std::memcpy(std::data(buffer), head.constData(), std::size_t(head.size()));
+            if (std::size_t(head.size()) == std::size(buffer)) {
+                QByteArray nameBytes = head.left(16);
+                nameBytes.truncate(qsizetype(strnlen(nameBytes.constData(), 16)));
+                const std::optional<QString> name = DecodeCodePage(nameBytes, kCodePageAnsi);
+                char field[17] = {};
+                if (!name || !StrToAnsiBuf(kCodePageAnsi, field, name->trimmed())) {
+                    message = ExtMessage(areaNo, QStringLiteral("%1にUnicode文字を使用することはできません。")
+                                                     .arg(QStringLiteral("拡張エリアのエリア名称")));
+                    return false;
+                }
+                areaName = name->trimmed();
+            }
+        }
+        if (!areaName.isEmpty()) {
+            SetAnsiField(row.areaname, areaName);
+        }
+    } else if (code == 305 && row.filename[0] == u'\0' && !filePath.isEmpty()) {
+        if (!QFileInfo(filePath).isFile()) {
+            message = ExtMessage(areaNo, kFileMissing);
+            return false;
+        }
+        if (!SetWideField(row.filename, filePath)) {
+            message = ExtMessage(areaNo, kPathTooLong);
+            return false;
+        }
+    }
+    return SetPins(row, code, setPin);
+}
+
+int GetAreaSetState(const TKavUserRow& row)
+{
+    bool allSet = true;
+    bool noneSet = true;
+    for (const TKavAreaSlot& slot : row.areas) {
+        allSet = allSet && slot.auto_ != 0;
+        noneSet = noneSet && slot.auto_ <= 0;
+    }
+    return allSet ? 2 : (noneSet ? 0 : 1);
+}
+
+QString BoolsToFlagText(const std::array<bool, 9>& flags)
+{
+    QString text;
+    for (bool flag : flags) {
+        text += flag ? u'1' : u'0';
+    }
+    return text;
+}
+
+std::array<bool, 9> FlagTextToBools(const QString& text)
+{
+    std::array<bool, 9> flags{};
+    for (int i = 0; i < 9 && i < text.size(); ++i) {
+        flags[size_t(i)] = text[i] == u'1';
+    }
+    return flags;
+}
+
+}  // namespace kav

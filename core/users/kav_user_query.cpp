@@ -1,0 +1,227 @@
+#include "core/users/kav_user_query.h"
+
+#include "core/users/kav_area_table.h"
+#include "core/db/kav_db_connection.h"
+#include "core/state/kav_global.h"
+#include "core/db/kav_sql_text.h"
+#include "core/users/kav_user_cipher.h"
+#include "core/users/kav_user_fill.h"
+#include "core/users/kav_user_read.h"
+
+#include <QStringList>
+
+namespace kav {
+
+namespace {
+
+const QString kUserReadFail = QStringLiteral("ユーザー情報の取得に失敗しました。");
+
+const char kMainListSelect[] =
+    "SELECT DISTINCT user_tbl.*,std1.invalid_date,std2.invalid_date,std3.invalid_date,std4.invalid_date,"
+    "logon.username,logon.invalid_date FROM (SELECT * FROM user_tbl WHERE issue_status=(SELECT MAX(issue_status) "
+    "FROM user_tbl u WHERE user_tbl.user_auto=u.user_auto)) user_tbl";
+
+const char kMainListJoins[] =
+    " LEFT OUTER JOIN (SELECT std_auto,invalid_date FROM std_tbl WHERE std_issue_status=(SELECT MAX(std_issue_status) "
+    "FROM std_tbl s1 WHERE std_tbl.std_auto=s1.std_auto AND area_no=1)) std1 ON user_tbl.std1_auto=std1.std_auto "
+    "LEFT OUTER JOIN (SELECT std_auto,invalid_date FROM std_tbl WHERE std_issue_status=(SELECT MAX(std_issue_status) "
+    "FROM std_tbl s2 WHERE std_tbl.std_auto=s2.std_auto AND area_no=2)) std2 ON user_tbl.std2_auto=std2.std_auto "
+    "LEFT OUTER JOIN (SELECT std_auto,invalid_date FROM std_tbl WHERE std_issue_status=(SELECT MAX(std_issue_status) "
+    "FROM std_tbl s3 WHERE std_tbl.std_auto=s3.std_auto AND area_no=3)) std3 ON user_tbl.std3_auto=std3.std_auto "
+    "LEFT OUTER JOIN (SELECT std_auto,invalid_date FROM std_tbl WHERE std_issue_status=(SELECT MAX(std_issue_status) "
+    "FROM std_tbl s4 WHERE std_tbl.std_auto=s4.std_auto AND area_no=4)) std4 ON user_tbl.std4_auto=std4.std_auto "
+    "LEFT OUTER JOIN (SELECT logon_auto,username,invalid_date FROM logon_tbl WHERE "
+    "logon_issue_status=(SELECT MAX(logon_issue_status) FROM logon_tbl lo WHERE logon_tbl.logon_auto=lo.logon_auto)) "
+    "logon ON user_tbl.logon_auto=logon.logon_auto "
+    "LEFT OUTER JOIN (SELECT uarea_auto FROM uarea_tbl WHERE uarea_issue_status=(SELECT MAX(uarea_issue_status) "
+    "FROM uarea_tbl ua WHERE uarea_tbl.uarea_auto=ua.uarea_auto)) uarea ON user_tbl.uarea_auto=uarea.uarea_auto "
+    "LEFT OUTER JOIN (SELECT ext_auto FROM ext_tbl WHERE ext_issue_status=(SELECT MAX(ext_issue_status) "
+    "FROM ext_tbl e1 WHERE ext_tbl.ext_auto=e1.ext_auto)) ext1 ON user_tbl.ext1_auto=ext1.ext_auto "
+    "LEFT OUTER JOIN (SELECT ext_auto FROM ext_tbl WHERE ext_issue_status=(SELECT MAX(ext_issue_status) "
+    "FROM ext_tbl e2 WHERE ext_tbl.ext_auto=e2.ext_auto)) ext2 ON user_tbl.ext2_auto=ext2.ext_auto "
+    "LEFT OUTER JOIN (SELECT ext_auto FROM ext_tbl WHERE ext_issue_status=(SELECT MAX(ext_issue_status) "
+    "FROM ext_tbl e3 WHERE ext_tbl.ext_auto=e3.ext_auto)) ext3 ON user_tbl.ext3_auto=ext3.ext_auto";
+
+void AddTextFilter(QStringList& parts, SqlParams& params, const char* column, const char* param, const QString& value)
+{
+    if (value.isEmpty()) {
+        return;
+    }
+    QString pattern = value;
+    bool escaped = false;
+    const QString name = QString::fromLatin1(param);
+    if (EscapeLikePattern(pattern, escaped)) {
+        parts << QString::fromLatin1(column) + QStringLiteral(" LIKE ") + name +
+                     (escaped ? QStringLiteral(" ESCAPE '$'") : QString());
+    } else {
+        parts << QString::fromLatin1(column) + u'=' + name;
+    }
+    params.Text(param, pattern);
+}
+
+}  // namespace
+
+int QueryUserList(const TKavUserRow& filter, const UserRowCallback& callback, TKavResult& result, QString& message)
+{
+    const int kind = filter.key_status;
+    return RunReading(message, [&](SqliteDb& db, QString& msg) {
+        QStringList parts;
+        SqlParams params;
+        const int issueValue = UserListIssueValue(gUserIssueStatus);
+        if (issueValue >= 0) {
+            parts << QStringLiteral("issue_status=:issue_status");
+            params.Int(":issue_status", issueValue);
+        }
+        if (filter.user_auto > 0) {
+            parts << QStringLiteral("user_auto=:userauto");
+            params.Int(":userauto", filter.user_auto);
+        }
+        AddTextFilter(parts, params, "kav_username", ":kav_username", AnsiField(filter.kav_username));
+        AddTextFilter(parts, params, "serialno", ":serialno", AnsiField(filter.serialno));
+        switch (kind) {
+            case kListAllUsers:
+            case kListUserBlocks:
+            case kListMain:
+                break;
+            case kListIssuedUsers:
+                parts << (parts.isEmpty() ? QStringLiteral("(key_status<>:keystatus) OR (serialno<>'')")
+                                          : QStringLiteral("((key_status<>:keystatus) OR (serialno<>''))"));
+                params.Int(":keystatus", 0);
+                break;
+            case kListNotIssued:
+                parts << QStringLiteral("key_status=:keystatus");
+                params.Int(":keystatus", 0);
+                break;
+            default:
+                parts << QStringLiteral("key_status<>:keystatus");
+                params.Int(":keystatus", kind);
+                break;
+        }
+        const QString where =
+            parts.isEmpty() ? QString() : QStringLiteral(" WHERE ") + parts.join(QStringLiteral(" AND "));
+        const QString order = QStringLiteral(" ORDER BY user_tbl.kav_username,user_tbl.data_date;");
+        const QString sql = kind == kListMain ? QString::fromLatin1(kMainListSelect) +
+                                                    QString::fromLatin1(kMainListJoins) + where + order
+                                              : QStringLiteral("SELECT user_tbl.* FROM user_tbl") + where + order;
+        UserQuery query(db, sql, params, kUserReadFail, msg);
+        const bool userBlockOnly = kind == kListUserBlocks || kind == kListNotIssued || kind == kListMain;
+        bool any = false;
+        TKavUserRecords rows;
+        for (;;) {
+            const int step = query.Next();
+            if (step <= 0) {
+                if (step < 0) {
+                    return int(kDbFailed);
+                }
+                break;
+            }
+            const SqliteStatement& stmt = query.Row();
+            any = true;
+            rows = TKavUserRecords{};
+            FillUserRowFromColumns(rows.user, stmt);
+            if (userBlockOnly) {
+                // The area rows hold no id here, so only the user block is deciphered.
+                const int rc = DecipherUserRecords(rows, result);
+                if (rc != kDbOk) {
+                    return rc;
+                }
+                if (kind == kListMain) {
+                    constexpr int kJoined = 36;
+                    for (int i = 0; i < kStdAreaCount; ++i) {
+                        SetExpiryFromColumn(rows.std[i].invalid_date, stmt.Text(kJoined + i));
+                    }
+                    SetAnsiField(rows.logon.username, stmt.Text(kJoined + 4));
+                    SetExpiryFromColumn(rows.logon.invalid_date, stmt.Text(kJoined + 5));
+                }
+            } else {
+                int rc = ReadAreaRecords(db, rows, msg);
+                if (rc != kDbOk) {
+                    return rc;
+                }
+                if (DecipherUserRecords(rows, result) != kDbOk) {
+                    return int(kDbQdvFailed);
+                }
+            }
+            if (callback && !callback(rows)) {
+                break;
+            }
+        }
+        return any ? int(kDbOk) : int(kDbNoData);
+    });
+}
+
+int QueryUserLogonList(const TKavUserRow& filterUser, const TKavLogonRow& filterLogon, const LogonRowCallback& callback,
+                       TKavResult& result, QString& message)
+{
+    return RunReading(message, [&](SqliteDb& db, QString& msg) {
+        QStringList parts;
+        SqlParams params;
+        const int state = gUserIssueStatus;
+        params.Int(":issue_status", state == 10 || state == 90 ? state : 0);
+        AddTextFilter(parts, params, "kav_username", ":kav_username", AnsiField(filterUser.kav_username));
+        parts << (state != 0 ? QStringLiteral("logon_status IN(4,5)") : QStringLiteral("logon.logon_auto<>0"));
+        AddTextFilter(parts, params, "username", ":l_username", AnsiField(filterLogon.username));
+        AddTextFilter(parts, params, "fullname", ":l_fullname", AnsiField(filterLogon.fullname));
+        AddTextFilter(parts, params, "comment", ":l_comment", AnsiField(filterLogon.comment));
+        AddTextFilter(parts, params, "alias", ":l_alias", AnsiField(filterLogon.alias));
+        AddTextFilter(parts, params, "domain", ":l_domain", AnsiField(filterLogon.domain));
+        AddTextFilter(parts, params, "groupname", ":l_groupname", AnsiField(filterLogon.group));
+        const QString sql =
+            QStringLiteral(
+                "SELECT issue_status,kav_username,serialno,key_status,key_date,user_data,logon.logon_auto,logon.qdv_no,"
+                "logon.username,logon.fullname,logon.comment,logon.domain,logon.groupname,logon.groupfunc,"
+                "logon.function,logon.extcode,logon.alias,logon.invalid_date,logon.s_pin,logon.h_pin,logon.logon_data "
+                "FROM (SELECT * FROM user_tbl WHERE issue_status=:issue_status) user_tbl LEFT OUTER JOIN (SELECT * "
+                "FROM "
+                "logon_tbl WHERE logon_issue_status=:issue_status) logon ON user_tbl.logon_auto=logon.logon_auto "
+                "WHERE ") +
+            parts.join(QStringLiteral(" AND ")) + QStringLiteral(" ORDER BY kav_username,data_date;");
+        UserQuery query(db, sql, params, kUserReadFail, msg);
+        bool any = false;
+        TKavUserRecords rows;
+        for (;;) {
+            const int step = query.Next();
+            if (step <= 0) {
+                if (step < 0) {
+                    return int(kDbFailed);
+                }
+                break;
+            }
+            const SqliteStatement& stmt = query.Row();
+            any = true;
+            rows = TKavUserRecords{};
+            TKavUserRow& user = rows.user;
+            user.issue_status = int16_t(stmt.Int(0));
+            SetAnsiField(user.kav_username, stmt.Text(1));
+            SetAnsiField(user.serialno, stmt.Text(2));
+            user.key_status = int16_t(stmt.Int(3));
+            user.key_date = SystemTimeFromText(stmt.Text(4));
+            CopyBlockFrom(user.user_data, stmt.Bytes(5));
+            TKavLogonRow& logon = rows.logon;
+            logon.logon_auto = int32_t(stmt.Int(6));
+            SetQdvNo(logon.qdv_no, stmt.Text(7));
+            SetAnsiField(logon.username, stmt.Text(8));
+            SetAnsiField(logon.fullname, stmt.Text(9));
+            SetAnsiField(logon.comment, stmt.Text(10));
+            SetAnsiField(logon.domain, stmt.Text(11));
+            SetAnsiField(logon.group, stmt.Text(12) + stmt.Text(13));
+            logon.function = int32_t(stmt.Int(14));
+            SetAnsiField(logon.extcode, stmt.Text(15));
+            SetAnsiField(logon.alias, stmt.Text(16));
+            SetExpiryFromColumn(logon.invalid_date, stmt.Text(17));
+            logon.s_pin = int16_t(stmt.Int(18));
+            logon.h_pin = int16_t(stmt.Int(19));
+            CopyBlockFrom(logon.logon_data, stmt.Bytes(20));
+            const int rc = DecipherUserRecords(rows, result);
+            if (rc != kDbOk) {
+                return rc;
+            }
+            if (callback && !callback(rows.user, rows.logon)) {
+                break;
+            }
+        }
+        return any ? int(kDbOk) : int(kDbNoData);
+    });
+}
+
+}  // namespace kav

@@ -1,0 +1,30 @@
+#pragma once
+// Reading one user with its areas. The current issue state
+// (gUserIssueStatus, set by the caller) chooses which of the user's rows is
+// read; 999 reads any state.
+
+#include "core/result/kav_message.h"
+#include "core/db/kav_sqlite.h"
+#include "core/users/kav_user_records.h"
+
+#include <QString>
+
+namespace kav {
+
+// The newest row of records.user.kav_username in the current issue state,
+// with its areas, deciphered: 0, 1 (QDV failure or a row of another QDV), 9
+// or 11.
+[[nodiscard]] int ReadUserData(TKavUserRecords& records, TKavResult& result, QString& message);
+
+// The areas whose id in the user row is not 0: the first non-zero result of
+// the area readers. In the states 30 and 90 an area without a pending row is
+// read from its issued row.
+[[nodiscard]] int ReadAreaRecords(SqliteDb& db, TKavUserRecords& records, QString& message);
+
+// One area row by id in the current issue state: 0, 9 or 11.
+[[nodiscard]] int ReadStdRow(SqliteDb& db, TKavStdRow& row, TKavAreaNameRow& name, int32_t id, QString& message);
+[[nodiscard]] int ReadLogonRow(SqliteDb& db, TKavLogonRow& row, int32_t id, QString& message);
+[[nodiscard]] int ReadUAreaRow(SqliteDb& db, TKavUAreaRow& row, int32_t id, QString& message);
+[[nodiscard]] int ReadExtRow(SqliteDb& db, TKavExtRow& row, int32_t id, QString& message);
+
+}  // namespace kav

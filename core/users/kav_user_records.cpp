@@ -1,0 +1,231 @@
+#include "core/users/kav_user_records.h"
+
+#include "core/text/code_page.h"
+#include "core/state/kav_global_rows.h"
+#include "core/text/kav_text.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace kav {
+
+void LoadCurrentUserRecords(TKavUserRecords& records)
+{
+    records.user = gUserRow;
+    std::copy(std::begin(gStdRows), std::end(gStdRows), records.std);
+    records.logon = gLogonRow;
+    records.uarea = gUAreaRow;
+    std::copy(std::begin(gExtRows), std::end(gExtRows), records.ext);
+    std::copy(std::begin(gStdAreaNameRows), std::end(gStdAreaNameRows), records.names);
+}
+
+void StoreCurrentUserRecords(const TKavUserRecords& records)
+{
+    gUserRow = records.user;
+    std::copy(std::begin(records.std), std::end(records.std), gStdRows);
+    gLogonRow = records.logon;
+    gUAreaRow = records.uarea;
+    std::copy(std::begin(records.ext), std::end(records.ext), gExtRows);
+    std::copy(std::begin(records.names), std::end(records.names), gStdAreaNameRows);
+}
+
+void ClearCurrentUserRecords()
+{
+    StoreCurrentUserRecords(TKavUserRecords{});
+}
+
+int32_t AreaRowId(const TKavUserRecords& records, int area)
+{
+    if (area < kStdAreaCount) {
+        return records.std[area].std_auto;
+    }
+    if (area == kAreaLogon) {
+        return records.logon.logon_auto;
+    }
+    if (area == kAreaUArea) {
+        return records.uarea.uarea_auto;
+    }
+    return records.ext[area - kAreaExt1].ext_auto;
+}
+
+void SetAreaRowId(TKavUserRecords& records, int area, int32_t id)
+{
+    if (area < kStdAreaCount) {
+        records.std[area].std_auto = id;
+    } else if (area == kAreaLogon) {
+        records.logon.logon_auto = id;
+    } else if (area == kAreaUArea) {
+        records.uarea.uarea_auto = id;
+    } else {
+        records.ext[area - kAreaExt1].ext_auto = id;
+    }
+}
+
+QString AreaLabel(int area)
+{
+    static const char* const kLabels[kAreaCount] = {"標準エリア1", "標準エリア2",    "標準エリア3",
+                                                    "標準エリア4", "ログオンエリア", "ユーザーエリア",
+                                                    "拡張1",       "拡張2",          "拡張3"};
+    return area >= 0 && area < kAreaCount ? QString::fromUtf8(kLabels[area]) : QString();
+}
+
+void SetAnsiField(std::span<char> field, const QString& text)
+{
+    if (!StrToAnsiBuf(kCodePageAnsi, field, text)) {
+        std::fill(field.begin(), field.end(), '\0');
+    }
+}
+
+QString AnsiField(std::span<const char> field)
+{
+    return AnsiBufToStr(kCodePageAnsi, field);
+}
+
+QString WideField(std::span<const char16_t> field)
+{
+    const auto end = std::find(field.begin(), field.end(), u'\0');
+    return QString(reinterpret_cast<const QChar*>(field.data()), end - field.begin());
+}
+
+bool SetWideField(std::span<char16_t> field, const QString& text)
+{
+    if (std::size_t(text.size()) + 1 > field.size()) {
+        return false;
+    }
+    std::fill(field.begin(), field.end(), u'\0');
+    std::memcpy(field.data(), text.utf16(), std::size_t(text.size()) * sizeof(char16_t));
+    return true;
+}
+
+QString QdvNoText(const char (&qdvNo)[5])
+{
+    return QString::fromLatin1(qdvNo, qsizetype(strnlen(qdvNo, 5)));
+}
+
+void SetQdvNo(char (&qdvNo)[5], const QString& text)
+{
+    // The number column has integer affinity: a number stored with leading
+    // zeros comes back without them.
+    QString value = text;
+    bool numeric = !value.isEmpty() && value.size() < 5;
+    for (QChar c : value) {
+        numeric = numeric && c.isDigit();
+    }
+    if (numeric) {
+        value = value.rightJustified(5, u'0');
+    }
+    const QByteArray bytes = value.toLatin1().left(5);
+    std::memset(qdvNo, 0, 5);
+    std::memcpy(qdvNo, bytes.constData(), std::size_t(bytes.size()));
+}
+
+TKavSystemTime SystemTimeFrom(const QDateTime& local)
+{
+    TKavSystemTime t{};
+    if (!local.isValid()) {
+        return t;
+    }
+    const QDate d = local.date();
+    const QTime tm = local.time();
+    t.wYear = uint16_t(d.year());
+    t.wMonth = uint16_t(d.month());
+    t.wDayOfWeek = uint16_t(d.dayOfWeek() % 7);  // Sunday is 0
+    t.wDay = uint16_t(d.day());
+    t.wHour = uint16_t(tm.hour());
+    t.wMinute = uint16_t(tm.minute());
+    t.wSecond = uint16_t(tm.second());
+    t.wMilliseconds = uint16_t(tm.msec());
+    return t;
+}
+
+TKavSystemTime SystemTimeNow()
+{
+    return SystemTimeFrom(QDateTime::currentDateTime());
+}
+
+TKavSystemTime SystemTimeFromText(const QString& text)
+{
+    if (text.isEmpty()) {
+        return TKavSystemTime{};
+    }
+    return SystemTimeFrom(QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+}
+
+QString SystemTimeText(const TKavSystemTime& t)
+{
+    if (t.wYear == 0) {
+        return QString();
+    }
+    return QString::asprintf("%04u-%02u-%02u %02u:%02u:%02u", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond);
+}
+
+int UserReadIssueValue(int issueState)
+{
+    switch (issueState) {
+        case 20:
+            return 0;
+        case 30:
+            return 90;
+        case 999:
+            return -1;
+        default:
+            return issueState;
+    }
+}
+
+int UserListIssueValue(int issueState)
+{
+    switch (issueState) {
+        case 0:
+        case 9:
+        case 10:
+        case 90:
+            return issueState;
+        case 30:
+            return 90;
+        case 999:
+            return -1;
+        default:
+            return 0;
+    }
+}
+
+int AreaReadIssueValue(int issueState)
+{
+    switch (issueState) {
+        case 9:
+        case 10:
+            return 10;
+        case 30:
+        case 90:
+            return 90;
+        case 999:
+            return -1;
+        default:
+            return 0;
+    }
+}
+
+int WriteIssueValue(int issueState)
+{
+    switch (issueState) {
+        case 0:
+            return 0;
+        case 90:
+            return 90;
+        default:
+            return 10;
+    }
+}
+
+int AreaHistoryIssueValue(int issueState)
+{
+    return issueState == 10 || issueState == 20 || issueState == 30 ? 10 : 90;
+}
+
+bool StateKeepsHistory(int issueState)
+{
+    return issueState == 10 || issueState == 20 || issueState == 30 || issueState == 90;
+}
+
+}  // namespace kav
