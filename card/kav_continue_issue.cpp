@@ -8,6 +8,7 @@
 #include "card/kav_continue_list.h"
 #include "core/current_user/kav_current_user.h"
 #include "core/result/kav_message.h"
+#include "core/state/command_codes.h"
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
 #include "core/text/kav_text.h"
@@ -17,12 +18,6 @@
 #include <cstring>
 
 namespace kav {
-namespace {
-
-constexpr int kContinueCommand = 306;
-
-}  // namespace
-
 void SetContinueIssueArea(const QString& userName, const QString& serial)
 {
     SetUserRowForOp(userName, serial);
@@ -30,7 +25,7 @@ void SetContinueIssueArea(const QString& userName, const QString& serial)
         TKavAreaSlot& slot = gUserRow.areas[area];
         GetAreaUpdateStatus(uint16_t(AreaIssueMode(slot.auto_)), slot.update, slot.status, slot.auto_);
         if (slot.update == 1) {
-            SetAreaPinsForOp(area, kContinueCommand);
+            SetAreaPinsForOp(area, cmd::kContinuousIssue);
         }
         gAreaTaskCodes[std::size_t(area)] = slot.auto_ != 0 ? kTaskIssue : kTaskNothing;
     }

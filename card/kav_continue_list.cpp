@@ -1,6 +1,7 @@
 #include "card/kav_continue_list.h"
 
 #include "core/result/kav_message.h"
+#include "core/state/command_codes.h"
 #include "core/state/kav_global.h"
 #include "core/text/kav_text.h"
 #include "core/users/kav_user_query.h"
@@ -38,7 +39,7 @@ QString AreaMark(int areaId)
 
 int AreaIssueMode(int areaId)
 {
-    return areaId != 0 ? 306 : 300;
+    return areaId != 0 ? cmd::kContinuousIssue : kTaskNothing;
 }
 
 bool GetContinueListData(const QString& searchText, TContinueDataList& list, QString& message,

@@ -10,6 +10,7 @@
 #include "card/kav_record_builders.h"
 #include "core/current_user/kav_current_user.h"
 #include "core/result/kav_message.h"
+#include "core/state/command_codes.h"
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
 #include "core/text/kav_text.h"
@@ -20,8 +21,6 @@
 
 namespace kav {
 namespace {
-
-constexpr int kReadCommand = 310;
 
 const QString kAreaPrefixes[kAreaCount] = {
     QStringLiteral("標準エリア1："),   QStringLiteral("標準エリア2："), QStringLiteral("標準エリア3："),
@@ -77,7 +76,7 @@ bool ChooseReadAreas(const AreaTicks& ticked, const PasswordBuffers& buffers, QS
         TKavAreaSlot& slot = gUserRow.areas[area];
         GetAreaUpdateStatus(kTaskRead, slot.update, slot.status, slot.auto_);
         if (slot.update == 1) {
-            SetAreaPinsForOp(area, kReadCommand);
+            SetAreaPinsForOp(area, cmd::kKeyRead);
         }
     }
     QString hex;

@@ -8,6 +8,7 @@
 #include "card/kav_record_builders.h"
 #include "core/db/kav_db_area_names.h"
 #include "core/result/kav_message.h"
+#include "core/state/command_codes.h"
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
 #include "core/text/code_page.h"
@@ -23,7 +24,6 @@ namespace {
 
 constexpr char kNoChange[] = "29991231";
 constexpr char kAtNextLogon[] = "20000101";
-constexpr int kReadCommand = 310;
 
 QString Text(const QByteArray& bytes)
 {
@@ -59,7 +59,7 @@ bool StoreLogon(const Rec& rec)
     } else if (date != kNoChange) {
         data.ownerPwForce = 1;
     }
-    if (CommandCode == kReadCommand) {
+    if (CommandCode == cmd::kKeyRead) {
         data.windowsPasswordAuto = 1;
     }
     return true;

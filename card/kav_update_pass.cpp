@@ -2,6 +2,7 @@
 
 #include "card/kav_area_commands.h"
 #include "core/current_user/kav_current_user.h"
+#include "core/state/command_codes.h"
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
 #include "core/text/kav_text.h"
@@ -26,7 +27,7 @@ bool CheckUpdatePassInput(int command, const UpdatePassInput& input, PasswordBuf
                           QString& message)
 {
     focus = PassField::None;
-    const bool issuerChange = command == 304;
+    const bool issuerChange = command == cmd::kPassChangeIssuer;
     if (input.currentIssuer.isEmpty()) {
         return Fail(PassField::CurrentIssuer,
                     issuerChange ? QStringLiteral("現在のパスワードを入力してください。")
@@ -76,7 +77,7 @@ bool SetUpdatePassTargetArea(int command, const PasswordBuffers& buffers, QStrin
     for (TKavAreaSlot& slot : gUserRow.areas) {
         slot.update = 0;
     }
-    if (command == 304) {
+    if (command == cmd::kPassChangeIssuer) {
         QString hex;
         if (!QdvCipherHex(AnsiBufToStr(932, buffers.newIssuer), hex)) {
             message = QStringLiteral("発行者パスワードの確認値を作成できませんでした。");

@@ -8,6 +8,7 @@
 #include "card/ui/card_dialog_common.h"
 #include "core/current_user/kav_current_user.h"
 #include "core/result/kav_message.h"
+#include "core/state/command_codes.h"
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
 #include "core/text/kav_text.h"
@@ -54,7 +55,7 @@ void TFormUpdatePass::showEvent(QShowEvent* event)
                        static_cast<QWidget*>(m_ui->Ed_NewSPass2)}) {
         w->setEnabled(true);
     }
-    const bool issuer = CommandCode == 304;
+    const bool issuer = CommandCode == cmd::kPassChangeIssuer;
     QString caption = issuer ? (gRemoteMode ? QStringLiteral("リモート発行者パスワード変更")
                                             : QStringLiteral("発行者パスワード変更"))
                              : (gRemoteMode ? QStringLiteral("リモート所有者パスワード変更")
