@@ -146,7 +146,7 @@ bool ResolveAreaName(const QByteArray& areaName, const QByteArray& subcode, cons
     int index = 0;
     FindAreaName(name, areaNameId, registered, index);
     if (index == 0) {
-        if (gAreaNameCount >= kMaxAreaNames) {
+        if (gAreaNameList.Count() >= kMaxAreaNames) {
             message = QStringLiteral("エリア名称をこれ以上追加できません。");
             return false;
         }

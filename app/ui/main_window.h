@@ -28,6 +28,7 @@ class KavEdit;
 class TFormInit;
 class TFormPWForce;
 class TFormVersion;
+class TFormUpdatePass;
 class UserListModel;
 class CenterDialogHook;
 
@@ -110,6 +111,16 @@ private:
     // main_window_shutdown.cpp
     void SaveOnClose();
 
+    // main_window_card.cpp: the card commands around the property dialog.
+    void SetUpCardCommands();
+    void PassChange(int16_t code);
+    void ContinueIssue();
+    void SpareCard();
+    void FindByKey();
+    void PassHChange();
+    void ShowCardStatus();
+    void KeyNameFile();
+
     const std::unique_ptr<Ui::TFormStavoMain> m_ui;
     MainOptions m_options;
     bool m_optionKeyFound = false;
@@ -133,6 +144,7 @@ private:
     bool m_cardSearch = false;        // the running search was started from the card
     bool m_keyFindBuilt = false;      // the card search arrives with the card commands
     bool m_passHChangeBuilt = false;  // as does the owner-password change
+    bool m_keyFindRunning = false;    // a card search runs: its button waits
     std::array<bool, kUserListColumnCount> m_columnFlags{};
     QString m_openDialogFolder;
     QSet<QAction*> m_built;
@@ -142,6 +154,7 @@ private:
     TFormInit* m_formInit = nullptr;
     TFormPWForce* m_formPwForce = nullptr;
     TFormVersion* m_formVersion = nullptr;
+    TFormUpdatePass* m_formUpdatePass = nullptr;
 };
 
 }  // namespace kav

@@ -85,7 +85,8 @@ bool TFormStavoMain::LoadUserList(QString& error)
 
 void TFormStavoMain::Search()
 {
-    SetCommandCode(cmd::kFind);
+    // A search started from the card keeps its command.
+    SetCommandCode(m_cardSearch ? cmd::kFindByKey : cmd::kFind);
     QString error;
     bool ok = false;
     {

@@ -8,6 +8,7 @@
 #include "core/text/code_page.h"
 #include "core/text/kav_text.h"
 #include "core/ui/kav_ui.h"
+#include "core/users/kav_area_catalogue.h"
 #include "core/ui/qt/busy_cursor.h"
 #include "ui_key_name_form.h"
 
@@ -70,8 +71,8 @@ void TFormKeyName::showEvent(QShowEvent* event)
         Recolour(i);
     }
     QStringList names;
-    for (int n = 0; n < gAreaNameCount; ++n) {
-        names << AnsiBufToStr(932, gAreaNameList[n].areaname);
+    for (int n = 0; n < gAreaNameList.Count(); ++n) {
+        names << AnsiBufToStr(932, gAreaNameList.Row(n).areaname);
     }
     m_ui->Comb_AreaName->clear();
     m_ui->Comb_AreaName->addItems(names);

@@ -4,6 +4,7 @@
 #include "core/state/kav_global_rows.h"
 #include "core/text/code_page.h"
 #include "core/ui/kav_ui.h"
+#include "core/users/kav_area_catalogue.h"
 #include "tests/card/card_sim_fixture.h"
 #include "tests/support/gui_app.h"
 
@@ -135,9 +136,10 @@ TEST_F(KeyNameFileTest, DialogWritesLoadsAndRefusesABadFileName)
 {
     GuiApp();
     ScopedRecordingUi ui;
-    gAreaNameCount = 1;
-    gAreaNameList[0] = TKavAreaNameRow{};
-    std::memcpy(gAreaNameList[0].areaname, "Office", 6);
+    TKavAreaNameRow office;
+    std::memcpy(office.areaname, "Office", 6);
+    gAreaNameList.Clear();
+    gAreaNameList.Add(office);
 
     TFormKeyName form;
     form.show();
@@ -177,7 +179,7 @@ TEST_F(KeyNameFileTest, DialogWritesLoadsAndRefusesABadFileName)
     ASSERT_EQ(ui.service.MessageTexts().size(), 1);
     EXPECT_EQ(ui.service.MessageTexts()[0], "キー名称ファイルのファイル名からエリア名称を取得できません。");
     EXPECT_EQ(combo2->count(), 2);
-    gAreaNameCount = 0;
+    gAreaNameList.Clear();
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ protected:
         ASSERT_EQ(CreateNewDB(result, version, m_message), 0) << m_message.toStdString();
         ASSERT_EQ(OpenDB(result, gDBVersion, m_message), 0) << m_message.toStdString();
         ASSERT_TRUE(LoadAreaNameList(m_message));
-        ASSERT_EQ(gAreaNameCount, 0);
+        ASSERT_EQ(gAreaNameList.Count(), 0);
     }
 
     // What the main window does before the dialog: the card's serial and names.
@@ -161,7 +161,7 @@ TEST_F(KeyReadTest, DialogReadsAnIssuedCardIntoAnEmptyDatabase)
     ASSERT_EQ(ui.service.MessageTexts().size(), 1) << ui.service.MessageTexts().join('|').toStdString();
     EXPECT_TRUE(ui.service.MessageTexts()[0].startsWith("この認証キーに発行されているログオンエリア"));
     EXPECT_EQ(form.result(), QDialog::Accepted);
-    EXPECT_EQ(gAreaNameCount, 1);  // the card's name registered with its subcode
+    EXPECT_EQ(gAreaNameList.Count(), 1);  // the card's name registered with its subcode
     EXPECT_EQ(FieldText(gStdAreaNameRows[0].areaname), "Office");
     EXPECT_EQ(FieldText(gStdAreaNameRows[0].subcode), "SUB00001");
     EXPECT_EQ(QByteArray(gStdRows[0].std_data.sharedKeys, 9), "110000000");
