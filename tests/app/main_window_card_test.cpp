@@ -18,6 +18,8 @@
 #include <gtest/gtest.h>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QAbstractItemView>
+#include <QItemSelectionModel>
 #include <QPushButton>
 
 namespace kav {
@@ -117,21 +119,22 @@ TEST_F(MainWindowCardTest, CardSearchFindsTheCardsUserAndTellsWhenNoneHoldsIt)
     EXPECT_EQ(ui.service.MessageTexts(), (QStringList{"認証キーをセットしてください。", "中止しました。"}));
 }
 
-TEST_F(MainWindowCardTest, SpareCardRefusedForAUserWithASerialAndReaderChoice)
+TEST_F(MainWindowCardTest, SpareCardOnlyForAUserWithoutSerialAndReaderChoice)
 {
     window->Search();
-    const int bob = window->UserList().IndexOf("bob");
-    ASSERT_GE(bob, 0);
     auto* view = window->findChild<QAbstractItemView*>("ListView_Users");
-    view->selectionModel()->setCurrentIndex(view->model()->index(bob, 0),
-                                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    ui.service.Clear();
-    ASSERT_EQ(KavSimClearJournal(), KAV_SIM_OK);
-    window->Item("MK_SpareCard")->trigger();
-    EXPECT_EQ(ui.service.MessageTexts(), QStringList{"既に認証キーが登録されています。"});
-    const QString journal = QString::fromUtf8(test::ReadAll(world.DeviceDir() + "/journal.log"));
-    EXPECT_FALSE(journal.contains("KavIc")) << journal.toStdString();  // the card was not touched
+    const auto select = [&](const char* name) {
+        const int row = window->UserList().IndexOf(name);
+        ASSERT_GE(row, 0);
+        view->selectionModel()->setCurrentIndex(view->model()->index(row, 0),
+                                                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    };
+    select("bob");
+    EXPECT_FALSE(window->Item("MK_SpareCard")->isEnabled());
+    select("alice");
+    EXPECT_TRUE(window->Item("MK_SpareCard")->isEnabled());
 
+    ASSERT_EQ(KavSimClearJournal(), KAV_SIM_OK);
     ASSERT_TRUE(window->Item("MO_SelectKeyDevice")->isEnabled());
     window->Item("MO_SelectKeyDevice")->trigger();
     EXPECT_TRUE(QString::fromUtf8(test::ReadAll(world.DeviceDir() + "/journal.log")).contains("KavICCardRWSelect arg=0"));
