@@ -18,9 +18,11 @@
 #include <cstring>
 
 namespace kav {
-void SetContinueIssueArea(const QString& userName, const QString& serial)
+bool SetContinueIssueArea(const QString& userName, const QString& serial, QString& message)
 {
-    SetUserRowForOp(userName, serial);
+    if (!SetUserRowForOp(userName, serial, message)) {
+        return false;
+    }
     for (int area = 0; area < kAreaCount; ++area) {
         TKavAreaSlot& slot = gUserRow.areas[area];
         GetAreaUpdateStatus(uint16_t(AreaIssueMode(slot.auto_)), slot.update, slot.status, slot.auto_);
@@ -32,6 +34,7 @@ void SetContinueIssueArea(const QString& userName, const QString& serial)
     if (!AnyAreaUpdated()) {
         gUserRow.key_status = 0;
     }
+    return true;
 }
 
 bool ContinueIssueKey(const QString& userName, QByteArrayView issuer, QByteArrayView owner, QString& serial,
@@ -62,7 +65,9 @@ bool ContinueIssueKey(const QString& userName, QByteArrayView issuer, QByteArray
         return false;
     }
     const QString cardSerial = QString::fromLatin1(serialBuffer);
-    SetContinueIssueArea(userName, cardSerial);
+    if (!SetContinueIssueArea(userName, cardSerial, message)) {
+        return false;
+    }
 
     uint8_t aborted = 0;
     TKavResult result;

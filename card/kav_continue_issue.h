@@ -16,6 +16,6 @@ namespace kav {
 
 // The areas of the run by the user's row ids (the user row prepared for the
 // command); the user's key status is 0 when no area takes part.
-void SetContinueIssueArea(const QString& userName, const QString& serial);
+[[nodiscard]] bool SetContinueIssueArea(const QString& userName, const QString& serial, QString& message);
 
 }  // namespace kav

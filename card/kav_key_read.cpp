@@ -66,7 +66,10 @@ bool CheckKeyReadInput(const KeyReadInput& input, PasswordBuffers& buffers, int&
 
 bool ChooseReadAreas(const AreaTicks& ticked, const PasswordBuffers& buffers, QString& message)
 {
-    SetUserRowForOp(AnsiBufToStr(932, gUserRow.kav_username), AnsiBufToStr(932, gUserRow.serialno));
+    if (!SetUserRowForOp(AnsiBufToStr(932, gUserRow.kav_username), AnsiBufToStr(932, gUserRow.serialno),
+                         message)) {
+        return false;
+    }
     gAreaTaskCodes.fill(0);
     for (int area = 0; area < kAreaCount; ++area) {
         if (!ticked[std::size_t(area)]) {

@@ -43,12 +43,12 @@ bool Selected(int area)
 
 // Fills the logon row from a read record of either format.
 template <typename Rec>
-bool StoreLogon(const Rec& rec)
+bool StoreLogon(const Rec& rec, QString& message)
 {
     QString expiry = FieldString(rec.expiry);
     if (!SetLogonAreaRow(kTaskRead, true, FieldString(rec.userName), FieldString(rec.tail.alias),
                          FieldString(rec.winPassword), QString(), QString(), FieldString(rec.domain),
-                         FieldString(rec.groupText), expiry, QString(), FunctionValue(rec.tail))) {
+                         FieldString(rec.groupText), expiry, QString(), FunctionValue(rec.tail), message)) {
         return false;
     }
     TKavLogonData& data = gLogonRow.logon_data;
@@ -85,7 +85,7 @@ bool KeyToRecordsFormat(bool format50, QString& message)
             }
             ok = SetStdAreaRow(kTaskRead, true, area + 1, nameId, FieldString(rec.areaName),
                                FieldString(rec.key.keyName), FieldString(rec.operatorId), FieldString(rec.expiry),
-                               flags, personal != 0);
+                               flags, personal != 0, message);
         } else if (area == AreaLogon) {
             if (format50) {
                 if (FieldText(gAreaRecords.logon50.version) != "50") {
@@ -93,9 +93,9 @@ bool KeyToRecordsFormat(bool format50, QString& message)
                         "ログオンエリアのWindowsパスワードが古いバージョンで発行されているため読み込めません。");
                     return false;
                 }
-                ok = StoreLogon(gAreaRecords.logon50);
+                ok = StoreLogon(gAreaRecords.logon50, message);
             } else {
-                ok = StoreLogon(gAreaRecords.logon40);
+                ok = StoreLogon(gAreaRecords.logon40, message);
             }
         } else if (area == AreaUArea) {
             ok = SetUserAreaRow(kTaskRead, true, QString(), message);

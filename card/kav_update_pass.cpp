@@ -72,7 +72,10 @@ bool CheckUpdatePassInput(int command, const UpdatePassInput& input, PasswordBuf
 bool SetUpdatePassTargetArea(int command, const PasswordBuffers& buffers, QString& message)
 {
     gOwnerPwForce = gOwnerPwForceNext = gLogonForcedChange = false;
-    SetUserRowForOp(AnsiBufToStr(932, gUserRow.kav_username), AnsiBufToStr(932, gUserRow.serialno));
+    if (!SetUserRowForOp(AnsiBufToStr(932, gUserRow.kav_username), AnsiBufToStr(932, gUserRow.serialno),
+                         message)) {
+        return false;
+    }
     gAreaTaskCodes.fill(kTaskNothing);
     for (TKavAreaSlot& slot : gUserRow.areas) {
         slot.update = 0;

@@ -69,8 +69,8 @@ protected:
         CommandCode = 201;
         gUserIssueStatus = 0;
         ClearCurrentUserRecords();
-        SetUserRowForOp(QString::fromUtf8(name), serial);
         QString message;
+        ASSERT_TRUE(SetUserRowForOp(QString::fromUtf8(name), serial, message));
         ASSERT_EQ(WriteCurrentUser(message), 0) << message.toStdString();
         ClearCurrentUserRecords();
     }

@@ -77,7 +77,7 @@ void CardDbTest::RegisterUser(const QString& name, const QString& logonUser)
     gUserIssueStatus = 0;
     gAreaTaskCodes.fill(300);
     gAreaTaskCodes[0] = gAreaTaskCodes[4] = 301;
-    SetUserRowForOp(name, QString());
+    ASSERT_TRUE(SetUserRowForOp(name, QString(), m_message));
     for (int area = 0; area < kAreaCount; ++area) {
         TKavAreaSlot& slot = gUserRow.areas[area];
         GetAreaUpdateStatus(gAreaTaskCodes[std::size_t(area)], slot.update, slot.status, slot.auto_);
@@ -88,10 +88,10 @@ void CardDbTest::RegisterUser(const QString& name, const QString& logonUser)
     FindAreaName(QStringLiteral("Office"), id, subcode, index);
     ASSERT_NE(index, 0);
     SetStdAreaRow(201, true, 1, id, QStringLiteral("Office"), subcode, QStringLiteral("OP01"),
-                  QStringLiteral("20301231"), QStringLiteral("110000000"), false);
+                  QStringLiteral("20301231"), QStringLiteral("110000000"), false, m_message);
     QString expiry = QStringLiteral("20301231");
     SetLogonAreaRow(201, true, logonUser, QStringLiteral("alias"), QStringLiteral("Win-pass-01"), QString(),
-                    QString(), QStringLiteral("DOM"), QStringLiteral("users"), expiry, QString(), 1);
+                    QString(), QStringLiteral("DOM"), QStringLiteral("users"), expiry, QString(), 1, m_message);
     ASSERT_EQ(WriteCurrentUser(m_message), 0) << m_message.toStdString();
     CommandCode = 0;
 }

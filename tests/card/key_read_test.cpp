@@ -66,8 +66,10 @@ protected:
         ASSERT_EQ(ReadMvqDfInf1(message), 0) << message.toStdString();
         char serial[17] = {};
         ASSERT_EQ(CheckKeyMatchesUser(serial, message), 0) << message.toStdString();
-        SetUserRowForOp(QStringLiteral("alice"), serialOverride.isEmpty() ? QString::fromLatin1(serial)
-                                                                         : QString::fromLatin1(serialOverride));
+        ASSERT_TRUE(SetUserRowForOp(QStringLiteral("alice"),
+                                    serialOverride.isEmpty() ? QString::fromLatin1(serial)
+                                                             : QString::fromLatin1(serialOverride),
+                                    message));
         ASSERT_TRUE(ReadAllAreaNames(message)) << message.toStdString();
     }
 
