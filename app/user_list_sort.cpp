@@ -1,5 +1,6 @@
 #include "app/user_list_sort.h"
 
+#include "core/text/collation_key.h"
 #include "core/text/kav_text.h"
 
 #include <algorithm>

@@ -1,5 +1,6 @@
 #include "remote/check_list_rules.h"
 
+#include "core/text/collation_key.h"
 #include "core/text/kav_text.h"
 
 #include <QByteArray>

@@ -49,7 +49,5 @@ int CompareTextLocale(QStringView a, QStringView b);
 // The sort key of the same collation: two keys compared bytewise order as
 // CompareTextLocale orders their texts (sorting many rows makes each key once).
 QByteArray CollationKeyLocale(QStringView text);
-// -1, 0 or 1: two such keys compared bytewise.
-int CompareCollationKeys(const QByteArray& a, const QByteArray& b);
 
 }  // namespace kav
