@@ -5,6 +5,7 @@
 #include <QFile>
 #include <cstdio>
 
+#include "card/kav_card_progress.h"
 #include "core/binding/kav_lib.h"
 #include "core/text/code_page.h"
 #include "core/ui/kav_ui.h"
@@ -27,6 +28,13 @@ public:
     QString ChooseFile(const kav::FileRequest&) override { return {}; }
     void OpenFolder(const QString&) override {}
     bool StartDetached(const QString&, const QStringList&) override { return false; }
+};
+
+// No window to keep alive and no wait form: progress goes nowhere.
+class SilentProgress : public kav::CardProgress {
+public:
+    void SetWaitText(const QString&) override {}
+    void PumpMessages() override {}
 };
 
 int Usage(const char* error)
@@ -85,6 +93,8 @@ int RemoteCommand(const std::vector<std::string>& args)
     QCoreApplication app(argc, argv);
     StderrUi ui;
     kav::SetUiService(&ui);
+    SilentProgress progress;
+    kav::SetCardProgress(&progress);
     for (const QString& dll : kav::KavDllNames()) {
         if (!kav::LoadKavDll(dll)) {
             return 1;
@@ -100,6 +110,7 @@ int RemoteCommand(const std::vector<std::string>& args)
         }
         std::fprintf(stderr, "kavsim: remote apply: %s\n", result.detail.toUtf8().constData());
     }
+    kav::SetCardProgress(nullptr);
     kav::SetUiService(nullptr);
     // 0 applied, 1 failed with its status file, 3 no status file written.
     return rc <= 1 ? rc : 3;
