@@ -8,8 +8,9 @@
 #include "core/state/kav_global_rows.h"
 #include "core/users/kav_user_cipher.h"
 #include "core/users/kav_user_lookup.h"
-#include "core/users/kav_user_write.h"
+#include "core/db/kav_db_counters.h"
 #include "datashift/converter_rows.h"
+#include "datashift/converter_write.h"
 
 #include <cstring>
 
@@ -179,7 +180,7 @@ int DbConversionTarget::BeginBatch(QString& message)
 int DbConversionTarget::StoreUser(const DbInfoUser& user, QString& message)
 {
     TKavUserRecords rows;
-    gUserIssueStatus = uint16_t(FillConverterRows(user, QString::fromLatin1(gQdvNo), ForcedChangeAtNextLogon(), rows));
+    const int issueState = FillConverterRows(user, QString::fromLatin1(gQdvNo), ForcedChangeAtNextLogon(), rows);
     TKavUserRecords stored;
     TKavResult result;
     if (EncipherUserRecords(rows, stored, result) != kDbOk) {
@@ -188,7 +189,23 @@ int DbConversionTarget::StoreUser(const DbInfoUser& user, QString& message)
     }
     // Each line is one item of the run's batch: a line that fails is rolled
     // back alone; the run ends the batch.
-    return RunUserWrite([&](QString& msg) { return WriteAreaRows(stored, msg); }, false, message);
+    int rc = BeginBatchItem(message);
+    if (rc == kDbOk)
+        rc = WriteConverterRows(stored, issueState, message);
+    if (rc == kDbOk)
+        rc = WriteAutoNumberRow(2, message);
+    QString itemMessage;
+    const int itemRc = EndBatchItem(rc == kDbOk, itemMessage);
+    if (rc == kDbOk && itemRc != kDbOk) {
+        rc = itemRc;
+        message = itemMessage;
+    }
+    if (rc != kDbOk && InBatchMode()) {
+        // The values the failed line took stay taken, as the counters say.
+        QString ignored;
+        (void)WriteAutoNumberRow(2, ignored);
+    }
+    return rc;
 }
 
 bool DbConversionTarget::InBatch() const
