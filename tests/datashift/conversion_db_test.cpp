@@ -179,6 +179,48 @@ TEST_F(ConverterDb, ALineWhoseWriteFailsIsRolledBackAloneAndTheOthersStay)
     EXPECT_EQ(errors.count("\r\n"), 1);
 }
 
+// Collects what Qt would print on standard error while it lives.
+class QtWarnings {
+public:
+    QtWarnings() { m_previous = qInstallMessageHandler(&QtWarnings::Collect); }
+    ~QtWarnings() { qInstallMessageHandler(m_previous); }
+    static QStringList& Texts()
+    {
+        static QStringList texts;
+        return texts;
+    }
+
+private:
+    static void Collect(QtMsgType, const QMessageLogContext&, const QString& text) { Texts() << text; }
+    QtMessageHandler m_previous = nullptr;
+};
+
+TEST_F(ConverterDb, FailureRoadsPrintNothingOnStandardError)
+{
+    QtWarnings::Texts().clear();
+    const QtWarnings warnings;
+    const QString input = Input({FullLine("", "ito")});
+    // A file where the user-area folder should be.
+    ASSERT_TRUE(QDir().mkpath(world.File("a")));
+    ASSERT_TRUE(test::WriteAll(world.File("a/UserArea Files"), "x"));
+    ExecOutcome outcome = NewDb(input, world.File("a/new.kvdb"));
+    EXPECT_EQ(outcome.error, "ユーザーエリアファイルの格納用フォルダを作成できません。");
+    // One of the extension folders after the user-area folder was made.
+    ASSERT_TRUE(QDir().mkpath(world.File("b")));
+    ASSERT_TRUE(test::WriteAll(world.File("b/Ext2 Files"), "x"));
+    outcome = NewDb(input, world.File("b/new.kvdb"));
+    EXPECT_EQ(outcome.error, "拡張エリアファイルの格納用フォルダを作成できません。");
+    EXPECT_FALSE(QDir(world.File("b/UserArea Files")).exists());
+    // A refused file, and a merge into a file that is no database.
+    ASSERT_TRUE(test::WriteAll(world.File("utf8.csv"), "\xEF\xBB\xBF" + FullLine("", "ito").toUtf8()));
+    outcome = NewDb(world.File("utf8.csv"), world.File("c.kvdb"));
+    EXPECT_FALSE(outcome.error.isEmpty());
+    ASSERT_TRUE(test::WriteAll(world.File("junk.kvdb"), QByteArray(4096, 'j')));
+    outcome = Merge(input, world.File("junk.kvdb"));
+    EXPECT_FALSE(outcome.error.isEmpty());
+    EXPECT_EQ(QtWarnings::Texts(), QStringList());
+}
+
 TEST_F(ConverterDb, MergeIntoADatabaseOfAnotherQdvIsRefused)
 {
     const QString db = world.File("new.kvdb");
