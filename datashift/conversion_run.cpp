@@ -86,16 +86,24 @@ ConversionOutcome ConvertDbInfoFile(const QString& dbInfoPath, bool newDb, Conve
             const QString line = decoded ? *decoded : DecodeLossy(raw.bytes);
             QString lineMessage;
             bool stored = false;
+            QString storeMessage;
+            if (target.BeginLine(storeMessage) != 0) {
+                runMessage = storeMessage;
+                return;
+            }
             if (raw.tooLong) {
                 lineMessage = kLineTooLong;
             } else if (!decoded) {
                 // What the file's code page cannot say would reach the database as U+FFFD.
                 lineMessage = kNotCodePage;
             } else if (ParseDbInfoLine(line, context, user, lineMessage)) {
-                QString storeMessage;
                 stored = target.StoreUser(user, storeMessage) == 0;
                 if (!stored)
                     lineMessage = kStoreFailed;
+            }
+            if (target.EndLine(stored, storeMessage) != 0 && stored) {
+                stored = false;
+                lineMessage = kStoreFailed;
             }
             if (!stored) {
                 if (!errorFile.IsOpen() && !errorFile.Open()) {

@@ -139,7 +139,11 @@ bool DbAreaNameCatalog::Add(const QString& name, const QString& subcode, QString
         message = rc == kDbNoData ? dbmsg::kAreaNameRead : dbMessage;
         return false;
     }
-    m_names.insert(FoldAsciiCase(name), entry);
+    const QString key = FoldAsciiCase(name);
+    m_names.insert(key, entry);
+    // The name belongs to the line being checked: a line that is rolled back
+    // takes it out of the database, and so out of here.
+    AtBatchRollback([this, key] { m_names.remove(key); });
     return true;
 }
 
@@ -177,6 +181,23 @@ int DbConversionTarget::BeginBatch(QString& message)
     return kDbOk;
 }
 
+int DbConversionTarget::BeginLine(QString& message)
+{
+    m_lineCounters = gAutoNumbers;
+    return BeginBatchItem(message);
+}
+
+int DbConversionTarget::EndLine(bool keep, QString& message)
+{
+    const int rc = EndBatchItem(keep, message);
+    if (!keep && gAutoNumbers != m_lineCounters && InBatchMode()) {
+        // The values a failed line took stay taken, as the counters say.
+        QString ignored;
+        (void)WriteAutoNumberRow(2, ignored);
+    }
+    return rc;
+}
+
 int DbConversionTarget::StoreUser(const DbInfoUser& user, QString& message)
 {
     TKavUserRecords rows;
@@ -187,23 +208,21 @@ int DbConversionTarget::StoreUser(const DbInfoUser& user, QString& message)
         message = ConverterDBResultText(kDbQdvFailed, result, QString());
         return kDbQdvFailed;
     }
-    // Each line is one item of the run's batch: a line that fails is rolled
-    // back alone; the run ends the batch.
-    int rc = BeginBatchItem(message);
+    // Each line is one item of the run's batch, opened by the run; a line
+    // stored without one is its own.
+    const bool ownItem = !InBatchItem();
+    int rc = ownItem ? BeginLine(message) : kDbOk;
     if (rc == kDbOk)
         rc = WriteConverterRows(stored, issueState, message);
     if (rc == kDbOk)
         rc = WriteAutoNumberRow(2, message);
-    QString itemMessage;
-    const int itemRc = EndBatchItem(rc == kDbOk, itemMessage);
-    if (rc == kDbOk && itemRc != kDbOk) {
-        rc = itemRc;
-        message = itemMessage;
-    }
-    if (rc != kDbOk && InBatchMode()) {
-        // The values the failed line took stay taken, as the counters say.
-        QString ignored;
-        (void)WriteAutoNumberRow(2, ignored);
+    if (ownItem) {
+        QString itemMessage;
+        const int itemRc = EndLine(rc == kDbOk, itemMessage);
+        if (rc == kDbOk && itemRc != kDbOk) {
+            rc = itemRc;
+            message = itemMessage;
+        }
     }
     return rc;
 }

@@ -8,6 +8,7 @@
 #include "datashift/db_info_line.h"
 
 #include <QHash>
+#include <array>
 #include <QString>
 
 namespace kav::datashift {
@@ -52,6 +53,8 @@ public:
     AreaNameCatalog& AreaNames() override { return m_catalog; }
     bool LogonFormat50() const override;
     int BeginBatch(QString& message) override;
+    int BeginLine(QString& message) override;
+    int EndLine(bool keep, QString& message) override;
     int StoreUser(const DbInfoUser& user, QString& message) override;
     bool InBatch() const override;
     int EndBatch(QString& message) override;
@@ -59,6 +62,7 @@ public:
 
 private:
     DbAreaNameCatalog m_catalog;
+    std::array<int32_t, 5> m_lineCounters{};  // gAutoNumbers when the line began
 };
 
 }  // namespace kav::datashift

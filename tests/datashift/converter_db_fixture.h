@@ -116,6 +116,16 @@ protected:
         return rows;
     }
 
+    // The database refuses the user rows that meet the condition, after their
+    // area rows were written.
+    static void RefuseUserRows(const QString& db, const QString& condition)
+    {
+        SqliteDb conn;
+        ASSERT_TRUE(conn.Open(db));
+        ASSERT_TRUE(conn.Exec("CREATE TRIGGER refuse BEFORE INSERT ON user_tbl WHEN " + condition +
+                              " BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+    }
+
     test::TempWorld world;
     ScopedRecordingUi ui;
 };
