@@ -34,6 +34,7 @@ TFormStavoMain::TFormStavoMain(QWidget* parent) : QMainWindow(parent), m_ui(std:
     m_ui->ListView_Users->setModel(m_model);
     SetUpMenus();
     SetUpCardCommands();
+    SetUpRemoteMenus();
     m_formInit = new TFormInit(this);
     m_formPwForce = new TFormPWForce(this);
     m_formVersion = new TFormVersion(this);

@@ -29,6 +29,7 @@ class TFormInit;
 class TFormPWForce;
 class TFormVersion;
 class TFormUpdatePass;
+class TFormRemoteSettings;
 class UserListModel;
 class CenterDialogHook;
 
@@ -120,6 +121,10 @@ private:
     void PassHChange();
     void ShowCardStatus();
     void KeyNameFile();
+    // main_window_remote.cpp: the status check of remote updates.
+    void SetUpRemoteMenus();
+    void OnCheckSettings();
+    void OnRemoteCheck(int16_t code);
 
     const std::unique_ptr<Ui::TFormStavoMain> m_ui;
     MainOptions m_options;
@@ -155,6 +160,7 @@ private:
     TFormPWForce* m_formPwForce = nullptr;
     TFormVersion* m_formVersion = nullptr;
     TFormUpdatePass* m_formUpdatePass = nullptr;
+    TFormRemoteSettings* m_formRemoteSettings = nullptr;
 };
 
 }  // namespace kav
