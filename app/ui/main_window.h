@@ -31,6 +31,7 @@ class TFormPWForce;
 class TFormVersion;
 class TFormLogonFile;
 class TFormLogonPass;
+class TFormRemoteSettings;
 class UserListModel;
 class CenterDialogHook;
 
@@ -119,6 +120,11 @@ private:
     // main_window_shutdown.cpp
     void SaveOnClose();
 
+    // main_window_remote.cpp: the status check of remote updates.
+    void SetUpRemoteMenus();
+    void OnCheckSettings();
+    void OnRemoteCheck(int16_t code);
+
     const std::unique_ptr<Ui::TFormStavoMain> m_ui;
     MainOptions m_options;
     bool m_optionKeyFound = false;
@@ -153,6 +159,7 @@ private:
     TFormVersion* m_formVersion = nullptr;
     QPointer<TFormLogonFile> m_formLogonFile;
     QPointer<TFormLogonPass> m_formLogonPass;
+    TFormRemoteSettings* m_formRemoteSettings = nullptr;
 };
 
 }  // namespace kav
