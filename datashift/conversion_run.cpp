@@ -1,6 +1,6 @@
 #include "datashift/conversion_run.h"
 
-#include "core/text/code_page.h"
+#include "core/text/csv_file.h"
 #include "core/text/csv_line.h"
 #include "core/state/kav_global.h"
 #include "core/result/kav_message_box.h"
@@ -16,67 +16,11 @@ namespace {
 const QString kStoreFailed = QStringLiteral("ユーザーの登録に失敗しました。");
 const QString kErrorFileFailed = QStringLiteral("エラー書き込み用ファイルのオープンに失敗しました。");
 
-bool IsLeadByte(unsigned char b)
-{
-    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-}
-
-// A line as text. Bytes that are not code page 932 become U+FFFD, which no
-// field accepts, so such a line is refused by the check of its field.
-QString DecodeLine(const QByteArray& bytes)
-{
-    if (auto text = DecodeCodePage(bytes, kCodePageAnsi))
-        return *text;
-    QString text;
-    for (qsizetype i = 0; i < bytes.size();) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        const qsizetype length = IsLeadByte(b) && i + 1 < bytes.size() ? 2 : 1;
-        if (const auto part = DecodeCodePage(bytes.mid(i, length), kCodePageAnsi)) {
-            text += *part;
-            i += length;
-        } else {
-            text += QChar(0xFFFD);
-            ++i;
-        }
-    }
-    return text;
-}
-
-// The text in code page 932; a character outside it becomes "?".
-QByteArray EncodeLossy(const QString& text)
-{
-    if (auto bytes = EncodeCodePage(text, kCodePageAnsi))
-        return *bytes;
-    QByteArray bytes;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const qsizetype length = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-        const auto part = EncodeCodePage(QStringView(text).mid(i, length), kCodePageAnsi);
-        bytes += part ? *part : QByteArray("?");
-        i += length - 1;
-    }
-    return bytes;
-}
-
 // The error line: the reason, a comma and the line as read, except the items
 // that may hold passwords.
 QByteArray ErrorLine(const QString& message, const QByteArray& raw, const QString& text)
 {
-    const QString masked = MaskCsvItems(text, kUnreadItemFirst, kUnreadItemLast);
-    QByteArray line = EncodeLossy(message);
-    line += ',';
-    line += masked == text ? raw : EncodeLossy(masked);
-    line += "\r\n";
-    return line;
-}
-
-QByteArray ReadLine(QFile& file)
-{
-    QByteArray line = file.readLine();
-    if (line.endsWith('\n'))
-        line.chop(1);
-    if (line.endsWith('\r'))
-        line.chop(1);
-    return line;
+    return ErrorFileLine(message, raw, text, kUnreadItemFirst, kUnreadItemLast);
 }
 
 }  // namespace
@@ -139,8 +83,8 @@ ConversionOutcome ConvertDbInfoFile(const QString& dbInfoPath, bool newDb, Conve
         DbInfoUser user;
         while (!input.atEnd()) {
             progress.Line();
-            const QByteArray raw = ReadLine(input);
-            const QString line = DecodeLine(raw);
+            const QByteArray raw = ReadRawLine(input);
+            const QString line = DecodeLineLossy(raw);
             QString lineMessage;
             bool stored = false;
             if (ParseDbInfoLine(line, context, user, lineMessage)) {

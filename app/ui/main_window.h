@@ -12,6 +12,7 @@
 #include <QMainWindow>
 #include <QSet>
 #include <array>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -110,6 +111,15 @@ private:
     // main_window_shutdown.cpp
     void SaveOnClose();
 
+    // main_window_csv.cpp: import, merge and the CSV exports.
+    using CsvExportWork = std::function<bool(const std::function<void(int)>& progress, QString& error)>;
+    void SetUpCsvCommands();
+    void ImportCsvCommand(int16_t code);
+    void ExportCsvCommand(int16_t code);
+    void ListExportCommand();
+    QString ChooseExportPath();
+    void RunExport(const QString& path, const CsvExportWork& work);
+
     const std::unique_ptr<Ui::TFormStavoMain> m_ui;
     MainOptions m_options;
     bool m_optionKeyFound = false;
@@ -135,6 +145,9 @@ private:
     bool m_passHChangeBuilt = false;  // as does the owner-password change
     std::array<bool, kUserListColumnCount> m_columnFlags{};
     QString m_openDialogFolder;
+    QString m_importFolder;  // folders of the last file of each CSV command
+    QString m_mergeFolder;
+    QString m_exportFolder;
     QSet<QAction*> m_built;
     std::array<QAction*, static_cast<size_t>(RowCommand::Count)> m_rowCommandItems{};
 

@@ -17,6 +17,14 @@ namespace kav {
 // is on, else a connection of its own.
 [[nodiscard]] int UpdateAreaNameTable(TKavAreaNameRow row, int mode, QString& message);
 
+// Adds a name whose absence (and, for a non-empty subcode, the subcode's) the
+// caller has already checked, and gives its new id. While batch mode is on
+// the insert runs on the batch connection inside a savepoint of its own and
+// nothing is committed: a failure takes back the name alone, and a bulk run
+// need not commit its lines or reread the catalogue for each new name.
+// Outside batch mode a connection of its own commits it. 0 or 9.
+[[nodiscard]] int AddAreaNameRow(const QString& name, const QString& subcode, int32_t& id, QString& message);
+
 // Reads every name, ordered by name, into work and calls back after each; a
 // callback returning false ends the reading with 0. 11 for an empty catalogue,
 // 9 on failure.
