@@ -7,7 +7,7 @@
 
 #include "app/export_csv.h"
 #include "app/import_run.h"
-#include "card/startup_login.h"
+#include "bench/bench_support.h"
 #include "core/binding/kav_lib.h"
 #include "core/db/kav_db_file.h"
 #include "core/state/kav_global.h"
@@ -23,7 +23,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <sys/resource.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,13 +32,6 @@ using namespace kav;
 namespace {
 
 constexpr int kAreaNames = 300;
-
-long PeakMemoryKiB()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
 
 QByteArray Line(int n)
 {
@@ -91,7 +83,7 @@ bool NewDatabase(const QString& path)
 void Report(const char* step, int lines, double seconds)
 {
     std::printf("%-7s %7d lines: %8.2f s  %9.0f lines/s  peak memory %6.1f MB\n", step, lines, seconds,
-                lines / seconds, double(PeakMemoryKiB()) / 1024.0);
+                lines / seconds, double(bench::PeakMemoryKiB()) / 1024.0);
 }
 
 bool ImportOnce(const QString& folder, int lines)
@@ -137,10 +129,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
-    qputenv("KAV_DEVICE_DIR", QFile::encodeName(dir.filePath(QStringLiteral("devices"))));
-    qputenv("KAV_REGISTRY", QFile::encodeName(dir.filePath(QStringLiteral("registry.reg"))));
-    if (KavSimInitQdv("10001") != KAV_SIM_OK || KavSimAddAdmin("ZURIV001", "bench001") != KAV_SIM_OK ||
-        !LoadKavDll(QStringLiteral("KAVQDV32.DLL")) || !RunStartupLogin("ZURIV001", "bench001").ok) {
+    if (!bench::PrepareBenchQdv(dir)) {
         std::fprintf(stderr, "the simulated QDV could not be prepared\n");
         return 1;
     }

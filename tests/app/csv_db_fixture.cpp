@@ -34,13 +34,7 @@ void CsvDbTest::UseNewDatabase(const QString& name)
     ASSERT_TRUE(QDir().mkpath(m_world.File("db")));
     gDBPath = m_world.File("db/" + name);
     gDataFolder = m_world.File("db");
-    TKavResult result;
-    TKavVersionRow version;
-    version.major = 1;
-    version.release = 1;
-    std::strcpy(version.version_data.logonFormat, "40");
-    ASSERT_EQ(CreateNewDB(result, version, m_message), 0) << m_message.toStdString();
-    ASSERT_EQ(OpenDB(result, gDBVersion, m_message), 0) << m_message.toStdString();
+    ASSERT_TRUE(CreateAndOpenDatabase(gDBVersion, m_message, "40")) << m_message.toStdString();
     ASSERT_TRUE(LoadAreaNameList(m_message));
     ClearCurrentUserRecords();
 }

@@ -44,17 +44,7 @@ protected:
             platform::Registry().CreateKey("SOFTWARE\\Tavrenne\\Kav Keydesk\\Options", platform::kKeyWrite, &key));
         ASSERT_TRUE(key.WriteString("DBFile", world.File("db/csv.kvdb")));
         window = std::make_unique<TFormStavoMain>();
-        test::WhenModal([](QWidget* init) {
-            init->findChild<QPushButton*>("Btn_OK")->click();
-            test::WhenModal([](QWidget* pwForce) { pwForce->findChild<QPushButton*>("Btn_OK")->click(); });
-        });
-        window->show();
-        QElapsedTimer timer;
-        timer.start();
-        while ((!window->DatabaseOpen() || QApplication::activeModalWidget()) && timer.elapsed() < 20000) {
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
-        ASSERT_TRUE(window->DatabaseOpen());
+        ASSERT_TRUE(test::ShowOnNewDatabase(*window));
         ui.service.Clear();
     }
     void TearDown() override

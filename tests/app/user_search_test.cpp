@@ -33,17 +33,7 @@ protected:
         ASSERT_TRUE(key.WriteString("DBFile", world.File("db/search.kvdb")));
         ASSERT_TRUE(key.WriteDword("ShowUserCount", 3));
         window = std::make_unique<TFormStavoMain>();
-        test::WhenModal([](QWidget* init) {
-            init->findChild<QPushButton*>("Btn_OK")->click();
-            test::WhenModal([](QWidget* pwForce) { pwForce->findChild<QPushButton*>("Btn_OK")->click(); });
-        });
-        window->show();
-        QElapsedTimer timer;
-        timer.start();
-        while ((!window->DatabaseOpen() || QApplication::activeModalWidget()) && timer.elapsed() < 20000) {
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
-        ASSERT_TRUE(window->DatabaseOpen());
+        ASSERT_TRUE(test::ShowOnNewDatabase(*window));
         for (const char* name : {"abc", "abd", "a_b1", "axb", "zzz"}) {
             AddUser(name);
         }
