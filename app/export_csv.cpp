@@ -1,5 +1,6 @@
 #include "app/export_csv.h"
 
+#include "core/state/command_codes.h"
 #include "core/state/kav_global.h"
 #include "core/text/csv_file.h"
 #include "core/text/csv_line.h"
@@ -111,7 +112,7 @@ bool ExportCsvFile(int16_t code, const QString& path, const ExportProgress& prog
 {
     ExportFile file(path);
     TKavUserRow filter;
-    filter.key_status = int16_t(code == 106 ? kListIssuedUsers : kListAllUsers);
+    filter.key_status = int16_t(code == cmd::kCsvIssued ? kListIssuedUsers : kListAllUsers);
     gUserIssueStatus = 999;
     int lines = 0;
     TKavResult result;
@@ -119,7 +120,7 @@ bool ExportCsvFile(int16_t code, const QString& path, const ExportProgress& prog
     const int rc = QueryUserList(
         filter,
         [&](const TKavUserRecords& rows) {
-            if (const auto items = MergeLineItems(rows, code == 107)) {
+            if (const auto items = MergeLineItems(rows, code == cmd::kCsvAll)) {
                 file.AddLine(*items);
                 if (progress)
                     progress(++lines);

@@ -2,6 +2,8 @@
 
 #include "core/db/kav_db_area_names.h"
 #include "core/db/kav_db_connection.h"
+#include "core/state/command_codes.h"
+#include "core/state/kav_clock.h"
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
 #include "core/text/code_page.h"
@@ -20,9 +22,6 @@
 namespace kav {
 
 namespace {
-
-constexpr uint16_t kTaskNone = 300;
-constexpr uint16_t kTaskIssue = 301;
 
 bool Fail(QString& sErr, const QString& text)
 {
@@ -76,7 +75,7 @@ bool IsExtensionText(QStringView text)
 
 bool RemoteListCode(int16_t code)
 {
-    return code == 210 || code == 307;
+    return code == cmd::kRemoteCsvIssue || code == cmd::kContinuousUpdate;
 }
 
 // Marks area (0..8) as issued by this line and gives its slot.
@@ -96,7 +95,7 @@ bool FindOrAddAreaName(ImportContext& context, const QString& name, const QStrin
     FindAreaName(name, id, registered, index);
     if (index > 0)
         return true;
-    if (gAreaNameCount >= kMaxImportAreaNames)
+    if (gAreaNameList.Count() >= kMaxImportAreaNames)
         return Fail(sErr, QStringLiteral("エリア名称をこれ以上追加できません。"));
     if (!subcode.isEmpty() && context.subcodes.Contains(subcode)) {
         GetDBResultText(kDbSubcodeInUse, QString(), dbmsg::kSubcodeInUse.arg(subcode), sErr);
@@ -112,7 +111,7 @@ bool FindOrAddAreaName(ImportContext& context, const QString& name, const QStrin
     row.areaname_auto = id;
     (void)StrToAnsiBuf(kCodePageAnsi, row.areaname, name);
     (void)StrToAnsiBuf(kCodePageAnsi, row.subcode, subcode);
-    (void)AddAreaNameEntry(row);
+    (void)gAreaNameList.Add(row);
     if (!subcode.isEmpty())
         context.subcodes.Add(subcode);
     registered = subcode;
@@ -152,11 +151,11 @@ ImportContext MakeImportContext(int16_t code, const QString& csvPath)
 {
     ImportContext context;
     context.code = code;
-    context.today = QDate::currentDate();
+    context.today = CurrentDate();
     context.logonFormat50 = std::strcmp(gDBVersion.version_data.logonFormat, "50") == 0;
     context.baseFolder = csvPath.isEmpty() ? QString() : QFileInfo(csvPath).absolutePath();
-    for (int i = 0; i < gAreaNameCount; ++i) {
-        const QString subcode = AnsiField(gAreaNameList[i].subcode);
+    for (int i = 0; i < gAreaNameList.Count(); ++i) {
+        const QString subcode = AnsiField(gAreaNameList.Row(i).subcode);
         if (!subcode.isEmpty())
             context.subcodes.Add(subcode);
     }
@@ -167,7 +166,7 @@ void BeginImportLine(ImportContext& context)
 {
     ClearCurrentUserRecords();
     gUserRowSaved = TKavUserRow{};
-    gAreaTaskCodes.fill(kTaskNone);
+    gAreaTaskCodes.fill(kTaskNothing);
     gWinPassAuto = false;
     gOwnerPwForce = false;
     gOwnerPwForceNext = false;
@@ -201,7 +200,7 @@ bool SetImportSerial(ImportContext& context, const QString& serial, QString& sEr
         return Fail(sErr, UnicodeCharMessage(QStringLiteral("シリアル番号")));
     if (bytes->size() != 16)
         return Fail(sErr, QStringLiteral("シリアル番号の桁数が不正です。"));
-    if (context.code == 208 && context.serials.Contains(text))
+    if (context.code == cmd::kUserMerge && context.serials.Contains(text))
         return Fail(sErr, QStringLiteral("既に同じシリアル番号が登録されています。"));
     SetAnsiField(gUserRow.serialno, text);
     SetAnsiField(gUserRow.user_data.serialno, text);
@@ -250,7 +249,7 @@ bool SetImportStd(ImportContext& context, int areaNo, const QStringList& items, 
     if (!InCodePage(operatorId))
         return Fail(sErr, UnicodeCharMessage(QStringLiteral("標準エリアのオペレータID")));
     QDate expiryDate;
-    if (!IsYmdDateText(expiry, &expiryDate) || (context.code == 206 && expiryDate < context.today))
+    if (!IsYmdDateText(expiry, &expiryDate) || (context.code == cmd::kUserImport && expiryDate < context.today))
         return Fail(sErr, Numbered("標準エリア%1 有効期限が入力されていないか不正な値です。", areaNo));
     if (CharLength(keys) != 9)
         return Fail(sErr, Numbered("標準エリア%1 共有キーが入力されていないか桁数が不正です。", areaNo));
@@ -303,7 +302,7 @@ bool SetImportLogon(ImportContext& context, const QStringList& items, QString& s
         return Fail(sErr, QStringLiteral("別名に \\ / : , ; * ? \" < > | を含める事はできません。"));
     QString expiry = item[4];
     QDate expiryDate;
-    if (!IsYmdDateText(expiry, &expiryDate) || (context.code == 206 && expiryDate < context.today))
+    if (!IsYmdDateText(expiry, &expiryDate) || (context.code == cmd::kUserImport && expiryDate < context.today))
         return Fail(sErr, QStringLiteral("ログオンエリア 有効期限が入力されていないか不正な値です。"));
     const QString& extCode = item[5];
     if (HasFullWidth(extCode))
@@ -415,7 +414,7 @@ bool SetImportFingerprint(ImportContext& context, const QString& item, QString& 
     if (!ok || (flag != 0 && flag != 1))
         return Fail(sErr, QStringLiteral("指紋センサー認証の使用フラグに無効な値が設定されています。"));
     gUserRow.user_data.fingerprint = int16_t(flag);
-    if (flag == 1 && context.code == 208)
+    if (flag == 1 && context.code == cmd::kUserMerge)
         gUserRow.user_data.cardKind = 2;
     return true;
 }

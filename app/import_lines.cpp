@@ -1,5 +1,6 @@
 #include "app/import_lines.h"
 
+#include "core/state/command_codes.h"
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
 #include "core/text/csv_line.h"
@@ -54,8 +55,9 @@ bool ParseLine(ImportContext& context, QStringView line, bool merge, QString& sE
 
 PasswordItems PasswordItemsOf(int16_t code, int itemCount)
 {
-    const int expected = code == 208 ? kMergeLineItemCount : kImportLineItemCount;
-    const int item = kImportPasswordItem + (code == 208 ? 1 : 0);
+    const bool merge = code == cmd::kUserMerge;
+    const int expected = merge ? kMergeLineItemCount : kImportLineItemCount;
+    const int item = kImportPasswordItem + (merge ? 1 : 0);
     if (itemCount == expected)
         return {item, item};
     return {kImportPasswordItem, kImportPasswordItem + 1};

@@ -4,8 +4,8 @@
 #include "core/current_user/kav_current_user.h"
 #include "core/db/kav_db_connection.h"
 #include "core/result/kav_message_box.h"
+#include "core/state/command_codes.h"
 #include "core/state/kav_global.h"
-#include "core/state/kav_global_rows.h"
 #include "core/text/csv_file.h"
 #include "core/text/csv_line.h"
 #include "core/text/text_encoding.h"
@@ -108,7 +108,7 @@ ImportOutcome ImportUserFile(int16_t code, const QString& csvPath, const QDate& 
     ErrorFile errors(ImportErrorFilePath(csvPath));
     ImportContext context = MakeImportContext(code, csvPath);
     context.today = today;
-    const int namesBefore = gAreaNameCount;
+    const int namesBefore = gAreaNameList.Count();
     progress.Begin();
 
     QString runMessage;
@@ -121,7 +121,7 @@ ImportOutcome ImportUserFile(int16_t code, const QString& csvPath, const QDate& 
             const QByteArray raw = ReadRawLine(input);
             const QString line = DecodeLineLossy(raw);
             QString message;
-            bool stored = code == 208 ? ParseMergeLine(context, line, message) : ParseImportLine(context, line, message);
+            bool stored = code == cmd::kUserMerge ? ParseMergeLine(context, line, message) : ParseImportLine(context, line, message);
             if (stored) {
                 QString dbMessage;
                 stored = WriteCurrentUser(dbMessage) == kDbOk;
@@ -164,7 +164,7 @@ ImportOutcome ImportUserFile(int16_t code, const QString& csvPath, const QDate& 
     // New area names were appended to the catalogue as they came; read it
     // again once, in name order, and without names a failed commit lost.
     QString catalogueMessage;
-    if (gAreaNameCount != namesBefore && !LoadAreaNameList(catalogueMessage))
+    if (gAreaNameList.Count() != namesBefore && !LoadAreaNameList(catalogueMessage))
         ShowError(kTitle, catalogueMessage);
     progress.End();
     return outcome;

@@ -5,6 +5,7 @@
 #include "app/import_run.h"
 #include "app/ui/main_window.h"
 #include "core/result/kav_message_box.h"
+#include "core/state/kav_clock.h"
 #include "core/state/kav_global.h"
 #include "core/ui/kav_ui.h"
 #include "core/ui/qt/busy_cursor.h"
@@ -94,7 +95,7 @@ void TFormStavoMain::ImportCsvCommand(int16_t code)
     {
         const auto busy = BusyCursor();
         WindowRun run(this, m_panel1, QStringLiteral("処理中です..."), QStringLiteral("件読み込み中..."));
-        ok = ImportUserFile(code, path, QDate::currentDate(), run).ok;
+        ok = ImportUserFile(code, path, CurrentDate(), run).ok;
         RefreshAfterCommand();
     }
     if (ok) {

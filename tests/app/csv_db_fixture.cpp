@@ -49,7 +49,7 @@ void CsvDbTest::TearDown()
     CommandCode = 0;
     gUserIssueStatus = 0;
     ClearCurrentUserRecords();
-    gAreaNameCount = 0;
+    gAreaNameList.Clear();
     gDBPath.clear();
     gDataFolder.clear();
 }
