@@ -114,6 +114,14 @@ bool FindOrAddAreaName(ImportContext& context, const QString& name, const QStrin
     (void)gAreaNameList.Add(row);
     if (!subcode.isEmpty())
         context.subcodes.Add(subcode);
+    // The name belongs to the line being checked: a line that is rolled back
+    // takes it out of the database, and so out of memory.
+    AtBatchRollback([&context, subcode] {
+        if (!subcode.isEmpty())
+            context.subcodes.Remove(subcode);
+        QString ignored;
+        (void)LoadAreaNameList(ignored);
+    });
     registered = subcode;
     return true;
 }
@@ -188,8 +196,8 @@ bool SetImportUserBase(ImportContext& context, const QString& userName, QString&
     }
     if (HasRefusedNameChar(name))
         return Fail(sErr, QStringLiteral("Kavユーザー名に \\ / : , ; * ? \" < > | を含める事はできません。"));
-    SetUserRowForOp(name, QString());
-    return true;
+    QString message;
+    return SetUserRowForOp(name, QString(), message) || Fail(sErr, message);
 }
 
 bool SetImportSerial(ImportContext& context, const QString& serial, QString& sErr)
@@ -264,8 +272,10 @@ bool SetImportStd(ImportContext& context, int areaNo, const QStringList& items, 
 
     context.lineStdNames[size_t(areaNo - 1)] = name;
     UseArea(areaNo - 1);
-    (void)SetStdAreaRow(kTaskIssue, true, areaNo, nameId, name, subcode, operatorId, expiry, keys, personal == u"1");
-    return true;
+    QString message;
+    SetStdAreaRow(kTaskIssue, true, areaNo, nameId, name, subcode, operatorId, expiry, keys, personal == u"1",
+                  message);
+    return message.isEmpty() || Fail(sErr, message);
 }
 
 bool SetImportLogon(ImportContext& context, const QStringList& items, QString& sErr)
@@ -371,9 +381,10 @@ bool SetImportLogon(ImportContext& context, const QStringList& items, QString& s
     gOwnerPwForce = forced != u"0";
     gOwnerPwForceNext = forced == u"2";
     UseArea(kAreaLogon);
-    (void)SetLogonAreaRow(kTaskIssue, true, userName, alias, gWinPassAuto ? QString() : password, item[1], item[2],
-                          domain, groupText, expiry, extCode, flags);
-    return true;
+    QString message;
+    SetLogonAreaRow(kTaskIssue, true, userName, alias, gWinPassAuto ? QString() : password, item[1], item[2], domain,
+                    groupText, expiry, extCode, flags, message);
+    return message.isEmpty() || Fail(sErr, message);
 }
 
 bool SetImportUArea(ImportContext& context, const QString& item, QString& sErr)

@@ -12,6 +12,10 @@
 //     BeginImportLine(context);
 //     SetImportUserBase(context, name, err) && SetImportStd(context, 1, items, err) && ...
 // then write the user (WriteCurrentUser) and, when stored, AcceptImportUser.
+// Inside a batch, hold the line as one batch item (BeginBatchItem before the
+// checks, EndBatchItem after the write): an area name a line adds belongs to
+// it and goes with it, in the database and here, when the line is rolled back.
+// The context must then outlive the batch.
 
 #include "core/text/latin_fold.h"
 

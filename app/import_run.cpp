@@ -25,6 +25,7 @@ namespace {
 constexpr int kImportCacheKiB = 64 * 1024;
 
 const QString kTitle = QString::fromLatin1(kKeydeskTitle);
+const QString kStoreFailed = QStringLiteral("ユーザーの登録に失敗しました。");
 
 // The error file, created at the first refused line.
 class ErrorFile {
@@ -120,13 +121,25 @@ ImportOutcome ImportUserFile(int16_t code, const QString& csvPath, const QDate& 
             progress.Line(++count);
             const QByteArray raw = ReadRawLine(input);
             const QString line = DecodeLineLossy(raw);
+            // The line is one item of the batch: its area names, rows and ids
+            // are kept or rolled back together.
             QString message;
-            bool stored = code == cmd::kUserMerge ? ParseMergeLine(context, line, message) : ParseImportLine(context, line, message);
+            if (BeginBatchItem(message) != kDbOk) {
+                ShowError(kTitle, message);
+                break;
+            }
+            bool stored = code == cmd::kUserMerge ? ParseMergeLine(context, line, message)
+                                                  : ParseImportLine(context, line, message);
             if (stored) {
                 QString dbMessage;
                 stored = WriteCurrentUser(dbMessage) == kDbOk;
                 if (!stored)
-                    message = QStringLiteral("ユーザーの登録に失敗しました。");
+                    message = kStoreFailed;
+            }
+            QString itemMessage;
+            if (EndBatchItem(stored, itemMessage) != kDbOk && stored) {
+                stored = false;
+                message = kStoreFailed;
             }
             if (stored) {
                 AcceptImportUser(context);

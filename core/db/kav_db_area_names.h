@@ -19,11 +19,11 @@ namespace kav {
 [[nodiscard]] int UpdateAreaNameTable(TKavAreaNameRow row, int mode, QString& message);
 
 // Adds a name whose absence (and, for a non-empty subcode, the subcode's) the
-// caller has already checked, and gives its new id. While batch mode is on
-// the insert runs on the batch connection inside a savepoint of its own and
-// nothing is committed: a failure takes back the name alone, and a bulk run
-// need not commit its lines or reread the catalogue for each new name.
-// Outside batch mode a connection of its own commits it. 0 or 9.
+// caller has already checked, and gives its new id, without the table scans
+// of mode 1 (a bulk run checks by hash). In batch mode the name belongs to the
+// open line like UpdateAreaNameTable's, inside a savepoint of its own so that a
+// failing insert takes back nothing else; outside batch mode a connection of
+// its own commits it. 0 or 9.
 [[nodiscard]] int AddAreaNameRow(const QString& name, const QString& subcode, int32_t& id, QString& message);
 
 // Reads every name, ordered by name, into work and calls back after each; a

@@ -22,6 +22,7 @@ public:
     void Add(QStringView name) { m_names.insert(FoldLatinCase(name)); }
     [[nodiscard]] bool Contains(QStringView name) const { return m_names.contains(FoldLatinCase(name)); }
     [[nodiscard]] qsizetype Size() const { return m_names.size(); }
+    void Remove(QStringView name) { m_names.remove(FoldLatinCase(name)); }
     void Reserve(qsizetype count) { m_names.reserve(count); }
     void Clear() { m_names.clear(); }
 

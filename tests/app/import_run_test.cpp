@@ -110,23 +110,28 @@ TEST_F(ImportRunTest, LineRefusedByTheDatabaseIsRolledBackAlone)
         ASSERT_TRUE(conn.Exec("CREATE TRIGGER refuse BEFORE INSERT ON user_tbl WHEN NEW.kav_username='fail' "
                               "BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
     }
-    const QString path = WriteCsv("users.csv", {JoinCsvItems(ImportItems({{0, "kato"}})),
-                                                JoinCsvItems(ImportItems({{0, "fail"}, {1, "NEWAREA"}, {2, ""}})),
-                                                JoinCsvItems(ImportItems({{0, "sato"}}))});
+    const QString path = WriteCsv(
+        "users.csv", {JoinCsvItems(ImportItems({{0, "kato"}})),
+                      JoinCsvItems(ImportItems({{0, "fail"}, {1, "NEWAREA"}, {2, "SC9"}})),
+                      JoinCsvItems(ImportItems({{0, "late"}, {1, "LOST"}, {2, "SC8"}, {29, "2000"}})),
+                      JoinCsvItems(ImportItems({{0, "sato"}, {7, "AREA9"}, {8, "SC9"}, {9, "OP"}, {10, "20991231"},
+                                                {11, "000000001"}, {12, "1"}}))});
     m_ui.service.PushAnswer(MsgNo);
     const ImportOutcome outcome = Run(206, path);
     EXPECT_TRUE(outcome.ok);
     EXPECT_EQ(outcome.stored, 2);
     const QStringList errors = ErrorLines("users.csv");
-    ASSERT_EQ(errors.size(), 1);
+    ASSERT_EQ(errors.size(), 2);
     EXPECT_TRUE(errors[0].startsWith("ユーザーの登録に失敗しました。,fail,"));
+    EXPECT_TRUE(errors[1].startsWith("ログオンエリア 有効期限が入力されていないか不正な値です。,late,"));
     EXPECT_FALSE(errors[0].contains("Secret#1"));
     EXPECT_EQ(Column("SELECT kav_username FROM user_tbl ORDER BY kav_username"), QStringList({"kato", "sato"}));
-    // The refused user's area rows went with it; its new area name was
-    // registered by the check before the write, as a refused line's names are.
-    EXPECT_EQ(Value("SELECT COUNT(*) FROM std_tbl"), 2);
+    // A refused line leaves nothing: not its area rows, not the area names
+    // its check added; their subcodes are free for the lines after it.
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM std_tbl"), 3);
     EXPECT_EQ(Value("SELECT COUNT(*) FROM logon_tbl"), 2);
-    EXPECT_EQ(Value("SELECT COUNT(*) FROM areaname_tbl WHERE areaname='NEWAREA'"), 1);
+    EXPECT_EQ(Column("SELECT areaname||'/'||subcode FROM areaname_tbl ORDER BY areaname"),
+              QStringList({"AREA1/SC1", "AREA9/SC9"}));
 }
 
 TEST_F(ImportRunTest, FilesRefusedBeforeAnyLine)
