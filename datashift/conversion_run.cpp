@@ -1,11 +1,12 @@
 #include "datashift/conversion_run.h"
 
-#include "core/text/csv_file.h"
-#include "core/text/csv_line.h"
+#include "core/text/code_page.h"
 #include "core/state/kav_global.h"
 #include "core/result/kav_message_box.h"
 #include "core/text/text_encoding.h"
+#include "datashift/error_file.h"
 #include "datashift/input_checks.h"
+#include "datashift/line_reader.h"
 
 #include <QFile>
 
@@ -16,12 +17,9 @@ namespace {
 const QString kStoreFailed = QStringLiteral("ユーザーの登録に失敗しました。");
 const QString kErrorFileFailed = QStringLiteral("エラー書き込み用ファイルのオープンに失敗しました。");
 
-// The error line: the reason, a comma and the line as read, except the items
-// that may hold passwords.
-QByteArray ErrorLine(const QString& message, const QByteArray& raw, const QString& text)
-{
-    return ErrorFileLine(message, raw, text, kUnreadItemFirst, kUnreadItemLast);
-}
+// Refusals of a line before its items are looked at.
+const QString kLineTooLong = QStringLiteral("行の長さが上限を超えています");
+const QString kNotCodePage = QStringLiteral("DB情報ファイルの行にUnicode文字が含まれているため登録できません。");
 
 }  // namespace
 
@@ -66,7 +64,7 @@ ConversionOutcome ConvertDbInfoFile(const QString& dbInfoPath, bool newDb, Conve
         return outcome;
     }
     const QString errorPath = ErrorFilePath(dbInfoPath);
-    QFile errorFile(errorPath);
+    ErrorFile errorFile(errorPath);
 
     NameSet userNames;
     NameSet serials;
@@ -81,10 +79,11 @@ ConversionOutcome ConvertDbInfoFile(const QString& dbInfoPath, bool newDb, Conve
             return;
         DbInfoContext context{userNames, serials, target.AreaNames(), target.LogonFormat50()};
         DbInfoUser user;
-        while (!input.atEnd()) {
+        RawLine raw;
+        while (ReadRawLine(input, raw)) {
             progress.Line();
-            const QByteArray raw = ReadRawLine(input);
-            const QString line = DecodeLineLossy(raw);
+            const std::optional<QString> decoded = DecodeCodePage(raw.bytes, kCodePageAnsi);
+            const QString line = decoded ? *decoded : DecodeLossy(raw.bytes);
             QString lineMessage;
             bool stored = false;
             QString storeMessage;
@@ -92,7 +91,12 @@ ConversionOutcome ConvertDbInfoFile(const QString& dbInfoPath, bool newDb, Conve
                 runMessage = storeMessage;
                 return;
             }
-            if (ParseDbInfoLine(line, context, user, lineMessage)) {
+            if (raw.tooLong) {
+                lineMessage = kLineTooLong;
+            } else if (!decoded) {
+                // What the file's code page cannot say would reach the database as U+FFFD.
+                lineMessage = kNotCodePage;
+            } else if (ParseDbInfoLine(line, context, user, lineMessage)) {
                 stored = target.StoreUser(user, storeMessage) == 0;
                 if (!stored)
                     lineMessage = kStoreFailed;
@@ -102,12 +106,11 @@ ConversionOutcome ConvertDbInfoFile(const QString& dbInfoPath, bool newDb, Conve
                 lineMessage = kStoreFailed;
             }
             if (!stored) {
-                if (!errorFile.isOpen() && !errorFile.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+                if (!errorFile.IsOpen() && !errorFile.Open()) {
                     runMessage = kErrorFileFailed;
                     return;
                 }
-                const QByteArray errorLine = ErrorLine(lineMessage, raw, line);
-                if (errorFile.write(errorLine) != errorLine.size()) {
+                if (!errorFile.Write(ErrorLine(lineMessage, raw.bytes, line, raw.tooLong))) {
                     runMessage = kErrorFileFailed;
                     return;
                 }
@@ -125,8 +128,8 @@ ConversionOutcome ConvertDbInfoFile(const QString& dbInfoPath, bool newDb, Conve
 
     progress.End();
     const QString title = QString::fromUtf8(kDbConverterTitle);
-    if (errorFile.isOpen()) {
-        errorFile.close();
+    if (errorFile.IsOpen()) {
+        errorFile.Close();
         const QString question = QStringLiteral("読み込みに失敗したデータをログファイルに出力しました。\r\n\r\n") +
                                  errorPath + QStringLiteral("\r\n\r\n") +
                                  QStringLiteral("ファイルの場所を表示しますか？");
