@@ -29,6 +29,7 @@ class KavEdit;
 class TFormInit;
 class TFormPWForce;
 class TFormVersion;
+class TFormRemoteSettings;
 class UserListModel;
 class CenterDialogHook;
 
@@ -120,6 +121,11 @@ private:
     QString ChooseExportPath();
     void RunExport(const QString& path, const CsvExportWork& work);
 
+    // main_window_remote.cpp: the status check of remote updates.
+    void SetUpRemoteMenus();
+    void OnCheckSettings();
+    void OnRemoteCheck(int16_t code);
+
     const std::unique_ptr<Ui::TFormStavoMain> m_ui;
     MainOptions m_options;
     bool m_optionKeyFound = false;
@@ -155,6 +161,7 @@ private:
     TFormInit* m_formInit = nullptr;
     TFormPWForce* m_formPwForce = nullptr;
     TFormVersion* m_formVersion = nullptr;
+    TFormRemoteSettings* m_formRemoteSettings = nullptr;
 };
 
 }  // namespace kav
