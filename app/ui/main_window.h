@@ -10,6 +10,7 @@
 #include "app/user_list_sort.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QSet>
 #include <array>
 #include <functional>
@@ -29,6 +30,8 @@ class KavEdit;
 class TFormInit;
 class TFormPWForce;
 class TFormVersion;
+class TFormLogonFile;
+class TFormLogonPass;
 class TFormRemoteSettings;
 class UserListModel;
 class CenterDialogHook;
@@ -109,6 +112,12 @@ private:
     void SetCommandCode(int16_t code);
     QString CurrentUserName() const;
 
+    // main_window_logon.cpp: logon registration files (103), emergency codes (104).
+    void SetUpLogonCommands();
+    void MF_LogonFileClick();
+    void MF_LogonPassClick();
+    void LogonPassFormShow();
+
     // main_window_shutdown.cpp
     void SaveOnClose();
 
@@ -161,6 +170,8 @@ private:
     TFormInit* m_formInit = nullptr;
     TFormPWForce* m_formPwForce = nullptr;
     TFormVersion* m_formVersion = nullptr;
+    QPointer<TFormLogonFile> m_formLogonFile;
+    QPointer<TFormLogonPass> m_formLogonPass;
     TFormRemoteSettings* m_formRemoteSettings = nullptr;
 };
 
