@@ -4,6 +4,7 @@
 // user. Split by feature over main_window_*.cpp.
 
 #include "app/command_codes.h"
+#include "app/command_road.h"
 #include "app/main_options.h"
 #include "app/menu_rules.h"
 #include "app/user_list_data.h"
@@ -12,6 +13,7 @@
 #include <QMainWindow>
 #include <QSet>
 #include <array>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -56,7 +58,15 @@ public:
     // Command 101: store the column choice, then choose and open another database.
     void ChangeDatabase();
 
-    // Command road of the menu commands (the later commands plug in here).
+    // The road of a command handler: sets CommandCode, prepares (false: ends),
+    // checks (false: refreshes, ends), runs afterCheck when given (false:
+    // refreshes, ends), runs `show` (the command's dialog, shown modally),
+    // makes the main window the message owner again and refreshes the list.
+    // True when `show` ran. The steps one by one are below.
+    bool RunCommandRoad(int16_t code, const std::function<void()>& show,
+                        const std::function<bool()>& afterCheck = {});
+    // The selected row as the road sees it.
+    RoadSelection Selection() const;
     [[nodiscard]] bool PrepareCommand();
     [[nodiscard]] bool CheckBeforeCommand();
     void RefreshAfterCommand();
