@@ -117,6 +117,19 @@ private:
     void SetCommandCode(int16_t code);
     QString CurrentUserName() const;
 
+    // main_window_property.cpp: the commands of the property dialog.
+    void SetUpPropertyCommands();
+    void ShowPropertyForm();
+    void MU_UserNewClick();
+    void MU_UpdateClick();
+    void MU_ShowClick();
+    void MU_CopyClick();
+    void MK_IssueClick();
+    void MK_InvalidClick();
+    void MK_WriteToKeyClick();
+    void ListView_UsersDblClick();
+    [[nodiscard]] bool FingerprintCardMissing(bool remote);
+
     // main_window_shutdown.cpp
     void SaveOnClose();
 
