@@ -21,7 +21,7 @@ const QString kNameChars = QStringLiteral(" \\ / : , ; * ? \" < > | を含める
 
 bool NotCardTask(uint16_t code, bool issued)
 {
-    return code != task::kNone && code != task::kDelete && !(code == task::kIssue && issued);
+    return code != kTaskNothing && code != kTaskDelete && !(code == kTaskIssue && issued);
 }
 
 // The card is one that carries fingerprints, or no card was read while the
@@ -71,11 +71,11 @@ CheckOutcome CheckUserInput(PropertyInput& in, CheckedPasswords& passwords)
     bool updating = false;
     bool issuing = false;
     for (uint16_t code : in.tasks) {
-        if (code == task::kDelete) {
+        if (code == kTaskDelete) {
             deleting = true;
-        } else if (code == task::kUpdate || code == task::kPasswords) {
+        } else if (code == kTaskUpdate || code == kTaskOwnerPassword) {
             updating = true;
-        } else if (code != task::kNone) {
+        } else if (code != kTaskNothing) {
             issuing = true;
         }
     }
@@ -88,8 +88,8 @@ CheckOutcome CheckUserInput(PropertyInput& in, CheckedPasswords& passwords)
     } else if (in.userHasAreaData && int(in.fingerprintChecked) != in.rowFingerprint) {
         bool allDeleted = deleting;
         for (size_t area = 0; area < in.tasks.size() && allDeleted; ++area) {
-            allDeleted = in.rowIds[area] != 0 ? in.tasks[area] == task::kDelete
-                                              : (in.tasks[area] == task::kNone || in.tasks[area] == task::kDelete);
+            allDeleted = in.rowIds[area] != 0 ? in.tasks[area] == kTaskDelete
+                                              : (in.tasks[area] == kTaskNothing || in.tasks[area] == kTaskDelete);
         }
         fingerprintChange = !allDeleted;
     }
@@ -130,8 +130,8 @@ CheckOutcome CheckStdAreaInput(PropertyInput& in)
     std::array<QString, 4> onCard;
     for (size_t n = 0; n < 4; ++n) {
         const PropertyStdInput& area = in.std[n];
-        const bool deleted = area.taskText == kTaskDelete;
-        if ((area.issued && !deleted) || (!area.issued && area.taskText == kTaskIssue)) {
+        const bool deleted = area.taskText == kItemDelete;
+        if ((area.issued && !deleted) || (!area.issued && area.taskText == kItemIssue)) {
             toWrite[n] = area.nameText;
         }
         if (area.issued && !deleted) {
@@ -147,21 +147,21 @@ CheckOutcome CheckStdAreaInput(PropertyInput& in)
         const QString prefix = QStringLiteral("[ 標準エリア%1 ]\r\n").arg(n + 1);
         const QString nameCombo = QStringLiteral("Comb_StdArea%1").arg(n + 1);
         const QString name = area.nameText.trimmed();
-        if ((name == kTaskNone || name.isEmpty()) && area.namePosition < 1) {
+        if ((name == kItemNone || name.isEmpty()) && area.namePosition < 1) {
             return Fail(prefix + QStringLiteral("エリア名称を選択してください。"), nameCombo);
         }
         const QString clash = prefix + QStringLiteral("既に他のエリアで同じ名称が設定されています。");
         int other = 0;
         if (!CheckStdAreaNameClash(int(n) + 1, other, area.nameText, toWrite)) {
             area.namePosition = 0;
-            area.nameText = kTaskNone;
+            area.nameText = kItemNone;
             return Fail(clash, nameCombo);
         }
         if (!CheckStdAreaNameClash(int(n) + 1, other, area.nameText, onCard)) {
             const PropertyStdInput& holder = in.std[size_t(other - 1)];
-            if (holder.issued && holder.taskText != kTaskDelete && holder.taskText != kTaskUpdate) {
+            if (holder.issued && holder.taskText != kItemDelete && holder.taskText != kItemUpdate) {
                 area.namePosition = 0;
-                area.nameText = kTaskNone;
+                area.nameText = kItemNone;
                 return Fail(clash, nameCombo);
             }
         }
@@ -242,8 +242,8 @@ CheckOutcome CheckExtAreaInput(PropertyInput& in)
 {
     for (size_t n = 0; n < 3; ++n) {
         const uint16_t code = in.tasks[6 + n];
-        const bool needsFile = code != task::kNone && code != task::kDelete &&
-                               !(code == task::kUpdate && in.extNotUpdate[n]);
+        const bool needsFile = code != kTaskNothing && code != kTaskDelete &&
+                               !(code == kTaskUpdate && in.extNotUpdate[n]);
         if (!needsFile || !in.extFiles[n].trimmed().isEmpty()) {
             continue;
         }

@@ -6,6 +6,7 @@
 #include "card/kav_card_session.h"
 #include "card/kav_card_state.h"
 #include "card/kav_carvo.h"
+#include "card/kav_carvo_state.h"
 #include "card/kav_mvqa.h"
 #include "core/current_user/kav_current_user.h"
 #include "core/state/kav_global.h"
@@ -52,10 +53,10 @@ void SetAreaStavoMenu(int32_t areaId, uint16_t state, bool isLogon, uint16_t& co
     if (areaId == 0 || (state != 4 && state != 5)) {
         return;
     }
-    if (code == task::kIssue || code == task::kUpdate || code == task::kDelete) {
+    if (code == kTaskIssue || code == kTaskUpdate || code == kTaskDelete) {
         return;
     }
-    code = task::kPasswords;
+    code = kTaskOwnerPassword;
     if (isLogon && (gLogonRow.logon_data.ownerPwForce == 1 || gLogonRow.logon_data.ownerPwForce == 2)) {
         gLogonForcedChange = true;
     }
@@ -86,7 +87,7 @@ bool CollectLogonArea(const PropertyData& data, QString& message)
 {
     const PropertyLogonData& logon = data.logon;
     const uint16_t code = gAreaTaskCodes[kAreaLogon];
-    const std::initializer_list<uint16_t> writes{201, 202, 205, task::kIssue, task::kUpdate, task::kRead, task::kClear};
+    const std::initializer_list<uint16_t> writes{201, 202, 205, kTaskIssue, kTaskUpdate, kTaskRead, kTaskClear};
     if (!logon.winPassNoUpdate && std::find(writes.begin(), writes.end(), code) != writes.end()) {
         gWinPassAuto = logon.winPassAuto;
     }
@@ -94,8 +95,14 @@ bool CollectLogonArea(const PropertyData& data, QString& message)
     gOwnerPwForceNext = logon.pwForce == 2;
     const QString funcs = logon.groupFunc.trimmed();
     const QString group = funcs.isEmpty() ? logon.group : logon.group + u';' + funcs;
-    char groupBuffer[33] = {};
-    if (!Fits(groupBuffer, group, kLogonPrefix + QStringLiteral("グループ"), message)) {
+    // Measured in code-page-932 bytes before it is converted: too long is refused, never cut.
+    const std::optional<QByteArray> groupBytes = EncodeCodePage(group, kCodePageAnsi);
+    if (!groupBytes) {
+        message = UnicodeCharMessage(kLogonPrefix + QStringLiteral("グループ"));
+        return false;
+    }
+    if (groupBytes->size() > 32) {
+        message = kLogonPrefix + QStringLiteral("グループと拡張機能の合計桁数が登録可能な範囲を超えています。");
         return false;
     }
     struct Field {
@@ -135,9 +142,9 @@ bool EverythingDeleted()
     bool deleted = false;
     for (int area = 0; area < kAreaCount; ++area) {
         const uint16_t code = gAreaTaskCodes[size_t(area)];
-        if (code == task::kDelete) {
+        if (code == kTaskDelete) {
             deleted = true;
-        } else if (!(gUserRow.areas[area].auto_ == 0 && code == task::kNone)) {
+        } else if (!(gUserRow.areas[area].auto_ == 0 && code == kTaskNothing)) {
             return false;
         }
     }
@@ -162,14 +169,14 @@ bool ClearCardForWrite(const PropertyData& data, const CheckedPasswords& passwor
     TKavExtRow exts[kExtAreaCount];
     std::memcpy(exts, gExtRows, sizeof exts);
     const auto tasks = gAreaTaskCodes;
-    gAreaTaskCodes.fill(task::kNone);
+    gAreaTaskCodes.fill(kTaskNothing);
     bool ok = ReadAllAreaNames(message);
     if (ok) {
         bool marked = false;
         const auto mark = [&marked](int area) {
             gUserRow.areas[area].update = 1;
             gUserRow.areas[area].status = 6;
-            gAreaTaskCodes[size_t(area)] = task::kClear;
+            gAreaTaskCodes[size_t(area)] = kTaskClear;
             marked = true;
         };
         for (int n = 0; n < kStdAreaCount; ++n) {
@@ -252,8 +259,8 @@ bool CollectPropertyData(const PropertyData& data, char (&serial)[17], QString& 
 
     for (int n = 0; n < kExtAreaCount; ++n) {
         uint16_t& code = gAreaTaskCodes[size_t(kAreaExt1 + n)];
-        if (code == task::kUpdate && data.extNotUpdate[size_t(n)]) {
-            code = task::kPasswords;
+        if (code == kTaskUpdate && data.extNotUpdate[size_t(n)]) {
+            code = kTaskOwnerPassword;
         }
     }
     const auto has = [](std::initializer_list<uint16_t> codes) {
@@ -261,8 +268,8 @@ bool CollectPropertyData(const PropertyData& data, char (&serial)[17], QString& 
             return std::find(codes.begin(), codes.end(), code) != codes.end();
         });
     };
-    const bool writes = has({task::kIssue, task::kUpdate, task::kIssuerChange, task::kPasswords});
-    const bool deletes = has({task::kDelete});
+    const bool writes = has({kTaskIssue, kTaskUpdate, kTaskIssuerPassword, kTaskOwnerPassword});
+    const bool deletes = has({kTaskDelete});
     if (writes && gUserRow.key_status != 0) {
         for (int area = 0; area < kAreaCount; ++area) {
             SetAreaStavoMenu(gUserRow.areas[area].auto_, gUserRow.areas[area].status, area == kAreaLogon,
@@ -271,7 +278,7 @@ bool CollectPropertyData(const PropertyData& data, char (&serial)[17], QString& 
     } else if (deletes && gUserRow.key_status != 0) {
         bool allDeleted = true;
         for (int area = 0; area < kAreaCount; ++area) {
-            if (gUserRow.areas[area].auto_ != 0 && gAreaTaskCodes[size_t(area)] != task::kDelete) {
+            if (gUserRow.areas[area].auto_ != 0 && gAreaTaskCodes[size_t(area)] != kTaskDelete) {
                 allDeleted = false;
             }
         }
@@ -364,14 +371,13 @@ bool CollectPropertyData(const PropertyData& data, char (&serial)[17], QString& 
 
 int FingerprintCardStep(const CheckedPasswords& passwords, bool firstIssue, bool cardWasEmpty, QString& message)
 {
-    bool areaWent = false;
+    // Only an area that the driver ran and that succeeded counts: an empty
+    // result entry is also left by an area the run never reached.
+    std::array<uint16_t, kAreaCount> updates{};
     for (int area = 0; area < kAreaCount; ++area) {
-        // Only an area the driver ran and recorded no failure for counts.
-        if (gUserRow.areas[area].update == 1 && gAreaTaskCodes[size_t(area)] != task::kNone &&
-            gAreaResults[size_t(1 + area)].Code == 0 && gAreaResults[size_t(1 + area)].Kind == 0) {
-            areaWent = true;
-        }
+        updates[size_t(area)] = gUserRow.areas[area].update;
     }
+    const bool areaWent = AnyAreaWentThrough(updates);
     const bool changed = gUserRow.user_data.fingerprint != int16_t(gFingerprintAtStart);
     if (!changed && CommandCode != cmd::kWriteToKey && !areaWent) {
         return 0;

@@ -54,23 +54,23 @@ QString ExecButtonCaption(int command, bool remote, bool invalidate)
 
 uint16_t TaskCodeForText(const QString& text, int command)
 {
-    if (text == kTaskIssue) {
-        return command == cmd::kKeyIssue || command == cmd::kWriteToKey ? task::kIssue : uint16_t(command);
+    if (text == kItemIssue) {
+        return command == cmd::kKeyIssue || command == cmd::kWriteToKey ? kTaskIssue : uint16_t(command);
     }
-    if (text == kTaskUpdate) {
-        return task::kUpdate;
+    if (text == kItemUpdate) {
+        return kTaskUpdate;
     }
-    if (text == kTaskDelete || text == kTaskInvalidate) {
-        return task::kDelete;
+    if (text == kItemDelete || text == kItemInvalidate) {
+        return kTaskDelete;
     }
-    return task::kNone;
+    return kTaskNothing;
 }
 
 TaskComboSetup TaskComboFor(int command, int areaState)
 {
     const bool hasData = areaState != 0 && areaState != 6;
-    const QStringList all{kTaskNone, kTaskIssue, kTaskUpdate, kTaskDelete};
-    const QStringList issueOnly{kTaskNone, kTaskIssue};
+    const QStringList all{kItemNone, kItemIssue, kItemUpdate, kItemDelete};
+    const QStringList issueOnly{kItemNone, kItemIssue};
     TaskComboSetup out;
     if (command == cmd::kUserCopy) {
         out.items = issueOnly;
@@ -87,9 +87,9 @@ TaskComboSetup TaskComboFor(int command, int areaState)
         if (command == cmd::kUserShow) {
             out.items = all;
         } else if (command == cmd::kKeyInvalidate) {
-            out.items = QStringList{kTaskNone, kTaskInvalidate};
+            out.items = QStringList{kItemNone, kItemInvalidate};
         } else {
-            out.items = QStringList{kTaskNone, kTaskUpdate, kTaskDelete};
+            out.items = QStringList{kItemNone, kItemUpdate, kItemDelete};
         }
     } else if (command != cmd::kUserShow) {
         out.items = issueOnly;
@@ -121,16 +121,16 @@ int BulkTaskIndex(int command, bool issued, int position, int bulk, bool issueTo
 uint32_t TaskColorRgb(uint16_t code)
 {
     switch (code) {
-        case task::kDelete:
+        case kTaskDelete:
             return 0xFFCCCC;
-        case task::kUpdate:
+        case kTaskUpdate:
             return 0xFFEECC;
         case cmd::kUserNew:
         case cmd::kUserUpdate:
         case cmd::kUserCopy:
-        case task::kIssue:
-        case task::kRead:
-        case task::kClear:
+        case kTaskIssue:
+        case kTaskRead:
+        case kTaskClear:
             return 0xCCEEFF;
         default:
             return 0;
@@ -144,18 +144,18 @@ bool TaskOpensArea(uint16_t code, int area, int command, int areaState)
         case cmd::kUserNew:
         case cmd::kUserUpdate:
         case cmd::kUserCopy:
-        case task::kIssue:
-        case task::kRead:
-        case task::kClear:
+        case kTaskIssue:
+        case kTaskRead:
+        case kTaskClear:
             open = true;
             break;
-        case task::kUpdate:
+        case kTaskUpdate:
             open = area != kAreaUArea;
             break;
         default:
             break;
     }
-    if (code == task::kIssue && command != cmd::kWriteToKey && (areaState == 4 || areaState == 5)) {
+    if (code == kTaskIssue && command != cmd::kWriteToKey && (areaState == 4 || areaState == 5)) {
         open = false;
     }
     return open;

@@ -4,6 +4,7 @@
 // panel colours, the extension-function flags, the fixed-group choice and the
 // extension-file check made on showing.
 
+#include "core/state/command_codes.h"
 #include "core/state/kav_records.h"
 
 #include <QString>
@@ -13,19 +14,13 @@
 namespace kav {
 
 // Texts of the task combos.
-inline const QString kTaskNone = QStringLiteral("未選択");
-inline const QString kTaskIssue = QStringLiteral("発行");
-inline const QString kTaskUpdate = QStringLiteral("更新");
-inline const QString kTaskDelete = QStringLiteral("削除");
-inline const QString kTaskInvalidate = QStringLiteral("無効化");
+inline const QString kItemNone = QStringLiteral("未選択");
+inline const QString kItemIssue = QStringLiteral("発行");
+inline const QString kItemUpdate = QStringLiteral("更新");
+inline const QString kItemDelete = QStringLiteral("削除");
+inline const QString kItemInvalidate = QStringLiteral("無効化");
 inline const QString kIssuedLabel = QStringLiteral("(発行済み)");
 inline const QString kNotIssuedLabel = QStringLiteral("(未発行)");
-
-// Area tasks of gAreaTaskCodes.
-namespace task {
-inline constexpr uint16_t kNone = 300, kIssue = 301, kUpdate = 302, kDelete = 303, kIssuerChange = 304,
-                          kPasswords = 305, kRead = 310, kClear = 311;
-}
 
 // The dialog's caption and the execute button's caption.
 [[nodiscard]] QString PropertyCaption(int command, bool remote, bool invalidate);

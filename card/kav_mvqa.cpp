@@ -3,6 +3,8 @@
 #include "card/kav_area_common.h"
 #include "card/kav_card_state.h"
 #include "core/binding/kav_lib.h"
+#include "core/state/command_codes.h"
+#include "core/state/kav_clock.h"
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
 #include "core/state/kav_records.h"
@@ -48,7 +50,7 @@ uint8_t* DfInf1Bytes()
 void StampDateAndVersion()
 {
     unsigned char date[3];
-    MvqDateBytes(QDate::currentDate(), date);
+    MvqDateBytes(CurrentDate(), date);
     std::memcpy(gDfInf1.issueDate, date, 3);
     gDfInf1.versionMajor = uint8_t(0x20 | (gDBVersion.major & 0x0F));
     gDfInf1.versionMinorRelease = uint8_t(((gDBVersion.minor & 0x0F) << 4) | (gDBVersion.release & 0x0F));
@@ -95,7 +97,7 @@ int MvqWritePasswordAndDfInf1(QByteArrayView currentIssuer, QByteArrayView newIs
 {
     const QByteArray current = Text(currentIssuer);
     const QByteArray next = Text(newIssuer);
-    if (CommandCode == 304) {
+    if (CommandCode == cmd::kPassChangeIssuer) {
         const CardCall call = CallKwt(proc::KavIcChangePasswordMVQ, current.constData(), next.constData());
         if (!call.ok) {
             return Fail(call, mvq::kChangePassword, message);

@@ -7,6 +7,7 @@
 #include "app/ui/kav_edit.h"
 #include "card/kav_card_session.h"
 #include "core/state/kav_global.h"
+#include "core/state/kav_clock.h"
 #include "core/state/kav_global_rows.h"
 #include "core/text/code_page.h"
 #include "core/text/kav_text.h"
@@ -53,7 +54,7 @@ QString Utf16Field(const char16_t* text, int max)
 }  // namespace
 
 TFormProperty::TFormProperty(QWidget* parent)
-    : KavDialog(parent), m_ui(std::make_unique<Ui::TFormProperty>()), m_today([] { return QDate::currentDate(); })
+    : KavDialog(parent), m_ui(std::make_unique<Ui::TFormProperty>()), m_today([] { return CurrentDate(); })
 {
     m_ui->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose, false);
@@ -94,7 +95,8 @@ void TFormProperty::SetUpEdits()
         edit->SetInputMethodDisabled(true);
     }
     for (KavEdit* edit : {m_ui->Ed_UAreaFile, m_ui->Ed_Ext1File, m_ui->Ed_Ext2File, m_ui->Ed_Ext3File}) {
-        edit->SetTag(999);
+        edit->SetTag(kEditTagCharCount);
+        edit->SetUnitLimit(259);
         edit->installEventFilter(this);
     }
     m_ui->Ed_WindowsPass->setMaxLength(14);
@@ -198,10 +200,10 @@ void TFormProperty::done(int result)
 void TFormProperty::FillAreaNames()
 {
     QStringList names;
-    names.reserve(gAreaNameCount + 1);
-    names << kTaskNone;
-    for (int i = 0; i < gAreaNameCount; ++i) {
-        names << AnsiBufToStr(kCodePageAnsi, gAreaNameList[i].areaname);
+    names.reserve(gAreaNameList.Count() + 1);
+    names << kItemNone;
+    for (int i = 0; i < gAreaNameList.Count(); ++i) {
+        names << AnsiBufToStr(kCodePageAnsi, gAreaNameList.Row(i).areaname);
     }
     // One model for the four combos: the names are converted once.
     m_areaNames->setStringList(names);
@@ -213,7 +215,7 @@ void TFormProperty::FillAreaNames()
 void TFormProperty::SetupPropertyMode()
 {
     const int code = CommandCode;
-    gAreaTaskCodes.fill(task::kNone);
+    gAreaTaskCodes.fill(kTaskNothing);
     m_ui->Ed_KavUserName->setText(AnsiBufToStr(kCodePageAnsi, gUserRow.kav_username));
     m_ui->Ed_Serial->setText(AnsiBufToStr(kCodePageAnsi, gUserRow.serialno));
     m_ui->Ed_DBComment->setText(Utf16Field(gUserRow.user_data.remark, 128));
@@ -244,6 +246,18 @@ void TFormProperty::SetupPropertyMode()
                 findChild<QCheckBox*>(QStringLiteral("Chk_PersonalKey_Std%1").arg(area + 1))->setChecked(true);
             }
             SetupTaskCombo(area, 0);
+        }
+    }
+    if (code == cmd::kUserShow) {
+        // Shown files can be read in full but not changed.
+        for (KavEdit* edit : {m_ui->Ed_UAreaFile, m_ui->Ed_Ext1File, m_ui->Ed_Ext2File, m_ui->Ed_Ext3File}) {
+            if (!edit->text().isEmpty()) {
+                edit->setEnabled(true);
+                edit->setReadOnly(true);
+                QPalette palette = edit->palette();
+                palette.setColor(QPalette::Text, QColor(0x80, 0x80, 0x80));
+                edit->setPalette(palette);
+            }
         }
     }
     if (code == cmd::kUserShow && StateLabel(kAreaLogon)->text() == kIssuedLabel) {
@@ -585,7 +599,7 @@ void TFormProperty::SetFileEdit(const QString& path, KavEdit* edit)
 bool TFormProperty::eventFilter(QObject* watched, QEvent* event)
 {
     auto* edit = qobject_cast<KavEdit*>(watched);
-    if (edit != nullptr && edit->Tag() == 999) {
+    if (edit != nullptr && edit->Tag() == kEditTagCharCount) {
         if (event->type() == QEvent::FocusIn && !edit->text().isEmpty()) {
             edit->setText(ChosenPath(edit->objectName()));
             edit->selectAll();
@@ -631,7 +645,7 @@ void TFormProperty::StdAreaNameSelected(int n)
     std::array<QString, 4> onCard;
     for (int i = 0; i < 4; ++i) {
         const QString taskText = TaskCombo(i)->currentText();
-        if ((Issued(i) && taskText != kTaskDelete) || (!Issued(i) && taskText == kTaskIssue)) {
+        if ((Issued(i) && taskText != kItemDelete) || (!Issued(i) && taskText == kItemIssue)) {
             onCard[size_t(i)] = findChild<QComboBox*>(QStringLiteral("Comb_StdArea%1").arg(i + 1))->currentText();
         }
     }

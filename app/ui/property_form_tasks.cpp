@@ -110,11 +110,11 @@ void TFormProperty::UpdateIssuePasswordFields()
         return std::any_of(gAreaTaskCodes.cbegin(), gAreaTaskCodes.cend(), [code](uint16_t c) { return c == code; });
     };
     const bool fixed = FixedIssuer();
-    if (any(task::kIssue)) {
+    if (any(kTaskIssue)) {
         SetFieldOpen(m_ui->Ed_PassS2, !fixed);
         SetFieldOpen(m_ui->Ed_PassH1, true);
         SetFieldOpen(m_ui->Ed_PassH2, true);
-    } else if (std::all_of(gAreaTaskCodes.cbegin(), gAreaTaskCodes.cend(), [](uint16_t c) { return c == task::kNone; })) {
+    } else if (std::all_of(gAreaTaskCodes.cbegin(), gAreaTaskCodes.cend(), [](uint16_t c) { return c == kTaskNothing; })) {
         SetFieldOpen(m_ui->Ed_PassS2, !fixed);
         const int set = GetAreaSetState(gUserRow);
         SetFieldOpen(m_ui->Ed_PassH1, set == 0);
@@ -123,16 +123,16 @@ void TFormProperty::UpdateIssuePasswordFields()
             SetFieldOpen(m_ui->Ed_PassS2, false);
         }
     } else {
-        const bool onlyDeletes = any(task::kDelete) && std::all_of(gAreaTaskCodes.cbegin(), gAreaTaskCodes.cend(),
+        const bool onlyDeletes = any(kTaskDelete) && std::all_of(gAreaTaskCodes.cbegin(), gAreaTaskCodes.cend(),
                                                                     [](uint16_t c) {
-                                                                        return c == task::kNone || c == task::kDelete;
+                                                                        return c == kTaskNothing || c == kTaskDelete;
                                                                     });
         if (onlyDeletes) {
             for (KavEdit* edit : {m_ui->Ed_PassS2, m_ui->Ed_PassH1, m_ui->Ed_PassH2}) {
                 SetFieldOpen(edit, false);
             }
         }
-        if (any(task::kUpdate)) {
+        if (any(kTaskUpdate)) {
             SetFieldOpen(m_ui->Ed_PassS2, false);
             SetFieldOpen(m_ui->Ed_PassH1, true);
             SetFieldOpen(m_ui->Ed_PassH2, true);
@@ -176,7 +176,7 @@ void TFormProperty::UpdateUserAreaControls()
 {
     const uint16_t code = gAreaTaskCodes[kAreaUArea];
     const bool open = TaskOpensArea(code, kAreaUArea, CommandCode, AreaState(kAreaUArea));
-    SetAreaPanelColour(m_ui->Pan_UserArea, code, open || code == task::kUpdate);
+    SetAreaPanelColour(m_ui->Pan_UserArea, code, open || code == kTaskUpdate);
     SetFieldOpen(m_ui->Ed_UAreaFile, open);
     m_ui->Btn_UAreaFile->setEnabled(open);
 }
@@ -188,8 +188,8 @@ void TFormProperty::UpdateExtAreaControls(int n)
     const bool open = TaskOpensArea(code, area, CommandCode, AreaState(area));
     const QString suffix = QString::number(n + 1);
     auto* keep = findChild<QCheckBox*>("Chk_Ext" + suffix + "NotUpdate");
-    keep->setEnabled(code == task::kUpdate);
-    if (code == task::kUpdate && m_extExcluded[size_t(n)]) {
+    keep->setEnabled(code == kTaskUpdate);
+    if (code == kTaskUpdate && m_extExcluded[size_t(n)]) {
         keep->setChecked(true);
     }
     SetAreaPanelColour(AreaPanel(area), code, open);
@@ -201,7 +201,7 @@ void TFormProperty::UpdateLogonAreaControls()
 {
     const uint16_t code = gAreaTaskCodes[kAreaLogon];
     const bool open = TaskOpensArea(code, kAreaLogon, CommandCode, AreaState(kAreaLogon));
-    const bool inSet = TaskColorRgb(code) == 0xCCEEFF || code == task::kUpdate;
+    const bool inSet = TaskColorRgb(code) == 0xCCEEFF || code == kTaskUpdate;
     if (inSet) {
         const bool automatic = m_ui->RBtn_WinPassAuto->isChecked();
         SetFieldOpen(m_ui->Ed_WindowsPass, !automatic);
@@ -227,7 +227,7 @@ void TFormProperty::UpdateLogonAreaControls()
         SetFieldOpen(m_ui->Ed_WindowsPass, false);
         SetFieldOpen(m_ui->Ed_LogonExtCode, false);
     }
-    if (code == task::kUpdate) {
+    if (code == kTaskUpdate) {
         m_ui->Chk_WinPWNotUpdate->setEnabled(true);
         if (gSettings.stored.winPassNoUpdate == 1 || m_ui->Chk_WinPWNotUpdate->isChecked()) {
             m_ui->Chk_WinPWNotUpdate->setChecked(true);
@@ -246,10 +246,10 @@ void TFormProperty::CoupleUserAreaToLogon()
     const bool noRows = gUserRow.areas[kAreaLogon].auto_ == 0 && gUserRow.areas[kAreaUArea].auto_ == 0;
     const bool bothRows = gUserRow.areas[kAreaLogon].auto_ != 0 && gUserRow.areas[kAreaUArea].auto_ != 0;
     const bool issuing = logon == cmd::kUserNew || logon == cmd::kUserUpdate || logon == cmd::kUserCopy ||
-                         logon == task::kIssue;
+                         logon == kTaskIssue;
     const bool together = !m_bulk || gSettings.stored.issueTogether[kAreaUArea] == 1;
-    const bool copyIssue = CommandCode != cmd::kKeyRead && noRows && issuing && uarea != task::kIssue && together;
-    const bool copyDelete = bothRows && logon == task::kDelete && uarea != task::kDelete;
+    const bool copyIssue = CommandCode != cmd::kKeyRead && noRows && issuing && uarea != kTaskIssue && together;
+    const bool copyDelete = bothRows && logon == kTaskDelete && uarea != kTaskDelete;
     if (copyIssue || copyDelete) {
         QComboBox* combo = m_ui->Comb_TaskUArea;
         const int position = m_ui->Comb_TaskLogonArea->currentIndex();
@@ -263,7 +263,7 @@ void TFormProperty::CoupleUserAreaToLogon()
 bool TFormProperty::AnyComboShowsIssue() const
 {
     for (int area = 0; area < kAreaCount; ++area) {
-        if (TaskCombo(area)->currentText() == kTaskIssue) {
+        if (TaskCombo(area)->currentText() == kItemIssue) {
             return true;
         }
     }

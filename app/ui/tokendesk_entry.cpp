@@ -2,9 +2,6 @@
 
 #include "app/main_options.h"
 #include "app/ui/main_window.h"
-#include "card/kav_carvo.h"
-#include "card/ui/card_progress_form.h"
-#include "card/ui/result_form.h"
 #include "card/ui/startup_form.h"
 #include "core/binding/kav_first.h"
 #include "core/state/kav_global.h"
@@ -30,11 +27,6 @@ void TokendeskEntry::End()
 {
     const bool hadWindow = m_window != nullptr;
     m_window.reset();
-    if (m_progress) {
-        SetCardProgress(nullptr);
-        SetResultDialogHandler(nullptr);
-        m_progress.reset();
-    }
     if (m_librariesLoaded) {
         FreeAllKavDlls();
         m_librariesLoaded = false;
@@ -68,11 +60,6 @@ TokendeskEntry::Outcome TokendeskEntry::Start()
         End();
         return Outcome::EnvironmentRefused;
     }
-    // The card engine reports through the wait form and shows the result
-    // dialog of a failed run; both are ours from here to the end.
-    m_progress = std::make_unique<WaitFormProgress>();
-    SetCardProgress(m_progress.get());
-    InstallResultDialog();
     m_window = std::make_unique<TFormStavoMain>();
     if (!m_window->CreatedWithOptions()) {
         End();

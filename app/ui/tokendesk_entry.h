@@ -15,7 +15,6 @@ class SingleInstance;
 }  // namespace platform
 
 class TFormStavoMain;
-class WaitFormProgress;
 
 class TokendeskEntry {
 public:
@@ -45,7 +44,6 @@ private:
     std::unique_ptr<platform::NamedMutex> m_mutex;
     std::unique_ptr<platform::SingleInstance> m_instance;
     std::unique_ptr<TFormStavoMain> m_window;
-    std::unique_ptr<WaitFormProgress> m_progress;
     bool m_librariesLoaded = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include "card/kav_remote_id.h"
 #include "card/kav_remote_params.h"
+#include "core/state/kav_clock.h"
 #include "core/state/kav_global_rows.h"
 #include "core/ui/kav_ui.h"
 #include "core/ui/qt/busy_cursor.h"
@@ -15,7 +16,7 @@
 namespace kav {
 
 TFormRemote::TFormRemote(QWidget* parent)
-    : KavDialog(parent), m_ui(std::make_unique<Ui::TFormRemote>()), m_today([] { return QDate::currentDate(); })
+    : KavDialog(parent), m_ui(std::make_unique<Ui::TFormRemote>()), m_today([] { return CurrentDate(); })
 {
     m_ui->setupUi(this);
     m_ui->Ed_RemoteKey->setAttribute(Qt::WA_InputMethodEnabled, false);

@@ -2,6 +2,7 @@
 
 #include "card/kav_card_session.h"
 #include "card/kav_card_state.h"
+#include "card/kav_carvo.h"
 #include "card/kav_key_cache.h"
 #include "card/kav_qdv.h"
 #include "core/binding/kav_first.h"
@@ -34,6 +35,7 @@ void DeskTest::SetUp()
                              std::span<char, 8>(gStartupKeyId, 8), login),
               0u);
     gKeyCache = {};
+    SetResultDialogHandler([this] { ++m_resultDialogs; });
     gDBPath = m_world.File("desk.kvdb");
     gDataFolder = m_world.Path();
     CommandCode = 0;
@@ -62,6 +64,7 @@ void DeskTest::TearDown()
 {
     CloseKey();
     CloseHistoryLog();
+    SetResultDialogHandler(nullptr);
     if (InBatchMode()) {
         QString message;
         (void)EndDBBatch(message);

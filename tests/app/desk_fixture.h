@@ -2,7 +2,9 @@
 // tokendesk's state without its window: a new issue database on the simulated
 // QDV, the card libraries bound, a blank card in the reader and the recording
 // UI service, each test in its own temporary world.
+#include "core/state/kav_clock.h"
 #include "core/ui/kav_ui.h"
+#include "tests/card/card_sim_fixture.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -32,9 +34,12 @@ protected:
     QStringList JournalProcedures() const;
     void ClearJournal();
 
+    ScopedClock m_clock{QDateTime(QDate(2030, 6, 1), QTime(9, 0))};
     TempWorld m_world;
     ScopedEnv m_runtime{"XDG_RUNTIME_DIR", m_world.Path()};
     ScopedRecordingUi m_ui;
+    TestCardProgress m_progress;
+    int m_resultDialogs = 0;  // result dialogs the driver asked for
     QString m_serial;  // serial of the card in the reader
 };
 

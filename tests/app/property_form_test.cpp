@@ -16,6 +16,7 @@
 #include "core/text/kav_text.h"
 #include "core/users/kav_area_catalogue.h"
 #include "core/users/kav_user_records.h"
+#include "devices/kav_sim_control.h"
 #include "tests/app/desk_fixture.h"
 #include "tests/app/gui_support.h"
 
@@ -174,6 +175,23 @@ TEST_F(PropertyFormTest, NewUserWithEveryKindOfArea)
     EXPECT_NE(gUserRow.user_auto, carl);
 }
 
+TEST_F(PropertyFormTest, ShowModeReadsOnly)
+{
+    CreateAlice();
+    Open(203, "alice");
+    EXPECT_EQ(m_form->windowTitle(), "参照");
+    EXPECT_FALSE(Get<QPushButton>("Btn_Exec")->isEnabled());
+    EXPECT_TRUE(Get<QPushButton>("Btn_Copy")->isEnabled());
+    EXPECT_FALSE(Get<QWidget>("Pan_TaskMenu")->isVisible());
+    auto* file = Get<KavEdit>("Ed_UAreaFile");
+    EXPECT_TRUE(file->isEnabled());
+    EXPECT_TRUE(file->isReadOnly());
+    EXPECT_EQ(file->text(), "account.dat");
+    EXPECT_EQ(m_form->ChosenPath("Ed_UAreaFile"), m_world.File("account.dat"));
+    EXPECT_EQ(Get<KavEdit>("Ed_StdOpId1")->text(), "OP1");
+    EXPECT_EQ(Get<QComboBox>("Comb_StdArea1")->currentText(), "Office");
+}
+
 TEST_F(PropertyFormTest, IssueUpdateAndDeleteOnTheCard)
 {
     CreateAlice();
@@ -231,6 +249,44 @@ TEST_F(PropertyFormTest, CardOfAnotherUserStopsTheIssue)
     EXPECT_TRUE(m_form->isVisible());
     ReadBack("alice", 0);
     EXPECT_EQ(gUserRow.key_status, 0);
+}
+
+TEST_F(PropertyFormTest, FailingCheckValueStopsTheRunAndARetryStartsAfresh)
+{
+    CreateAlice();
+    Open(300, "alice");
+    Passwords();
+    ASSERT_EQ(KavSimInject("KavQdvNewCipherDataAnyKey", 1, "6A82"), KAV_SIM_OK);
+    Execute();
+    ASSERT_EQ(m_ui.service.MessageTexts().size(), 1);
+    EXPECT_NE(m_ui.service.MessageTexts()[0], "認証キーの発行処理が完了しました。");
+    EXPECT_TRUE(m_form->isVisible());
+    EXPECT_EQ(gUserRow.user_data.issuerPwCheck[0], '\0');  // no check value stays behind
+
+    m_ui.service.Clear();
+    Execute();
+    EXPECT_EQ(m_ui.service.MessageTexts(), QStringList({"認証キーの発行処理が完了しました。"}));
+    ReadBack("alice", 10);
+    EXPECT_EQ(QString::fromLatin1(gUserRow.user_data.issuerPwCheck).size(), 16);
+    EXPECT_EQ(gUserRow.areas[0].status, 4);
+}
+
+TEST_F(PropertyFormTest, WriteToCardRewritesTheDatabasesAreas)
+{
+    CreateAlice();
+    Open(300, "alice");
+    Passwords();
+    Execute();
+    Open(311, "alice");
+    EXPECT_EQ(m_form->windowTitle(), "書き出し発行");
+    EXPECT_EQ(Get<QComboBox>("Comb_TaskStdArea1")->currentText(), "発行");
+    Passwords();
+    Execute();
+    EXPECT_EQ(m_ui.service.MessageTexts(), QStringList({"認証キーに書き出し発行を行いました。"}));
+    QString message;
+    ASSERT_TRUE(ReadAllAreaNames(message)) << message.toStdString();
+    EXPECT_EQ(QByteArray(gCardAreaNames[0]).trimmed(), "Office");
+    CloseKey();
 }
 
 TEST_F(PropertyFormTest, RemoteIssueWritesTheFileAndNoCardCall)

@@ -1,6 +1,7 @@
 // The property dialog's rules without its widgets: task combos and the bulk
 // selection, extension functions, the fixed-group choice and the extension
 // file check made on showing.
+#include "app/edit_rules.h"
 #include "app/property_rules.h"
 #include "tests/support/test_support.h"
 
@@ -144,6 +145,21 @@ TEST(PropertyRules, ExtensionFileCheckedOnShowing)
     EXPECT_TRUE(CheckAreaDataFile(world.File("none.dat"), {"backup"}).missing);
     EXPECT_EQ(CheckAreaDataFile(shortFile, {"backup"}).message, "ファイルのデータが足りません。");
     EXPECT_EQ(CheckAreaDataFile(noName, {"backup"}).message, "ファイルにエリア名称が設定されていません。");
+}
+
+TEST(PropertyRules, FilePathFieldsCountCharacters)
+{
+    EditState edit;
+    edit.maxLength = 259;
+    edit.tag = kEditTagCharCount;
+    const QString path = QString(300, u'ア');  // full width, one each here
+    const PasteOutcome pasted = PasteIntoEdit(edit, true, path);
+    ASSERT_EQ(pasted.kind, PasteOutcome::Insert);
+    EXPECT_EQ(pasted.text.size(), 259);
+    edit.text = QString(258, u'a');
+    EXPECT_TRUE(AcceptTypedChar(edit, U'ア'));
+    edit.text += u'a';
+    EXPECT_FALSE(AcceptTypedChar(edit, U'b'));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "card/kav_card_session.h"
 #include "card/kav_card_state.h"
 #include "card/kav_mvqa.h"
+#include "core/state/kav_clock.h"
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
 #include "devices/kav_sim_control.h"
@@ -40,6 +41,7 @@ protected:
 
 TEST_F(MvqaTest, FirstWriteMarksWhetherTheUserUsesFingerprints)
 {
+    const ScopedClock clock(QDateTime(QDate(2031, 7, 9), QTime(10, 0)));
     for (int16_t use : {0, 1}) {
         SensorCard();
         gUserRow.user_data.fingerprint = use;
@@ -48,15 +50,13 @@ TEST_F(MvqaTest, FirstWriteMarksWhetherTheUserUsesFingerprints)
         EXPECT_EQ(record.cardKind, 'B');
         EXPECT_EQ(record.written, 1);
         EXPECT_EQ(record.fingerprint, use == 1 ? 0x00 : 0x90);
-        unsigned char today[3];
-        MvqDateBytes(QDate::currentDate(), today);
-        EXPECT_EQ(std::memcmp(record.issueDate, today, 3), 0);
+        EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(record.issueDate), 3).toHex(), "310709");
         EXPECT_EQ(record.versionMajor, 0x21);
         EXPECT_EQ(record.versionMinorRelease, 0x23);
     }
     unsigned char bytes[3];
-    MvqDateBytes(QDate(2031, 7, 9), bytes);
-    EXPECT_EQ(QByteArray(reinterpret_cast<char*>(bytes), 3).toHex(), "310709");
+    MvqDateBytes(QDate(2009, 12, 1), bytes);
+    EXPECT_EQ(QByteArray(reinterpret_cast<char*>(bytes), 3).toHex(), "091201");
 }
 
 TEST_F(MvqaTest, NormalCardGetsItsRecordButNoFingerprintPart)
