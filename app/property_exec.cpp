@@ -78,9 +78,10 @@ bool CollectStdArea(const PropertyData& data, int n, QString& message)
     if (!Fits(operatorId, area.operatorId, kStdPrefix.arg(n + 1) + QStringLiteral("オペレータID"), message)) {
         return false;
     }
+    message.clear();
     SetStdAreaRow(gAreaTaskCodes[size_t(n)], gUserRow.areas[n].update == 1, n + 1, nameId, area.name, subcode,
-                  area.operatorId, Ymd(area.date), BoolsToFlagText(area.sharedKeys), area.personalKey);
-    return true;
+                  area.operatorId, Ymd(area.date), BoolsToFlagText(area.sharedKeys), area.personalKey, message);
+    return message.isEmpty();
 }
 
 bool CollectLogonArea(const PropertyData& data, QString& message)
@@ -131,9 +132,10 @@ bool CollectLogonArea(const PropertyData& data, QString& message)
     }
     QString expiry = Ymd(logon.date);
     const int32_t function = (logon.lock ? 1 : 0) + (logon.logoff ? 2 : 0) + (logon.removable ? 4 : 0);
+    message.clear();
     SetLogonAreaRow(code, gUserRow.areas[kAreaLogon].update == 1, logon.userName, logon.alias, logon.windowsPassword,
-                    logon.fullName, logon.comment, logon.domain, group, expiry, extCode, function);
-    return true;
+                    logon.fullName, logon.comment, logon.domain, group, expiry, extCode, function, message);
+    return message.isEmpty();
 }
 
 // Something is deleted and every area either has no row and no task or is deleted.
@@ -314,7 +316,9 @@ bool CollectPropertyData(const PropertyData& data, char (&serial)[17], QString& 
         default:
             break;
     }
-    SetUserRowForOp(name, SerialOf(serial));
+    if (!SetUserRowForOp(name, SerialOf(serial), message)) {
+        return false;
+    }
     if (deletes && EverythingDeleted()) {
         gUserRow.key_status = gRemoteMode ? 5 : 4;
     }

@@ -95,7 +95,8 @@ void DeskTest::AddUser(const QString& name, const QString& serial, const QString
     gUserIssueStatus = 0;
     gAreaTaskCodes.fill(300);
     gAreaTaskCodes[0] = gAreaTaskCodes[4] = 201;
-    SetUserRowForOp(name, serial);
+    QString message;
+    ASSERT_TRUE(SetUserRowForOp(name, serial, message)) << message.toStdString();
     for (int area = 0; area < kAreaCount; ++area) {
         TKavAreaSlot& slot = gUserRow.areas[area];
         GetAreaUpdateStatus(gAreaTaskCodes[size_t(area)], slot.update, slot.status, slot.auto_);
@@ -105,11 +106,11 @@ void DeskTest::AddUser(const QString& name, const QString& serial, const QString
     int index = 0;
     FindAreaName(QStringLiteral("Office"), nameId, subcode, index);
     SetStdAreaRow(201, true, 1, nameId, QStringLiteral("Office"), subcode, QStringLiteral("OP1"),
-                  QStringLiteral("20991231"), QStringLiteral("100000000"), true);
+                  QStringLiteral("20991231"), QStringLiteral("100000000"), true, message);
     QString expiry = QStringLiteral("20991231");
     SetLogonAreaRow(201, true, QStringLiteral("taro"), QString(), QStringLiteral("winpass"), QString(), QString(),
-                    QString(), group, expiry, QString(), 0);
-    QString message;
+                    QString(), group, expiry, QString(), 0, message);
+    ASSERT_TRUE(message.isEmpty()) << message.toStdString();
     ASSERT_EQ(WriteCurrentUser(message), 0) << message.toStdString();
     ClearCurrentUserRecords();
     CommandCode = 0;
