@@ -30,6 +30,7 @@ class KavEdit;
 class TFormInit;
 class TFormPWForce;
 class TFormVersion;
+class TFormRemoteSettings;
 class UserListModel;
 class CenterDialogHook;
 
@@ -133,6 +134,11 @@ private:
     // main_window_shutdown.cpp
     void SaveOnClose();
 
+    // main_window_remote.cpp: the status check of remote updates.
+    void SetUpRemoteMenus();
+    void OnCheckSettings();
+    void OnRemoteCheck(int16_t code);
+
     const std::unique_ptr<Ui::TFormStavoMain> m_ui;
     MainOptions m_options;
     bool m_optionKeyFound = false;
@@ -165,6 +171,7 @@ private:
     TFormInit* m_formInit = nullptr;
     TFormPWForce* m_formPwForce = nullptr;
     TFormVersion* m_formVersion = nullptr;
+    TFormRemoteSettings* m_formRemoteSettings = nullptr;
 };
 
 }  // namespace kav
