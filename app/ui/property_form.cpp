@@ -61,6 +61,9 @@ TFormProperty::TFormProperty(QWidget* parent)
     m_areaNames = new QStringListModel(this);
     for (QComboBox* combo : {m_ui->Comb_StdArea1, m_ui->Comb_StdArea2, m_ui->Comb_StdArea3, m_ui->Comb_StdArea4}) {
         combo->setModel(m_areaNames);
+        // Sized for a name of 16 characters: measuring 100,000 names would hold up the showing.
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        combo->setMinimumContentsLength(16);
     }
     m_maskTimer = new QTimer(this);
     m_maskTimer->setInterval(1000);
