@@ -11,6 +11,7 @@
 #include "app/user_list_sort.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QSet>
 #include <array>
 #include <functional>
@@ -30,6 +31,8 @@ class KavEdit;
 class TFormInit;
 class TFormPWForce;
 class TFormVersion;
+class TFormLogonFile;
+class TFormLogonPass;
 class TFormRemoteSettings;
 class UserListModel;
 class CenterDialogHook;
@@ -130,9 +133,23 @@ private:
     void MK_WriteToKeyClick();
     void ListView_UsersDblClick();
     [[nodiscard]] bool FingerprintCardMissing(bool remote);
+    // main_window_logon.cpp: logon registration files (103), emergency codes (104).
+    void SetUpLogonCommands();
+    void MF_LogonFileClick();
+    void MF_LogonPassClick();
+    void LogonPassFormShow();
 
     // main_window_shutdown.cpp
     void SaveOnClose();
+
+    // main_window_csv.cpp: import, merge and the CSV exports.
+    using CsvExportWork = std::function<bool(const std::function<void(int)>& progress, QString& error)>;
+    void SetUpCsvCommands();
+    void ImportCsvCommand(int16_t code);
+    void ExportCsvCommand(int16_t code);
+    void ListExportCommand();
+    QString ChooseExportPath();
+    void RunExport(const QString& path, const CsvExportWork& work);
 
     // main_window_remote.cpp: the status check of remote updates.
     void SetUpRemoteMenus();
@@ -164,6 +181,9 @@ private:
     bool m_passHChangeBuilt = false;  // as does the owner-password change
     std::array<bool, kUserListColumnCount> m_columnFlags{};
     QString m_openDialogFolder;
+    QString m_importFolder;  // folders of the last file of each CSV command
+    QString m_mergeFolder;
+    QString m_exportFolder;
     QSet<QAction*> m_built;
     std::array<QAction*, static_cast<size_t>(RowCommand::Count)> m_rowCommandItems{};
 
@@ -171,6 +191,8 @@ private:
     TFormInit* m_formInit = nullptr;
     TFormPWForce* m_formPwForce = nullptr;
     TFormVersion* m_formVersion = nullptr;
+    QPointer<TFormLogonFile> m_formLogonFile;
+    QPointer<TFormLogonPass> m_formLogonPass;
     TFormRemoteSettings* m_formRemoteSettings = nullptr;
 };
 
