@@ -4,46 +4,14 @@
 // refreshed afterwards, remote capability, the text shown on success and the
 // issue state the command starts from.
 
+#include "core/state/command_codes.h"
+
 #include <QString>
 #include <cstdint>
 #include <optional>
 
 namespace kav {
 
-namespace cmd {
-constexpr int16_t kFind = 0;
-constexpr int16_t kDatabaseFile = 101;
-constexpr int16_t kLogonFile = 103;
-constexpr int16_t kLogonPass = 104;
-constexpr int16_t kCsvIssued = 106;
-constexpr int16_t kCsvAll = 107;
-constexpr int16_t kUserNew = 201;
-constexpr int16_t kUserUpdate = 202;
-constexpr int16_t kUserShow = 203;
-constexpr int16_t kUserDelete = 204;
-constexpr int16_t kUserCopy = 205;
-constexpr int16_t kUserImport = 206;
-constexpr int16_t kUserMerge = 208;
-constexpr int16_t kUserMultiDelete = 209;
-constexpr int16_t kRemoteCsvIssue = 210;
-constexpr int16_t kChangeUserName = 211;
-constexpr int16_t kKeyIssue = 300;
-constexpr int16_t kKeyInvalidate = 303;
-constexpr int16_t kPassChangeIssuer = 304;
-constexpr int16_t kPassChangeOwner = 305;
-constexpr int16_t kContinuousIssue = 306;
-constexpr int16_t kRemoteConfirm = 307;
-constexpr int16_t kRemoteFailed = 308;
-constexpr int16_t kAreaName = 309;
-constexpr int16_t kKeyRead = 310;
-constexpr int16_t kWriteToKey = 311;
-constexpr int16_t kFindByKey = 312;
-constexpr int16_t kSpareCard = 313;
-constexpr int16_t kNoBackupMsg = 504;
-constexpr int16_t kShowPassword = 505;
-constexpr int16_t kRemoteCheck = 602;
-constexpr int16_t kRemoteCancel = 603;
-}  // namespace cmd
 
 // One line of the command table.
 struct CommandSpec {

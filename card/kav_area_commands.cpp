@@ -12,8 +12,8 @@ namespace kav {
 uint32_t AreaCommandFor(int commandCode, uint16_t task)
 {
     switch (commandCode) {
-        case 210:
-        case 300:
+        case cmd::kRemoteCsvIssue:
+        case cmd::kKeyIssue:
             switch (task) {
                 case kTaskIssue:
                     return kAreaCmdIssue;
@@ -26,14 +26,14 @@ uint32_t AreaCommandFor(int commandCode, uint16_t task)
                 default:
                     return kAreaCmdNone;
             }
-        case 303:
+        case cmd::kKeyInvalidate:
             return task == kTaskDelete ? kAreaCmdDelete : kAreaCmdNone;
-        case 304:
-        case 305:
+        case cmd::kPassChangeIssuer:
+        case cmd::kPassChangeOwner:
             return kAreaCmdPassChange;
-        case 306:
+        case cmd::kContinuousIssue:
             return kAreaCmdIssue;
-        case 307:
+        case cmd::kContinuousUpdate:
             switch (task) {
                 case kTaskUpdate:
                     return kAreaCmdUpdate;
@@ -42,11 +42,11 @@ uint32_t AreaCommandFor(int commandCode, uint16_t task)
                 default:
                     return kAreaCmdNone;
             }
-        case 308:
+        case cmd::kContinuousDelete:
             return kAreaCmdDelete;
-        case 310:
+        case cmd::kKeyRead:
             return task == kTaskRead ? kAreaCmdRead : kAreaCmdNone;
-        case 311:
+        case cmd::kWriteToKey:
             switch (task) {
                 case kTaskIssue:
                     return kAreaCmdIssue;
@@ -80,7 +80,7 @@ void SetRunHeads(const AreaCommandArray& commands, int commandCode, bool fingerp
     ClearRunHeads();
     if (HasAreaCommand(commands, kAreaCmdPassChange)) {
         gPassChange.head = MakePassHead(currentIssuer, newIssuer, owner);
-        gPassChange.changeIssuer = commandCode == 304 ? kFlagSet : kFlagClear;
+        gPassChange.changeIssuer = commandCode == cmd::kPassChangeIssuer ? kFlagSet : kFlagClear;
         gPassChange.changeOwner = kFlagSet;
     }
     if (HasAreaCommand(commands, kAreaCmdIssue)) {

@@ -19,16 +19,6 @@ inline constexpr uint32_t kAreaCmdUpdate = 2035;
 inline constexpr uint32_t kAreaCmdDelete = 3000;
 inline constexpr uint32_t kAreaCmdRead = 5005;
 
-// Area tasks (gAreaTaskCodes).
-inline constexpr uint16_t kTaskNothing = 300;
-inline constexpr uint16_t kTaskIssue = 301;
-inline constexpr uint16_t kTaskUpdate = 302;
-inline constexpr uint16_t kTaskDelete = 303;
-inline constexpr uint16_t kTaskIssuerPassword = 304;
-inline constexpr uint16_t kTaskOwnerPassword = 305;
-inline constexpr uint16_t kTaskRead = 310;
-inline constexpr uint16_t kTaskClear = 311;
-
 // Status words of an area slot.
 inline constexpr uint16_t kSlotRemove = 3;
 inline constexpr uint16_t kSlotIssue = 4;

@@ -57,7 +57,7 @@ bool BuildAreaRecord(int area, TKavResult& result, QString& message)
 // from stale issue bits; only their clearing may fail without stopping the run.
 bool SilentClearingFailure(int area)
 {
-    return CommandCode == 311 && (area == AreaLogon || area == AreaUArea) && AreaCommands[area] == kAreaCmdDelete;
+    return CommandCode == cmd::kWriteToKey && (area == AreaLogon || area == AreaUArea) && AreaCommands[area] == kAreaCmdDelete;
 }
 
 }  // namespace
@@ -144,13 +144,13 @@ bool ExecKeyProcess(uint8_t& aborted, QByteArrayView currentIssuer, QByteArrayVi
         }
         return false;
     }
-    if (gRemoteMode && CommandCode != 310) {
+    if (gRemoteMode && CommandCode != cmd::kKeyRead) {
         if (gUserRow.key_status == 5) {
             gUserRow.user_data.fingerprint = 0;
         }
         return LogonFormat50() ? WriteRemoteFile50(message) : WriteRemoteFile40(message);
     }
-    if (CommandCode == 300 && gUserRow.issue_status != 0 && HasAreaCommand(AreaCommands, kAreaCmdIssue)) {
+    if (CommandCode == cmd::kKeyIssue && gUserRow.issue_status != 0 && HasAreaCommand(AreaCommands, kAreaCmdIssue)) {
         if (CheckAllAreaPasswords(AreaCommands, gPassChange.head, ShowResultDialog) != 0) {
             aborted = 1;
             return false;

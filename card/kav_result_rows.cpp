@@ -12,7 +12,7 @@ void RollBack(ResultSlot& slot, const ResultSlot& saved, int commandCode)
         if (slot.areaId == 0) {
             slot.update = 0;
             slot.status = 0;
-        } else if (commandCode != 311) {
+        } else if (commandCode != cmd::kWriteToKey) {
             slot.status = kSlotRemove;
         }
     } else if (slot.status == kSlotUpdate || slot.status == kSlotDelete) {
@@ -86,15 +86,15 @@ QString ResultMessageText(const TKavResult& result)
 QString ResultCaption(int commandCode, bool remoteMode, const QString& current)
 {
     switch (commandCode) {
-        case 300:
+        case cmd::kKeyIssue:
             return remoteMode ? QStringLiteral("リモート発行／更新／削除") : QStringLiteral("発行／更新／削除");
-        case 303:
-        case 304:
-        case 305:
-        case 306:
-        case 307:
-        case 308:
-        case 310:
+        case cmd::kKeyInvalidate:
+        case cmd::kPassChangeIssuer:
+        case cmd::kPassChangeOwner:
+        case cmd::kContinuousIssue:
+        case cmd::kContinuousUpdate:
+        case cmd::kContinuousDelete:
+        case cmd::kKeyRead:
             return CardCommandName(commandCode, remoteMode);
         default:
             return current;

@@ -169,6 +169,9 @@ bool SqliteDb::Open(const QString& path, OpenMode mode)
         return false;
     }
     sqlite3_extended_result_codes(raw, 1);
+    // The other program may hold the file for a moment (a conversion, a
+    // commit): wait for it rather than failing at once.
+    sqlite3_busy_timeout(raw, kBusyTimeoutMs);
     m_db = std::move(handle);
     m_path = path;
     return true;
@@ -210,9 +213,24 @@ SqlStatementRef SqliteDb::Prepare(const QString& sql)
     }
     auto found = m_cache.find(sql);
     if (found != m_cache.end()) {
+        if (found->second->IsBorrowed()) {
+            std::unique_ptr<SqliteStatement> own = PrepareNew(sql);
+            return own ? SqlStatementRef(std::move(own)) : SqlStatementRef();
+        }
         found->second->Reset();
         return SqlStatementRef(found->second.get());
     }
+    std::unique_ptr<SqliteStatement> owned = PrepareNew(sql);
+    if (!owned) {
+        return SqlStatementRef();
+    }
+    SqliteStatement* result = owned.get();
+    m_cache.emplace(sql, std::move(owned));
+    return SqlStatementRef(result);
+}
+
+std::unique_ptr<SqliteStatement> SqliteDb::PrepareNew(const QString& sql)
+{
     const QByteArray utf8 = sql.toUtf8();
     sqlite3_stmt* raw = nullptr;
     const char* tail = nullptr;
@@ -220,22 +238,19 @@ SqlStatementRef SqliteDb::Prepare(const QString& sql)
     SqliteStmtHandle stmt(raw);
     if (rc != SQLITE_OK) {
         TakeLibraryError();
-        return SqlStatementRef();
+        return nullptr;
     }
     if (raw == nullptr) {
         m_lastError = QStringLiteral("empty statement");
-        return SqlStatementRef();
+        return nullptr;
     }
     for (; tail != nullptr && *tail != '\0'; ++tail) {
         if (*tail != ' ' && *tail != '\t' && *tail != '\r' && *tail != '\n' && *tail != ';') {
             m_lastError = QStringLiteral("more than one statement");
-            return SqlStatementRef();
+            return nullptr;
         }
     }
-    auto owned = std::make_unique<SqliteStatement>(std::move(stmt), this);
-    SqliteStatement* result = owned.get();
-    m_cache.emplace(sql, std::move(owned));
-    return SqlStatementRef(result);
+    return std::make_unique<SqliteStatement>(std::move(stmt), this);
 }
 
 SqlStatementRef SqliteDb::Query(const QString& sql, const SqlParams& params)

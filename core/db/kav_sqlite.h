@@ -57,6 +57,9 @@ private:
 
 class SqliteDb;
 
+// How long a connection waits for a lock another connection holds.
+inline constexpr int kBusyTimeoutMs = 5000;
+
 // One prepared statement. Step through its rows; column values are read by
 // index or by name.
 class SqliteStatement {
@@ -71,6 +74,9 @@ public:
     [[nodiscard]] bool Bind(const SqlParams& params);
     [[nodiscard]] Step Next();
     void Reset();
+    // Whether a reference to this cached statement is out.
+    bool IsBorrowed() const { return m_borrowed; }
+    void SetBorrowed(bool borrowed) { m_borrowed = borrowed; }
 
     int ColumnCount() const;
     // -1 when the result has no such column.
@@ -87,22 +93,30 @@ public:
 private:
     SqliteStmtHandle m_stmt;
     SqliteDb* m_db = nullptr;
+    bool m_borrowed = false;
     mutable QHash<QString, int> m_columns;
 };
 
 // A statement borrowed from a connection's cache; resets it when it goes, so
-// no half-read query keeps a lock.
+// no half-read query keeps a lock. While one is out, the same text prepared
+// again gets a statement of its own (a nested query must not reset the outer
+// loop), which the reference owns.
 class SqlStatementRef {
 public:
     SqlStatementRef() = default;
-    explicit SqlStatementRef(SqliteStatement* stmt) : m_stmt(stmt) {}
+    explicit SqlStatementRef(SqliteStatement* stmt) : m_stmt(stmt) { m_stmt->SetBorrowed(true); }
+    explicit SqlStatementRef(std::unique_ptr<SqliteStatement> owned) : m_owned(std::move(owned)), m_stmt(m_owned.get()) {}
     ~SqlStatementRef()
     {
         if (m_stmt) {
             m_stmt->Reset();
+            m_stmt->SetBorrowed(false);
         }
     }
-    SqlStatementRef(SqlStatementRef&& other) noexcept : m_stmt(other.m_stmt) { other.m_stmt = nullptr; }
+    SqlStatementRef(SqlStatementRef&& other) noexcept : m_owned(std::move(other.m_owned)), m_stmt(other.m_stmt)
+    {
+        other.m_stmt = nullptr;
+    }
     SqlStatementRef& operator=(SqlStatementRef&&) = delete;
     SqlStatementRef(const SqlStatementRef&) = delete;
     SqlStatementRef& operator=(const SqlStatementRef&) = delete;
@@ -112,6 +126,7 @@ public:
     SqliteStatement& operator*() const { return *m_stmt; }
 
 private:
+    std::unique_ptr<SqliteStatement> m_owned;
     SqliteStatement* m_stmt = nullptr;
 };
 
@@ -161,6 +176,9 @@ public:
     void TakeLibraryError();
 
 private:
+    // Prepares one statement of exactly one SQL text; null on failure.
+    std::unique_ptr<SqliteStatement> PrepareNew(const QString& sql);
+
     SqliteHandle m_db;
     QString m_path;
     QString m_lastError;

@@ -24,29 +24,29 @@ QString OperationText(int area, bool* stop)
     const uint16_t task = gAreaTaskCodes[size_t(area)];
     *stop = false;
     switch (CommandCode) {
-        case 300:
+        case cmd::kKeyIssue:
             switch (task) {
-                case 301:
+                case kTaskIssue:
                     return remote ? QStringLiteral("リモート発行") : QStringLiteral("発行");
-                case 302:
+                case kTaskUpdate:
                     return remote ? QStringLiteral("リモート更新") : QStringLiteral("更新");
-                case 303:
+                case kTaskDelete:
                     return remote ? QStringLiteral("リモート削除") : QStringLiteral("削除");
                 default:
                     return QString();
             }
-        case 303:
-        case 304:
-        case 305:
-        case 306:
-        case 307:
-        case 308:
-        case 310:
+        case cmd::kKeyInvalidate:
+        case cmd::kPassChangeIssuer:
+        case cmd::kPassChangeOwner:
+        case cmd::kContinuousIssue:
+        case cmd::kContinuousUpdate:
+        case cmd::kContinuousDelete:
+        case cmd::kKeyRead:
             return CardCommandName(CommandCode, remote);
-        case 311:
+        case cmd::kWriteToKey:
             return QStringLiteral("書き出し発行");
-        case 210:
-            return task == 302 ? QStringLiteral("リモート更新") : QString();
+        case cmd::kRemoteCsvIssue:
+            return task == kTaskUpdate ? QStringLiteral("リモート更新") : QString();
         default:
             *stop = true;
             return QString();

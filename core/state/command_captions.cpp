@@ -1,23 +1,25 @@
 #include "core/state/command_captions.h"
 
+#include "core/state/command_codes.h"
+
 namespace kav {
 
 QString CardCommandName(int commandCode, bool remote)
 {
     switch (commandCode) {
-        case 303:
+        case cmd::kKeyInvalidate:
             return QStringLiteral("無効化");
-        case 304:
+        case cmd::kPassChangeIssuer:
             return remote ? QStringLiteral("リモート発行者パスワード変更") : QStringLiteral("発行者パスワード変更");
-        case 305:
+        case cmd::kPassChangeOwner:
             return remote ? QStringLiteral("リモート所有者パスワード変更") : QStringLiteral("所有者パスワード変更");
-        case 306:
+        case cmd::kContinuousIssue:
             return QStringLiteral("連続発行");
-        case 307:
+        case cmd::kContinuousUpdate:
             return QStringLiteral("連続更新");
-        case 308:
+        case cmd::kContinuousDelete:
             return QStringLiteral("連続削除");
-        case 310:
+        case cmd::kKeyRead:
             return QStringLiteral("読み込み追加");
         default:
             return QString();

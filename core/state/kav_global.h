@@ -11,6 +11,7 @@
 // types by the database, log and wait-form code.
 
 #include "core/result/kav_message.h"
+#include "core/state/command_codes.h"
 #include "core/text/kav_text.h"
 
 #include <QObject>

@@ -3,6 +3,7 @@
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_err.h>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -118,15 +119,23 @@ IcuConverterPtr OpenCodePageConverter(unsigned codePage)
     return converter;
 }
 
-std::optional<QByteArray> EncodeCodePage(QStringView text, unsigned codePage)
+namespace {
+
+// ICU's table swaps three control codes (0x1A, 0x1C, 0x7F) against Windows;
+// code page 932 keeps 0x00-0x7F as themselves, so that range never goes
+// through ICU.
+bool IsShiftJis(unsigned codePage)
 {
-    if (text.isEmpty()) {
-        return QByteArray();
-    }
-    UConverter* converter = CachedConverter(codePage);
-    if (converter == nullptr) {
-        return std::nullopt;
-    }
+    return (codePage == 0 ? kCodePageAnsi : codePage) == 932;
+}
+
+bool IsShiftJisLead(unsigned char byte)
+{
+    return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+}
+
+std::optional<QByteArray> EncodeChecked(UConverter* converter, QStringView text)
+{
     std::optional<QByteArray> bytes = EncodeOnce(converter, text);
     if (!bytes) {
         return std::nullopt;
@@ -141,6 +150,83 @@ std::optional<QByteArray> EncodeCodePage(QStringView text, unsigned codePage)
     return bytes;
 }
 
+std::optional<QByteArray> EncodeShiftJis(UConverter* converter, QStringView text)
+{
+    QByteArray out;
+    out.reserve(text.size() * 2);
+    qsizetype i = 0;
+    while (i < text.size()) {
+        if (text[i].unicode() < 0x80) {
+            out.append(char(text[i].unicode()));
+            ++i;
+            continue;
+        }
+        qsizetype end = i;
+        while (end < text.size() && text[end].unicode() >= 0x80) {
+            ++end;
+        }
+        ucnv_reset(converter);
+        const std::optional<QByteArray> run = EncodeChecked(converter, text.sliced(i, end - i));
+        if (!run) {
+            return std::nullopt;
+        }
+        out.append(*run);
+        i = end;
+    }
+    return out;
+}
+
+std::optional<QString> DecodeShiftJis(UConverter* converter, QByteArrayView bytes)
+{
+    QString out;
+    out.reserve(bytes.size());
+    qsizetype i = 0;
+    while (i < bytes.size()) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        if (byte < 0x80) {
+            out.append(QChar(byte));
+            ++i;
+            continue;
+        }
+        // A run of non-ASCII characters; a lead byte takes its trail byte
+        // along, whatever it is, so trail bytes in 0x40-0x7E stay inside.
+        qsizetype end = i;
+        while (end < bytes.size()) {
+            const auto b = static_cast<unsigned char>(bytes[end]);
+            if (b < 0x80) {
+                break;
+            }
+            end += IsShiftJisLead(b) ? 2 : 1;
+        }
+        end = std::min(end, bytes.size());
+        ucnv_reset(converter);
+        const std::optional<QString> run = DecodeOnce(converter, bytes.sliced(i, end - i));
+        if (!run) {
+            return std::nullopt;
+        }
+        out.append(*run);
+        i = end;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::optional<QByteArray> EncodeCodePage(QStringView text, unsigned codePage)
+{
+    if (text.isEmpty()) {
+        return QByteArray();
+    }
+    UConverter* converter = CachedConverter(codePage);
+    if (converter == nullptr) {
+        return std::nullopt;
+    }
+    if (IsShiftJis(codePage)) {
+        return EncodeShiftJis(converter, text);
+    }
+    return EncodeChecked(converter, text);
+}
+
 std::optional<QString> DecodeCodePage(QByteArrayView bytes, unsigned codePage)
 {
     if (bytes.isEmpty()) {
@@ -149,6 +235,9 @@ std::optional<QString> DecodeCodePage(QByteArrayView bytes, unsigned codePage)
     UConverter* converter = CachedConverter(codePage);
     if (converter == nullptr) {
         return std::nullopt;
+    }
+    if (IsShiftJis(codePage)) {
+        return DecodeShiftJis(converter, bytes);
     }
     return DecodeOnce(converter, bytes);
 }

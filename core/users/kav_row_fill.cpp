@@ -18,12 +18,12 @@ namespace {
 // The codes for which the fillers take the dialog's data.
 bool TakesData(int code)
 {
-    return code == 201 || code == 202 || code == 205 || code == 301 || code == 302 || code == 310;
+    return code == cmd::kUserNew || code == cmd::kUserUpdate || code == cmd::kUserCopy || code == kTaskIssue || code == kTaskUpdate || code == cmd::kKeyRead;
 }
 
 bool ClearsFirst(int code)
 {
-    return code == 201 || code == 205;
+    return code == cmd::kUserNew || code == cmd::kUserCopy;
 }
 
 template <typename Row>
@@ -54,19 +54,19 @@ void SetUserRowForOp(const QString& userName, const QString& serialNo)
     row.key_status = 0;
     bool noKeyDate = false;
     switch (CommandCode) {
-        case 201:
-        case 205:
-        case 206:
+        case cmd::kUserNew:
+        case cmd::kUserCopy:
+        case cmd::kUserImport:
             noKeyDate = true;
             break;
-        case 202:
+        case cmd::kUserUpdate:
             row.data_status = 1;
             noKeyDate = true;
             break;
-        case 208:
+        case cmd::kUserMerge:
             row.key_status = 1;
             break;
-        case 300:
+        case cmd::kKeyIssue:
             row.data_status = 1;
             if (!gRemoteMode) {
                 row.key_status = 1;
@@ -74,24 +74,24 @@ void SetUserRowForOp(const QString& userName, const QString& serialNo)
                 row.key_status = currentKeyStatus == 0 ? 2 : (currentKeyStatus == 4 ? 6 : 3);
             }
             break;
-        case 304:
-        case 305:
+        case cmd::kPassChangeIssuer:
+        case cmd::kPassChangeOwner:
             row.data_status = 1;
             row.key_status = gRemoteMode ? 2 : 1;
             break;
-        case 306:
-        case 307:
+        case cmd::kContinuousIssue:
+        case cmd::kContinuousUpdate:
             row.data_status = 1;
             row.key_status = 1;
             break;
-        case 308:
+        case cmd::kContinuousDelete:
             row.data_status = 1;
             row.key_status = 4;
             break;
-        case 310:
+        case cmd::kKeyRead:
             row.key_status = 1;
             break;
-        case 311:
+        case cmd::kWriteToKey:
             row.data_status = 1;
             row.key_status = gUserIssueStatus == 20 ? 1 : currentKeyStatus;
             break;
@@ -114,54 +114,54 @@ void GetAreaUpdateStatus(uint16_t task, uint16_t& update, uint16_t& status, int3
 {
     const int code = CommandCode;
     update = 0;
-    if (code == 310) {
+    if (code == cmd::kKeyRead) {
         status = 0;
     }
-    if (task == 303 || task == 300) {
-        if (areaId != 0 && code == 202) {
+    if (task == kTaskDelete || task == kTaskNothing) {
+        if (areaId != 0 && code == cmd::kUserUpdate) {
             update = 1;
             status = 3;
-        } else if (areaId != 0 && ((code == 300 && task == 303) || code == 303)) {
+        } else if (areaId != 0 && ((code == cmd::kKeyIssue && task == kTaskDelete) || code == cmd::kKeyInvalidate)) {
             update = 1;
             status = 6;
         }
         return;
     }
     switch (code) {
-        case 201:
-        case 205:
-        case 206:
+        case cmd::kUserNew:
+        case cmd::kUserCopy:
+        case cmd::kUserImport:
             update = 1;
             status = 1;
             break;
-        case 202:
+        case cmd::kUserUpdate:
             update = 1;
             status = areaId != 0 ? 2 : 1;
             break;
-        case 208:
+        case cmd::kUserMerge:
             update = 1;
             status = 4;
             break;
-        case 210:
+        case cmd::kRemoteCsvIssue:
             update = 1;
             break;
-        case 300:
+        case cmd::kKeyIssue:
             update = 1;
             status = status == 4 || status == 5 ? 5 : 4;
             break;
-        case 304:
-        case 305:
-        case 307:
+        case cmd::kPassChangeIssuer:
+        case cmd::kPassChangeOwner:
+        case cmd::kContinuousUpdate:
             update = 1;
             status = 5;
             break;
-        case 306:
-        case 310:
-        case 311:
+        case cmd::kContinuousIssue:
+        case cmd::kKeyRead:
+        case cmd::kWriteToKey:
             update = 1;
             status = 4;
             break;
-        case 308:
+        case cmd::kContinuousDelete:
             update = 1;
             status = 6;
             break;
@@ -173,17 +173,17 @@ void GetAreaUpdateStatus(uint16_t task, uint16_t& update, uint16_t& status, int3
 void GetPinFlagsForOp(int code, int16_t& sPin, int16_t& hPin)
 {
     switch (code) {
-        case 208:
-        case 301:
-        case 304:
-        case 306:
-        case 310:
+        case cmd::kUserMerge:
+        case kTaskIssue:
+        case cmd::kPassChangeIssuer:
+        case cmd::kContinuousIssue:
+        case cmd::kKeyRead:
             sPin = 2;
             hPin = 2;
             break;
-        case 302:
-        case 305:
-        case 307:
+        case kTaskUpdate:
+        case cmd::kPassChangeOwner:
+        case cmd::kContinuousUpdate:
             sPin = 1;
             hPin = 2;
             break;
@@ -337,7 +337,7 @@ bool SetExtAreaRow(int code, bool setPin, int areaNo, const QString& filePath, Q
         if (!areaName.isEmpty()) {
             SetAnsiField(row.areaname, areaName);
         }
-    } else if (code == 305 && row.filename[0] == u'\0' && !filePath.isEmpty()) {
+    } else if (code == cmd::kPassChangeOwner && row.filename[0] == u'\0' && !filePath.isEmpty()) {
         if (!QFileInfo(filePath).isFile()) {
             message = ExtMessage(areaNo, kFileMissing);
             return false;

@@ -126,7 +126,7 @@ int DeleteKavUser(const TKavUserRow& row, QString& message)
     const int state = gUserIssueStatus;
     const int value = DeletionIssueValue(state);
     const QString name = AnsiField(row.kav_username);
-    const bool endBatch = CommandCode != 209 && CommandCode != 603;
+    const bool endBatch = CommandCode != cmd::kUserMultiDelete && CommandCode != cmd::kRemoteCancel;
     ScopedLocalMode local;
     return RunUserWrite(
         [&](QString& msg) {

@@ -9,6 +9,7 @@
 #include "core/users/kav_user_read.h"
 
 #include <QStringList>
+#include <array>
 
 namespace kav {
 
@@ -17,8 +18,9 @@ namespace {
 const QString kUserReadFail = QStringLiteral("ユーザー情報の取得に失敗しました。");
 
 const char kMainListSelect[] =
-    "SELECT DISTINCT user_tbl.*,std1.invalid_date,std2.invalid_date,std3.invalid_date,std4.invalid_date,"
-    "logon.username,logon.invalid_date FROM (SELECT * FROM user_tbl WHERE issue_status=(SELECT MAX(issue_status) "
+    "SELECT DISTINCT user_tbl.*,std1.invalid_date AS std1_invalid_date,std2.invalid_date AS std2_invalid_date,"
+    "std3.invalid_date AS std3_invalid_date,std4.invalid_date AS std4_invalid_date,logon.username AS logon_username,"
+    "logon.invalid_date AS logon_invalid_date FROM (SELECT * FROM user_tbl WHERE issue_status=(SELECT MAX(issue_status) "
     "FROM user_tbl u WHERE user_tbl.user_auto=u.user_auto)) user_tbl";
 
 const char kMainListJoins[] =
@@ -106,6 +108,7 @@ int QueryUserList(const TKavUserRow& filter, const UserRowCallback& callback, TK
         UserQuery query(db, sql, params, kUserReadFail, msg);
         const bool userBlockOnly = kind == kListUserBlocks || kind == kListNotIssued || kind == kListMain;
         bool any = false;
+        std::array<int, 6> joined{-1, -1, -1, -1, -1, -1};
         TKavUserRecords rows;
         for (;;) {
             const int step = query.Next();
@@ -126,12 +129,19 @@ int QueryUserList(const TKavUserRow& filter, const UserRowCallback& callback, TK
                     return rc;
                 }
                 if (kind == kListMain) {
-                    constexpr int kJoined = 36;
-                    for (int i = 0; i < kStdAreaCount; ++i) {
-                        SetExpiryFromColumn(rows.std[i].invalid_date, stmt.Text(kJoined + i));
+                    // The joined columns by their aliases, looked up once per query.
+                    if (joined[0] < 0) {
+                        for (int i = 0; i < kStdAreaCount; ++i) {
+                            joined[size_t(i)] = stmt.ColumnIndex(QStringLiteral("std%1_invalid_date").arg(i + 1));
+                        }
+                        joined[4] = stmt.ColumnIndex(QStringLiteral("logon_username"));
+                        joined[5] = stmt.ColumnIndex(QStringLiteral("logon_invalid_date"));
                     }
-                    SetAnsiField(rows.logon.username, stmt.Text(kJoined + 4));
-                    SetExpiryFromColumn(rows.logon.invalid_date, stmt.Text(kJoined + 5));
+                    for (int i = 0; i < kStdAreaCount; ++i) {
+                        SetExpiryFromColumn(rows.std[i].invalid_date, stmt.Text(joined[size_t(i)]));
+                    }
+                    SetAnsiField(rows.logon.username, stmt.Text(joined[4]));
+                    SetExpiryFromColumn(rows.logon.invalid_date, stmt.Text(joined[5]));
                 }
             } else {
                 int rc = ReadAreaRecords(db, rows, msg);

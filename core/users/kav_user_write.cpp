@@ -139,7 +139,7 @@ const UserSql& Sql()
 
 bool IsDataOnlyCommand(int code)
 {
-    return code == 201 || code == 202 || code == 205 || code == 206;
+    return code == cmd::kUserNew || code == cmd::kUserUpdate || code == cmd::kUserCopy || code == cmd::kUserImport;
 }
 
 SqlParams RowParams(const TKavUserRow& row, bool emptyKeyDate)
@@ -190,7 +190,7 @@ int AreaStatusToWriteMode(int slotStatus)
         case 6:
             return kWriteDelete;
         case 4:
-            return CommandCode == 311 && gUserIssueStatus != 20 ? kWriteUpdate : kWriteInsert;
+            return CommandCode == cmd::kWriteToKey && gUserIssueStatus != 20 ? kWriteUpdate : kWriteInsert;
         case 5:
             return gUserIssueStatus == 90 ? kWriteInsert : kWriteUpdate;
         default:
@@ -267,7 +267,7 @@ int WriteUserRow(TKavUserRow& row, int mode, int issueState, QString& message)
             // standard area of the last card run failed too.
             const bool staysFailed =
                 row.issue_status == 9 && gAreaResults[1].Kind != 0 && (row.key_status == 0 || row.key_status == 4);
-            SqlParams params = RowParams(row, IsDataOnlyCommand(CommandCode) || CommandCode == 313);
+            SqlParams params = RowParams(row, IsDataOnlyCommand(CommandCode) || CommandCode == cmd::kSpareCard);
             params.Int(":issue_status", value)
                 .Int(":issue_status_failure", 9)
                 .Int(":issue_status_new", staysFailed ? 9 : value);
@@ -373,7 +373,7 @@ int WriteUserData(TKavUserRecords& rows, TKavResult& result, QString& message)
         return kDbQdvFailed;
     }
     const int code = CommandCode;
-    const bool endBatch = !(code == 204 || code == 206 || code == 208 || code == 209 || code == 602 || code == 603);
+    const bool endBatch = !(code == cmd::kUserDelete || code == cmd::kUserImport || code == cmd::kUserMerge || code == cmd::kUserMultiDelete || code == cmd::kRemoteCheck || code == cmd::kRemoteCancel);
     const int rc = RunUserWrite([&](QString& msg) { return WriteAreaRows(stored, msg); }, endBatch, message);
     if (rc == kDbOk) {
         rows.user.user_auto = stored.user.user_auto;

@@ -38,7 +38,7 @@ TEST(CommandTable, FlagsBySelectionAndRemoteMode)
     EXPECT_FALSE(rename.needsUser);
 
     EXPECT_EQ(PrepareCommandFlags(cmd::kUserNew, false, false).issueStatus, std::optional<uint16_t>(0));
-    EXPECT_EQ(PrepareCommandFlags(cmd::kRemoteConfirm, false, false).issueStatus, std::optional<uint16_t>(10));
+    EXPECT_EQ(PrepareCommandFlags(cmd::kContinuousUpdate, false, false).issueStatus, std::optional<uint16_t>(10));
     EXPECT_FALSE(PrepareCommandFlags(cmd::kUserUpdate, true, false).issueStatus.has_value());
     EXPECT_FALSE(FindCommandSpec(999).has_value());
     EXPECT_EQ(IssueStatusForFirstIssue(0), 20);

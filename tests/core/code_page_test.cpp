@@ -41,5 +41,23 @@ TEST(CodePageTest, DecodesAndRefusesMalformedBytes)
     EXPECT_FALSE(OpenCodePageConverter(4242));
 }
 
+TEST(CodePageTest, TheAsciiRangeIsItselfAndTrailBytesStayWithTheirLead)
+{
+    // Windows keeps 0x00-0x7F as the same code points; the old end-of-file
+    // mark 0x1A among them.
+    for (const char byte : {'\x1A', '\x1C', '\x7F', '\x00', '\\'}) {
+        const QByteArray bytes(1, byte);
+        const QString text(QChar(char16_t(static_cast<unsigned char>(byte))));
+        EXPECT_EQ(DecodeCodePage(bytes, 932), text) << int(byte);
+        EXPECT_EQ(EncodeCodePage(text, 932), bytes) << int(byte);
+    }
+    // "ソ" and "表" end in 0x5C, the backslash byte.
+    const QByteArray mixed("a\x83\x5C\x1A\x95\x5C|\xB1\x7F", 9);
+    const QString text = QString::fromUtf8("aソ\x1A表|ｱ\x7F");
+    EXPECT_EQ(DecodeCodePage(mixed, 932), text);
+    EXPECT_EQ(EncodeCodePage(text, 932), mixed);
+    EXPECT_EQ(DecodeCodePage("ab\x83", 932), std::nullopt);  // a lead byte cut off at the end
+}
+
 }  // namespace
 }  // namespace kav

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 namespace kav::test {
 namespace {
 
@@ -105,6 +108,49 @@ TEST_F(SqliteLayerTest, WildcardSearchFindsPercentAndUnderscoreLiterally)
         while (q->Next() == SqliteStatement::Step::Row) found << q->Text(0);
         EXPECT_EQ(found, c.found);
     }
+}
+
+TEST_F(SqliteLayerTest, ANestedUseOfTheSameQueryGetsAStatementOfItsOwn)
+{
+    for (int n = 1; n <= 3; ++n) {
+        ASSERT_TRUE(db.Exec(QStringLiteral("INSERT INTO t(n) VALUES(:n)"), SqlParams().Int(":n", n)));
+    }
+    const QString all = QStringLiteral("SELECT n FROM t ORDER BY n");
+    int outer = 0;
+    int inner = 0;
+    SqlStatementRef q = db.Query(all);
+    while (q->Next() == SqliteStatement::Step::Row && outer < 10) {
+        ++outer;
+        SqlStatementRef again = db.Query(all);
+        while (again->Next() == SqliteStatement::Step::Row) {
+            ++inner;
+        }
+    }
+    EXPECT_EQ(outer, 3);
+    EXPECT_EQ(inner, 9);
+    // Once both are gone the cached statement serves again from its start.
+    int64_t first = 0;
+    ASSERT_TRUE(db.QueryInt(all, first));
+    EXPECT_EQ(first, 1);
+}
+
+TEST_F(SqliteLayerTest, AWriteWaitsForAnotherConnectionsLock)
+{
+    SqliteDb other;
+    ASSERT_TRUE(other.Open(world.File("t.db")));
+    ASSERT_TRUE(other.Exec(QStringLiteral("BEGIN EXCLUSIVE")));
+    ASSERT_TRUE(other.Exec(QStringLiteral("INSERT INTO t(n) VALUES(7)")));
+    // The other connection commits after a second, from another thread.
+    std::thread holder([&other] {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        (void)other.Commit();
+    });
+    const bool written = db.Exec(QStringLiteral("INSERT INTO t(n) VALUES(8)"));
+    holder.join();
+    EXPECT_TRUE(written) << db.LastError().toStdString();
+    int64_t count = 0;
+    ASSERT_TRUE(db.QueryInt(QStringLiteral("SELECT count(*) FROM t"), count));
+    EXPECT_EQ(count, 2);
 }
 
 TEST(SqlTextTest, QuotingAndPatterns)
