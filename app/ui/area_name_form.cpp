@@ -17,16 +17,6 @@ namespace {
 
 const QString kTitle = QString::fromUtf8(kKeydeskTitle);
 
-int CatalogueCount()
-{
-    return gAreaNameCount;
-}
-
-const TKavAreaNameRow& CatalogueRow(int position)
-{
-    return gAreaNameList[position];
-}
-
 }  // namespace
 
 TFormAreaName::TFormAreaName(QWidget* parent) : KavDialog(parent), m_ui(std::make_unique<Ui::TFormAreaName>())
@@ -69,9 +59,9 @@ void TFormAreaName::FillList()
     list->clear();
     m_selected = -1;
     QList<QTreeWidgetItem*> items;
-    items.reserve(CatalogueCount());
-    for (int i = 0; i < CatalogueCount(); ++i) {
-        const TKavAreaNameRow& row = CatalogueRow(i);
+    items.reserve(gAreaNameList.Count());
+    for (int i = 0; i < gAreaNameList.Count(); ++i) {
+        const TKavAreaNameRow& row = gAreaNameList.Row(i);
         items << new QTreeWidgetItem(QStringList{AnsiBufToStr(932, row.areaname), AnsiBufToStr(932, row.subcode)});
     }
     list->addTopLevelItems(items);
@@ -143,7 +133,7 @@ void TFormAreaName::AddName()
         }
         return;
     }
-    if (CatalogueCount() >= kMaxAreaNames) {
+    if (gAreaNameList.Count() >= kMaxAreaNames) {
         ShowError(kTitle, QStringLiteral("エリア名称をこれ以上追加できません。"));
         return;
     }
@@ -167,12 +157,12 @@ void TFormAreaName::AddName()
 
 void TFormAreaName::DeleteName()
 {
-    if (m_selected < 0 || m_selected >= CatalogueCount()) {
+    if (m_selected < 0 || m_selected >= gAreaNameList.Count()) {
         return;
     }
     const auto busy = BusyCursor();
     TKavAreaNameRow row;
-    row.areaname_auto = CatalogueRow(m_selected).areaname_auto;
+    row.areaname_auto = gAreaNameList.Row(m_selected).areaname_auto;
     QString message;
     const int rc = UpdateAreaNameTable(row, 3, message);
     if (rc != 0) {

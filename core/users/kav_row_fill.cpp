@@ -4,6 +4,7 @@
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
 #include "core/users/kav_user_records.h"
+#include "core/state/kav_clock.h"
 
 #include <QDate>
 #include <QFile>
@@ -249,7 +250,7 @@ bool SetLogonAreaRow(int code, bool setPin, const QString& userName, const QStri
             row.logon_data.windowsPasswordAuto = gWinPassAuto ? 1 : 0;
         }
         if (expiry.isEmpty()) {
-            expiry = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+            expiry = CurrentDate().toString(QStringLiteral("yyyyMMdd"));
         }
         SetAnsiField(row.invalid_date, expiry);
         if (!pwExtCode.isEmpty()) {

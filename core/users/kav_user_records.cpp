@@ -3,6 +3,7 @@
 #include "core/text/code_page.h"
 #include "core/state/kav_global_rows.h"
 #include "core/text/kav_text.h"
+#include "core/state/kav_clock.h"
 
 #include <algorithm>
 #include <cstring>
@@ -140,7 +141,7 @@ TKavSystemTime SystemTimeFrom(const QDateTime& local)
 
 TKavSystemTime SystemTimeNow()
 {
-    return SystemTimeFrom(QDateTime::currentDateTime());
+    return SystemTimeFrom(CurrentDateTime());
 }
 
 TKavSystemTime SystemTimeFromText(const QString& text)

@@ -6,6 +6,7 @@
 #include "core/users/kav_row_fill.h"
 #include "core/users/kav_user_records.h"
 #include "tests/support/test_support.h"
+#include "core/state/kav_clock.h"
 
 #include <gtest/gtest.h>
 
@@ -153,11 +154,12 @@ TEST_F(RowFillTest, LogonFillerFillsTodayIntoAnEmptyExpiry)
     gOwnerPwForce = true;
     gOwnerPwForceNext = true;
     gWinPassAuto = true;
+    const ScopedClock clock(QDateTime(QDate(2031, 2, 28), QTime(23, 59)));
     QString expiry;
     EXPECT_TRUE(SetLogonAreaRow(201, true, QStringLiteral("user1"), QStringLiteral("alias"), QStringLiteral("pw"),
                                 QString(), QString(), QStringLiteral("DOM"), QStringLiteral("grp;1"), expiry, QString(),
                                 5));
-    EXPECT_EQ(expiry, QDate::currentDate().toString(QStringLiteral("yyyyMMdd")));
+    EXPECT_EQ(expiry, QStringLiteral("20310228"));
     EXPECT_EQ(QString::fromLatin1(gLogonRow.invalid_date), expiry);
     EXPECT_STREQ(gLogonRow.group, "grp;1");
     EXPECT_STREQ(gLogonRow.logon_data.windowsPassword, "pw");
