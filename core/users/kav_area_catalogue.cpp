@@ -1,6 +1,7 @@
 #include "core/users/kav_area_catalogue.h"
 
 #include "core/db/kav_db_area_names.h"
+#include "core/db/kav_db_connection.h"
 #include "core/result/kav_message.h"
 #include "core/text/code_page.h"
 #include "core/users/kav_user_records.h"
@@ -52,20 +53,6 @@ bool AreaNameCatalogue::Add(const TKavAreaNameRow& row)
     return true;
 }
 
-void AreaNameCatalogue::TruncateTo(int count)
-{
-    if (count < 0 || count >= Count()) {
-        return;
-    }
-    for (int position = count; position < Count(); ++position) {
-        const auto found = m_first.constFind(EntryKey(m_rows[std::size_t(position)]));
-        if (found != m_first.constEnd() && found.value() == position + 1) {
-            m_first.erase(found);
-        }
-    }
-    m_rows.resize(std::size_t(count));
-}
-
 void AreaNameCatalogue::Clear()
 {
     m_rows.clear();
@@ -74,6 +61,12 @@ void AreaNameCatalogue::Clear()
 
 bool LoadAreaNameList(QString& message)
 {
+    // Names read inside a batch may belong to a line that is rolled back
+    // later: the list is read again then.
+    AtBatchRollback([] {
+        QString ignored;
+        (void)LoadAreaNameList(ignored);
+    });
     gAreaNameList.Clear();
     TKavAreaNameRow work;
     QString dbMessage;

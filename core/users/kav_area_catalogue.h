@@ -14,9 +14,9 @@ namespace kav {
 // The comparison key of a code-page-932 name: single-byte a-z folded to A-Z.
 [[nodiscard]] QByteArray AreaNameKey(const QByteArray& cp932Name);
 
-// The list of names with its look-up index. Rows change only through Add,
-// TruncateTo and Clear, which keep the index in step, so a look-up always
-// describes the rows the list holds.
+// The list of names with its look-up index. Rows change only through Add
+// and Clear, which keep the index in step, so a look-up always describes the
+// rows the list holds.
 class AreaNameCatalogue {
 public:
     [[nodiscard]] int Count() const { return int(m_rows.size()); }
@@ -24,9 +24,6 @@ public:
     [[nodiscard]] const TKavAreaNameRow& Row(int position) const { return m_rows[std::size_t(position)]; }
     // Appends one entry (at most kMaxAreaNames); false when the list is full.
     bool Add(const TKavAreaNameRow& row);
-    // Keeps the first count entries and forgets the rest (names of a line that
-    // was rolled back).
-    void TruncateTo(int count);
     void Clear();
     // The 1-based index of the first entry with the key, 0 when there is none.
     [[nodiscard]] int IndexOf(const QByteArray& key) const { return m_first.value(key, 0); }

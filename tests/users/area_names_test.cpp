@@ -83,20 +83,6 @@ TEST_F(AreaCatalogueTest, ARefillWithTheSameCountFindsTheNewNames)
     EXPECT_EQ(id, 23);
 }
 
-TEST_F(AreaCatalogueTest, ForgettingTheLastEntriesForgetsTheirNamesOnly)
-{
-    ASSERT_TRUE(gAreaNameList.Add(NameRow(14, QStringLiteral("Lab"), QString())));
-    gAreaNameList.TruncateTo(2);  // "OFFICE" and "Lab" go; "Office" was first and stays
-    EXPECT_EQ(gAreaNameList.Count(), 2);
-    int32_t id = 0;
-    EXPECT_EQ(Find(QStringLiteral("LAB"), id), 0);
-    EXPECT_EQ(Find(QStringLiteral("OFFICE"), id), 1);
-    EXPECT_EQ(id, 11);
-    ASSERT_TRUE(gAreaNameList.Add(NameRow(15, QStringLiteral("lab"), QString())));
-    EXPECT_EQ(Find(QStringLiteral("Lab"), id), 3);
-    EXPECT_EQ(id, 15);
-}
-
 TEST_F(AreaCatalogueTest, TheListNeverGrowsBeyondItsCapacity)
 {
     gAreaNameList.Clear();
