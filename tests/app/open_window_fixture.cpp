@@ -69,16 +69,16 @@ void OpenWindowTest::AddUser(const QString& name, const QString& serial, bool wi
     if (withStdArea) {
         gAreaTaskCodes[0] = 301;
     }
-    SetUserRowForOp(name, serial);
+    QString message;
+    ASSERT_TRUE(SetUserRowForOp(name, serial, message)) << message.toStdString();
     for (int area = 0; area < kAreaCount; ++area) {
         TKavAreaSlot& slot = gUserRow.areas[area];
         GetAreaUpdateStatus(gAreaTaskCodes[static_cast<size_t>(area)], slot.update, slot.status, slot.auto_);
     }
     if (withStdArea) {
         SetStdAreaRow(201, gUserRow.areas[0].update == 1, 1, 0, QStringLiteral("Office"), QStringLiteral("S1"),
-                      QStringLiteral("OP1"), QStringLiteral("20301231"), QStringLiteral("100000000"), false);
+                      QStringLiteral("OP1"), QStringLiteral("20301231"), QStringLiteral("100000000"), false, message);
     }
-    QString message;
     ASSERT_EQ(WriteCurrentUser(message), 0) << message.toStdString();
     ClearCurrentUserRecords();
     gAreaTaskCodes.fill(300);
