@@ -1,29 +1,14 @@
 #include "app/user_list_sort.h"
 
+#include "core/text/collation_key.h"
 #include "core/text/kav_text.h"
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
 #include <numeric>
 #include <vector>
 
 namespace kav {
-namespace {
-
-int Sign(int v)
-{
-    return (v > 0) - (v < 0);
-}
-
-int CompareKeys(const QByteArray& a, const QByteArray& b)
-{
-    const int n = std::min(a.size(), b.size());
-    const int r = std::memcmp(a.constData(), b.constData(), static_cast<size_t>(n));
-    return r != 0 ? Sign(r) : Sign(static_cast<int>(a.size() - b.size()));
-}
-
-}  // namespace
 
 void UserListSortState::Click(int column)
 {
@@ -82,11 +67,12 @@ std::vector<int> CollatedOrder(int count, const RowText& name, const RowText& ke
         const auto b = static_cast<size_t>(ib);
         int r = 0;
         if (flags.byName || (key(ia).isEmpty() && key(ib).isEmpty())) {
-            r = CompareKeys(names[a], names[b]);
+            r = CompareCollationKeys(names[a], names[b]);
         } else {
-            r = CompareKeys(keys[a], keys[b]);
+            r = CompareCollationKeys(keys[a], keys[b]);
             if (r == 0) {
-                return flags.descendingName ? CompareKeys(names[b], names[a]) : CompareKeys(names[a], names[b]);
+                return flags.descendingName ? CompareCollationKeys(names[b], names[a])
+                                            : CompareCollationKeys(names[a], names[b]);
             }
         }
         return flags.descendingKey ? -r : r;
