@@ -33,6 +33,7 @@ class TFormVersion;
 class TFormAreaName;
 class TFormChgKavName;
 class TFormSettings;
+class TFormRemoteSettings;
 class UserListModel;
 class CenterDialogHook;
 
@@ -134,6 +135,11 @@ private:
     // main_window_shutdown.cpp
     void SaveOnClose();
 
+    // main_window_remote.cpp: the status check of remote updates.
+    void SetUpRemoteMenus();
+    void OnCheckSettings();
+    void OnRemoteCheck(int16_t code);
+
     const std::unique_ptr<Ui::TFormStavoMain> m_ui;
     MainOptions m_options;
     bool m_optionKeyFound = false;
@@ -174,6 +180,7 @@ private:
     TFormAreaName* m_formAreaName = nullptr;
     TFormChgKavName* m_formChgKavName = nullptr;
     TFormSettings* m_formSettings = nullptr;
+    TFormRemoteSettings* m_formRemoteSettings = nullptr;
 };
 
 }  // namespace kav
