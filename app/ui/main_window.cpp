@@ -133,6 +133,7 @@ void TFormStavoMain::SetUpMenus()
     connect(ui.MS_UpdateListOnlyPress, &QAction::triggered, this,
             [this](bool checked) { m_options.updateListOnlyPress = checked; });
     connect(ui.MO_Version, &QAction::triggered, this, &TFormStavoMain::OnVersion);
+    SetUpLogonCommands();
 
     connect(ui.Btn_Find, &QPushButton::clicked, this, &TFormStavoMain::Search);
     connect(ui.Btn_FindClear, &QPushButton::clicked, this, [this] {

@@ -11,6 +11,7 @@
 #include "app/user_list_sort.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QSet>
 #include <array>
 #include <memory>
@@ -33,6 +34,8 @@ class TFormVersion;
 class TFormAreaName;
 class TFormChgKavName;
 class TFormSettings;
+class TFormLogonFile;
+class TFormLogonPass;
 class TFormRemoteSettings;
 class UserListModel;
 class CenterDialogHook;
@@ -132,6 +135,12 @@ private:
     void SetCommandCode(int16_t code);
     QString CurrentUserName() const;
 
+    // main_window_logon.cpp: logon registration files (103), emergency codes (104).
+    void SetUpLogonCommands();
+    void MF_LogonFileClick();
+    void MF_LogonPassClick();
+    void LogonPassFormShow();
+
     // main_window_shutdown.cpp
     void SaveOnClose();
 
@@ -180,6 +189,8 @@ private:
     TFormAreaName* m_formAreaName = nullptr;
     TFormChgKavName* m_formChgKavName = nullptr;
     TFormSettings* m_formSettings = nullptr;
+    QPointer<TFormLogonFile> m_formLogonFile;
+    QPointer<TFormLogonPass> m_formLogonPass;
     TFormRemoteSettings* m_formRemoteSettings = nullptr;
 };
 
