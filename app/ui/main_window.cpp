@@ -158,6 +158,8 @@ void TFormStavoMain::SetUpMenus()
         connect(menu, &QMenu::aboutToShow, this, &TFormStavoMain::OnSelectionChanged);
     }
 
+    SetUpCsvCommands();
+
     m_columnMenu = new QMenu(this);
     m_columnMenu->setObjectName(QStringLiteral("Pm_DispChange"));
     for (int c = 0; c < kUserListColumnCount; ++c) {

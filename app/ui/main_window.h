@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QSet>
 #include <array>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -144,6 +145,15 @@ private:
     // main_window_shutdown.cpp
     void SaveOnClose();
 
+    // main_window_csv.cpp: import, merge and the CSV exports.
+    using CsvExportWork = std::function<bool(const std::function<void(int)>& progress, QString& error)>;
+    void SetUpCsvCommands();
+    void ImportCsvCommand(int16_t code);
+    void ExportCsvCommand(int16_t code);
+    void ListExportCommand();
+    QString ChooseExportPath();
+    void RunExport(const QString& path, const CsvExportWork& work);
+
     // main_window_remote.cpp: the status check of remote updates.
     void SetUpRemoteMenus();
     void OnCheckSettings();
@@ -179,6 +189,9 @@ private:
     bool m_passHChangeBuilt = false;  // as does the owner-password change
     std::array<bool, kUserListColumnCount> m_columnFlags{};
     QString m_openDialogFolder;
+    QString m_importFolder;  // folders of the last file of each CSV command
+    QString m_mergeFolder;
+    QString m_exportFolder;
     QSet<QAction*> m_built;
     std::array<QAction*, static_cast<size_t>(RowCommand::Count)> m_rowCommandItems{};
 

@@ -13,6 +13,7 @@
 #include "remote/ui/logon_file_form.h"
 #include "remote/ui/logon_pass_form.h"
 #include "tests/app/gui_support.h"
+#include "tests/app/main_window_open.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -31,21 +32,8 @@ protected:
         test::App();
         ASSERT_EQ(KavSimInitQdv("12345"), KAV_SIM_OK);
         ASSERT_TRUE(LoadAllKavDlls());
-        platform::RegistryKey key;
-        ASSERT_TRUE(
-            platform::Registry().CreateKey("SOFTWARE\\Tavrenne\\Kav Keydesk\\Options", platform::kKeyWrite, &key));
-        ASSERT_TRUE(key.WriteString("DBFile", world.File("db/logon.kvdb")));
-        window = std::make_unique<TFormStavoMain>();
-        test::WhenModal([](QWidget* init) {
-            init->findChild<QPushButton*>("Btn_OK")->click();
-            test::WhenModal([](QWidget* pwForce) { pwForce->findChild<QPushButton*>("Btn_OK")->click(); });
-        });
-        window->show();
-        QElapsedTimer timer;
-        timer.start();
-        while ((!window->DatabaseOpen() || QApplication::activeModalWidget()) && timer.elapsed() < 20000) {
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
+        window = test::OpenMainWindow(world.File("db/logon.kvdb"));
+        ASSERT_NE(window, nullptr);
         ASSERT_TRUE(window->DatabaseOpen());
         AddUser("abc", "L-abc");
         AddUser("xyz", "L-xyz");
