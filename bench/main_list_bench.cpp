@@ -52,8 +52,8 @@ bool WriteUsers(int users)
     }
     for (int n = 1; n <= users; ++n) {
         ClearCurrentUserRecords();
-        SetUserRowForOp(QStringLiteral("listuser%1").arg(n, 6, 10, QLatin1Char('0')), QString());
-        if (WriteCurrentUser(message) != kDbOk) {
+        if (!SetUserRowForOp(QStringLiteral("listuser%1").arg(n, 6, 10, QLatin1Char('0')), QString(), message) ||
+            WriteCurrentUser(message) != kDbOk) {
             std::fprintf(stderr, "write failed at %d: %s\n", n, qPrintable(message));
             return false;
         }

@@ -78,18 +78,21 @@ bool FillAndWrite(int n)
 {
     ClearCurrentUserRecords();
     const QString name = QStringLiteral("user%1").arg(n, 6, 10, QLatin1Char('0'));
-    SetUserRowForOp(name, QString());
+    QString message;
+    if (!SetUserRowForOp(name, QString(), message)) {
+        std::fprintf(stderr, "fill failed at %d: %s\n", n, qPrintable(message));
+        return false;
+    }
     for (int area = 0; area < kAreaCount; ++area) {
         TKavAreaSlot& slot = gUserRow.areas[area];
         GetAreaUpdateStatus(area == 0 || area == kAreaLogon ? 301 : 300, slot.update, slot.status, slot.auto_);
     }
     SetStdAreaRow(201, true, 1, 1, QStringLiteral("Office"), QStringLiteral("S1"), QStringLiteral("OP1"),
-                  QStringLiteral("20301231"), QStringLiteral("100000000"), false);
+                  QStringLiteral("20301231"), QStringLiteral("100000000"), false, message);
     QString expiry = QStringLiteral("20301231");
     SetLogonAreaRow(201, true, QStringLiteral("logon%1").arg(n), QString(), QStringLiteral("winpass"), QString(),
-                    QString(), QStringLiteral("DOM"), QString(), expiry, QString(), 1);
-    QString message;
-    if (WriteCurrentUser(message) != kDbOk) {
+                    QString(), QStringLiteral("DOM"), QString(), expiry, QString(), 1, message);
+    if (!message.isEmpty() || WriteCurrentUser(message) != kDbOk) {
         std::fprintf(stderr, "write failed at %d: %s\n", n, qPrintable(message));
         return false;
     }

@@ -16,6 +16,7 @@
 #include "card/qdv_call.h"
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
+#include "core/state/kav_clock.h"
 
 namespace kav {
 namespace {
@@ -34,7 +35,7 @@ template <typename Record>
 bool PrepareLogon(TKavLogonRow& row, Record& record, TKavResult& result)
 {
     constexpr bool f50 = std::is_same_v<Record, TKavLogonAreaRec50>;
-    const QDate today = QDate::currentDate();
+    const QDate today = CurrentDate();
     result = {};
     if (gLogonForcedChange) {
         if constexpr (f50) {

@@ -17,8 +17,10 @@ public:
     virtual void PumpMessages() = 0;
 };
 
-// Installs the implementation (not owned); nullptr: progress goes nowhere.
-void SetCardProgress(CardProgress* progress);
+// Installs the implementation (not owned) or none (nullptr); gives the one
+// installed before. Card work without one installed ends the program with a
+// message: a forgotten progress would leave the window frozen.
+CardProgress* SetCardProgress(CardProgress* progress);
 
 void SetWaitText(const QString& text);
 void PumpMessages();

@@ -77,9 +77,10 @@ void SetResultDialogHandler(std::function<void()> handler)
 
 void ShowResultDialog()
 {
-    if (ResultDialogHandler()) {
-        ResultDialogHandler()();
+    if (!ResultDialogHandler()) {
+        qFatal("No result dialog is installed: the program must install one before card work.");
     }
+    ResultDialogHandler()();
 }
 
 bool PrepareAreaRecords(QByteArrayView currentIssuer, QByteArrayView newIssuer, QByteArrayView owner,

@@ -33,8 +33,11 @@ uint32_t ExecAreaCommand(int area, const QString& prefix);
 [[nodiscard]] QString AreaProgressPrefix(int area);
 
 // Shows the result dialog of the run (modally, with the wait form put aside).
+// Without a dialog installed the program ends with a message: a failed run
+// must never pass without its result being shown.
 void ShowResultDialog();
-// The program installs the dialog; tests may install a recorder. None: nothing is shown.
+// The program installs the dialog (card/ui/result_form.h), tests a recorder;
+// an empty handler removes it.
 void SetResultDialogHandler(std::function<void()> handler);
 
 }  // namespace kav

@@ -6,6 +6,7 @@
 #include "card/kav_remote_file.h"
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
+#include "core/state/kav_clock.h"
 
 namespace kav {
 
@@ -39,7 +40,7 @@ bool WriteRemoteFile(bool format50, QString& message)
 
     const RemoteParams params{FieldText(gRemoteKey), FieldText(gRemotePassword), FieldText(gRemoteStartDate),
                               FieldText(gRemoteDays)};
-    const RemoteTarget target{gDataFolder, gRemoteCopyDated, QDate::currentDate()};
+    const RemoteTarget target{gDataFolder, gRemoteCopyDated, CurrentDate()};
     QString path;
     if (!WriteRemoteUpdateFile(user, gLogonForcedChange, params, target, path, message)) {
         return false;

@@ -44,7 +44,7 @@ function(kav_test name)
   # Every test program resets the process-wide state before each test.
   add_executable(${name} ${srcs} ${CMAKE_SOURCE_DIR}/tests/support/process_reset.cpp)
   set_target_properties(${name} PROPERTIES AUTOMOC ON AUTOUIC ON)
-  target_link_libraries(${name} PRIVATE kav_test_support GTest::gtest GTest::gmock GTest::gtest_main ${ARG_LIBS})
+  target_link_libraries(${name} PRIVATE kav_test_support GTest::gtest GTest::gmock kav_test_main ${ARG_LIBS})
   kav_warnings(${name})
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KAV_FIXTURES_DIR=${CMAKE_SOURCE_DIR}/tests/fixtures")

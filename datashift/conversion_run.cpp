@@ -143,11 +143,19 @@ ConversionOutcome ConvertDbInfoFile(const QString& dbInfoPath, bool newDb, Conve
             const QString line = DecodeLine(raw);
             QString lineMessage;
             bool stored = false;
+            QString storeMessage;
+            if (target.BeginLine(storeMessage) != 0) {
+                runMessage = storeMessage;
+                return;
+            }
             if (ParseDbInfoLine(line, context, user, lineMessage)) {
-                QString storeMessage;
                 stored = target.StoreUser(user, storeMessage) == 0;
                 if (!stored)
                     lineMessage = kStoreFailed;
+            }
+            if (target.EndLine(stored, storeMessage) != 0 && stored) {
+                stored = false;
+                lineMessage = kStoreFailed;
             }
             if (!stored) {
                 if (!errorFile.isOpen() && !errorFile.open(QIODevice::WriteOnly | QIODevice::Truncate)) {

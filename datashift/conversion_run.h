@@ -22,6 +22,20 @@ public:
     // The target's logon format text is "50".
     [[nodiscard]] virtual bool LogonFormat50() const = 0;
     [[nodiscard]] virtual int BeginBatch(QString& message) = 0;
+    // One line of the batch, from its first check to its store: a line that
+    // is not kept leaves nothing (area names it added included). 0 or a
+    // result code.
+    [[nodiscard]] virtual int BeginLine(QString& message)
+    {
+        (void)message;
+        return 0;
+    }
+    [[nodiscard]] virtual int EndLine(bool keep, QString& message)
+    {
+        (void)keep;
+        (void)message;
+        return 0;
+    }
     // Stores one checked line atomically: on failure nothing of it stays and
     // what earlier lines stored is kept.
     [[nodiscard]] virtual int StoreUser(const DbInfoUser& user, QString& message) = 0;

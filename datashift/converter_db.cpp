@@ -138,7 +138,11 @@ bool DbAreaNameCatalog::Add(const QString& name, const QString& subcode, QString
         message = rc == kDbNoData ? dbmsg::kAreaNameRead : dbMessage;
         return false;
     }
-    m_names.insert(FoldAsciiCase(name), entry);
+    const QString key = FoldAsciiCase(name);
+    m_names.insert(key, entry);
+    // The name belongs to the line being checked: a line that is rolled back
+    // takes it out of the database, and so out of here.
+    AtBatchRollback([this, key] { m_names.remove(key); });
     return true;
 }
 
@@ -174,6 +178,16 @@ int DbConversionTarget::BeginBatch(QString& message)
         return kDbFailed;
     }
     return kDbOk;
+}
+
+int DbConversionTarget::BeginLine(QString& message)
+{
+    return BeginBatchItem(message);
+}
+
+int DbConversionTarget::EndLine(bool keep, QString& message)
+{
+    return EndBatchItem(keep, message);
 }
 
 int DbConversionTarget::StoreUser(const DbInfoUser& user, QString& message)

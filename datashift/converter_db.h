@@ -52,6 +52,8 @@ public:
     AreaNameCatalog& AreaNames() override { return m_catalog; }
     bool LogonFormat50() const override;
     int BeginBatch(QString& message) override;
+    int BeginLine(QString& message) override;
+    int EndLine(bool keep, QString& message) override;
     int StoreUser(const DbInfoUser& user, QString& message) override;
     bool InBatch() const override;
     int EndBatch(QString& message) override;

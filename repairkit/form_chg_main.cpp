@@ -8,6 +8,7 @@
 #include "platform/named_mutex.h"
 #include "platform/registry.h"
 #include "repairkit/file_replace.h"
+#include "core/state/kav_clock.h"
 
 namespace kav::repairkit {
 namespace {
@@ -92,7 +93,7 @@ std::optional<FixResult> OpenProductKey(const platform::Registry& registry, quin
 
 FixSetup FixSetup::Defaults()
 {
-    return {platform::ProgramFolder(), platform::RegistryFilePath(), QDate::currentDate(), nullptr};
+    return {platform::ProgramFolder(), platform::RegistryFilePath(), CurrentDate(), nullptr};
 }
 
 bool DetectWow64()

@@ -13,6 +13,7 @@
 #include "core/ui/qt/message_owner.h"
 #include "platform/host_info.h"
 #include "ui_main_window.h"
+#include "core/state/kav_clock.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -116,7 +117,7 @@ bool TFormStavoMain::OpenIssueDatabase(QString& error)
             SetMessageOwner(this);
             return choices;
         },
-        QDate::currentDate());
+        CurrentDate());
     m_options.dbFile = outcome.path;
     if (!outcome.ok) {
         error = outcome.error;

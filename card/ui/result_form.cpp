@@ -65,24 +65,23 @@ void TFormResult::Btn_CloseClick()
     close();
 }
 
-TFormResult* FormResult()
+ResultDialogInstallation::ResultDialogInstallation() : m_form(std::make_unique<TFormResult>())
 {
-    static TFormResult* form = new TFormResult;
-    return form;
-}
-
-void InstallResultDialog()
-{
-    SetResultDialogHandler([] {
+    SetResultDialogHandler([form = m_form.get()] {
         const bool waitWasUp = gWaitShown;
         if (waitWasUp) {
             CloseWaitForm();
         }
-        FormResult()->exec();
+        form->exec();
         if (waitWasUp) {
             ShowWaitForm(QStringLiteral("処理中です..."));
         }
     });
+}
+
+ResultDialogInstallation::~ResultDialogInstallation()
+{
+    SetResultDialogHandler(nullptr);
 }
 
 }  // namespace kav

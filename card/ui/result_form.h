@@ -40,11 +40,20 @@ private:
     Source m_source;
 };
 
-// The form kept from start-up to exit (created on first use).
-TFormResult* FormResult();
+// The program's result dialog from start-up to exit: while the object lives,
+// the driver's ShowResultDialog shows its form modally, with the wait form put
+// aside while it is up. The program makes one at start-up.
+class ResultDialogInstallation {
+public:
+    ResultDialogInstallation();
+    ~ResultDialogInstallation();
+    ResultDialogInstallation(const ResultDialogInstallation&) = delete;
+    ResultDialogInstallation& operator=(const ResultDialogInstallation&) = delete;
 
-// Makes the driver's ShowResultDialog show FormResult modally, with the wait
-// form put aside while it is up. The program calls it once at start-up.
-void InstallResultDialog();
+    TFormResult& Form() { return *m_form; }
+
+private:
+    const std::unique_ptr<TFormResult> m_form;
+};
 
 }  // namespace kav

@@ -91,20 +91,18 @@ int UpdateAreaNameTable(TKavAreaNameRow row, int mode, QString& message)
     if (!InBatchMode()) {
         return RunWriting(message, dbmsg::kAreaNameEdit, body);
     }
+    // No commit here: a commit in the middle of a line would keep what the
+    // line wrote so far even when the line fails later.
     const int result = body(BatchDb(), message);
     if (result == kDbFailed) {
         RollbackBatchWrite();
-        return result;
-    }
-    if (result == kDbOk && mode == 1) {
-        return CommitBatchSoFar(message, dbmsg::kAreaNameEdit);
     }
     return result;
 }
 
 int ReadAreaNames(TKavAreaNameRow& work, const std::function<bool()>& callback, QString& message)
 {
-    return RunReading(message, [&](SqliteDb& db, QString& msg) {
+    const DbBody read = [&](SqliteDb& db, QString& msg) {
         SqlStatementRef query =
             db.Query(QStringLiteral("SELECT areaname_auto,areaname,subcode FROM areaname_tbl ORDER BY areaname;"));
         if (!query) {
@@ -136,7 +134,8 @@ int ReadAreaNames(TKavAreaNameRow& work, const std::function<bool()>& callback, 
             return kDbNoData;
         }
         return kDbOk;
-    });
+    };
+    return InBatchMode() ? read(BatchDb(), message) : RunReading(message, read);
 }
 
 }  // namespace kav

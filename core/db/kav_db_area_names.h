@@ -9,8 +9,9 @@
 namespace kav {
 
 // Mode 1 adds the name: 10 when a name equal but for Latin case exists, 13
-// when a non-empty subcode is used by another name; in batch mode the batch
-// so far is committed, so that connections of their own see the new name.
+// when a non-empty subcode is used by another name. In batch mode the name
+// belongs to the open line: it is committed with the batch and rolled back
+// with the line (the catalogue reads through the batch meanwhile).
 // Mode 3 deletes the name of row.areaname_auto: 12 while standard-area rows
 // (or their history) use it, 11 when there is no such name. Other modes
 // change nothing. 0 or 9 otherwise. Uses the batch connection while batch mode
@@ -19,7 +20,8 @@ namespace kav {
 
 // Reads every name, ordered by name, into work and calls back after each; a
 // callback returning false ends the reading with 0. 11 for an empty catalogue,
-// 9 on failure.
+// 9 on failure. In batch mode it reads through the batch, which holds the
+// names the batch added.
 [[nodiscard]] int ReadAreaNames(TKavAreaNameRow& work, const std::function<bool()>& callback, QString& message);
 
 }  // namespace kav

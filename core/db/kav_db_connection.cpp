@@ -3,6 +3,11 @@
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
 
+#include <algorithm>
+#include <iterator>
+#include <ranges>
+#include <vector>
+
 namespace kav {
 
 SqliteDb gBatchDB;
@@ -14,6 +19,31 @@ QString g_pathOverride;
 bool g_overridden = false;
 const char* const kItemSavepoint = "kav_item";
 bool g_itemOpen = false;
+// Undo actions of the open line and of the lines the batch kept, in order.
+std::vector<std::function<void()>> g_lineUndo;
+std::vector<std::function<void()>> g_batchUndo;
+
+void RunUndo(std::vector<std::function<void()>>& undo)
+{
+    // Taken first: an action may itself read through the batch.
+    std::vector<std::function<void()>> actions;
+    actions.swap(undo);
+    for (auto& action : std::views::reverse(actions)) {
+        action();
+    }
+}
+
+// The line's memory follows its rollback; without a line, all of it.
+void UndoLine()
+{
+    RunUndo(g_lineUndo);
+}
+
+void UndoBatch()
+{
+    RunUndo(g_lineUndo);
+    RunUndo(g_batchUndo);
+}
 
 }  // namespace
 
@@ -130,6 +160,8 @@ int BeginDBBatch(QString& message)
         return kDbFailed;
     }
     g_itemOpen = false;
+    g_lineUndo.clear();
+    g_batchUndo.clear();
     gBatchMode = true;
     return kDbOk;
 }
@@ -143,6 +175,12 @@ int EndDBBatch(QString& message)
         result = kDbFailed;
     }
     g_itemOpen = false;
+    if (result == kDbOk) {
+        g_lineUndo.clear();
+        g_batchUndo.clear();
+    } else {
+        UndoBatch();
+    }
     gBatchMode = false;
     if (!gBatchDB.Close() && result == kDbOk) {
         message = dbmsg::kRelease;
@@ -185,6 +223,12 @@ int EndBatchItem(bool keep, QString& message)
     }
     g_itemOpen = false;
     const bool ok = keep ? gBatchDB.ReleaseSavepoint(kItemSavepoint) : gBatchDB.RollbackToSavepoint(kItemSavepoint);
+    if (keep && ok) {
+        std::ranges::move(g_lineUndo, std::back_inserter(g_batchUndo));
+        g_lineUndo.clear();
+    } else if (!keep) {
+        UndoLine();
+    }
     if (!ok) {
         message = dbmsg::kBatchUpdate;
         return kDbFailed;
@@ -202,29 +246,20 @@ void RollbackBatchWrite()
     if (g_itemOpen) {
         g_itemOpen = false;
         if (gBatchDB.RollbackToSavepoint(kItemSavepoint)) {
+            UndoLine();
             return;
         }
     }
     gBatchDB.Rollback();
+    UndoBatch();
 }
 
-int CommitBatchSoFar(QString& message, const QString& failMessage)
+void AtBatchRollback(std::function<void()> undo)
 {
-    const bool reopenItem = g_itemOpen;
-    g_itemOpen = false;
-    if (!gBatchDB.Commit() || !gBatchDB.Begin()) {
-        gBatchDB.Rollback();
-        message = failMessage;
-        return kDbFailed;
+    if (!gBatchMode || !gBatchDB.InTransaction()) {
+        return;
     }
-    if (reopenItem) {
-        if (!gBatchDB.Savepoint(kItemSavepoint)) {
-            message = failMessage;
-            return kDbFailed;
-        }
-        g_itemOpen = true;
-    }
-    return kDbOk;
+    (g_itemOpen ? g_lineUndo : g_batchUndo).push_back(std::move(undo));
 }
 
 // ------------------------------------------------------------- maintenance

@@ -114,10 +114,11 @@ bool InBatchItem();
 // whole batch transaction.
 void RollbackBatchWrite();
 
-// Commits what the batch wrote so far and begins a new transaction, so that
-// connections of their own see it; an open line continues in the new
-// transaction (what it wrote before is committed). 0 or 9.
-[[nodiscard]] int CommitBatchSoFar(QString& message, const QString& failMessage);
+// Memory that follows the batch: undo puts back in memory what the open line
+// (without a line: the batch transaction) wrote, and runs when that part is
+// rolled back; a line that is kept hands its undo on to the batch, and the
+// batch's commit drops them all. Outside batch mode nothing is kept.
+void AtBatchRollback(std::function<void()> undo);
 
 // Maintenance of the open database: REINDEX, and VACUUM with ANALYZE when the
 // file has free pages. 0 or 9.

@@ -7,6 +7,7 @@
 #include "core/result/kav_message_box.h"
 #include "platform/host_info.h"
 #include "platform/registry.h"
+#include "core/state/kav_clock.h"
 
 #include <QDir>
 
@@ -46,7 +47,7 @@ QString FormatEmergencyLogLine(const QDateTime& when, const QString& windowsUser
 
 bool WriteEmergencyLog(const QString& logonUser, const QString& computer, int days, const QDate& start)
 {
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = CurrentDateTime();
     const QString line =
         FormatEmergencyLogLine(now, platform::CurrentUserName(), LastLogonUser(), start, days, logonUser, computer);
     const QString folder = EmergencyLogFolder(gDataFolder);

@@ -4,6 +4,7 @@
 #include "core/log/kav_history_log.h"
 #include "core/log/kav_log_paths.h"
 #include "core/log/kav_log_text.h"
+#include "core/state/kav_clock.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,7 +24,7 @@ bool WriteErrorLog(const QString& userName, const QString& areaLabel, const TKav
     if (result.Kind == kKindNone) {
         return false;
     }
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = CurrentDateTime();
     const QString folder = ErrorLogFolder(gDataFolder);
     if (!QDir(folder).exists() && !QDir().mkdir(folder)) {
         return false;

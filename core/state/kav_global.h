@@ -5,7 +5,7 @@
 //
 // Every global starts zero-filled. The row-record globals (gUserRow,
 // gUserRowSaved, gStdRows, gLogonRow, gUAreaRow, gExtRows, gStdAreaNameRows,
-// gAreaNameList with gAreaNameCount, gDBVersion, gSettings), the batch
+// gAreaNameList (the catalogue object of core/users), gDBVersion, gSettings), the batch
 // connection gBatchDB, the history file gHistoryFile, and the wait form
 // FormWait with gWaitShown (core/ui/wait_form.h) are declared beside their
 // types by the database, log and wait-form code.

@@ -9,8 +9,6 @@ TKavLogonRow gLogonRow;
 TKavUAreaRow gUAreaRow;
 TKavExtRow gExtRows[kExtAreaCount];
 TKavAreaNameRow gStdAreaNameRows[kStdAreaCount];
-TKavAreaNameRow gAreaNameList[kMaxAreaNames];
-int32_t gAreaNameCount = 0;
 TKavVersionRow gDBVersion;
 TKavSettings gSettings;
 

@@ -1,7 +1,7 @@
 #pragma once
 // The record part of the process-wide state: the current user's rows, the
-// area-name catalogue in memory, the version and settings records of the open
-// database.
+// version and settings records of the open database (the area-name catalogue
+// is gAreaNameList of core/users/kav_area_catalogue.h).
 
 #include "core/state/kav_records.h"
 
@@ -16,8 +16,6 @@ extern TKavLogonRow gLogonRow;
 extern TKavUAreaRow gUAreaRow;
 extern TKavExtRow gExtRows[kExtAreaCount];
 extern TKavAreaNameRow gStdAreaNameRows[kStdAreaCount];
-extern TKavAreaNameRow gAreaNameList[kMaxAreaNames];
-extern int32_t gAreaNameCount;
 extern TKavVersionRow gDBVersion;
 extern TKavSettings gSettings;
 

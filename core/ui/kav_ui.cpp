@@ -1,15 +1,11 @@
 #include "core/ui/kav_ui.h"
 
+#include <QtGlobal>
+
 namespace kav {
 namespace {
 
 UiService* gService = nullptr;
-
-RecordingUiService& FallbackService()
-{
-    static RecordingUiService fallback;
-    return fallback;
-}
 
 MsgButton FirstButton(unsigned buttons)
 {
@@ -25,12 +21,17 @@ MsgButton FirstButton(unsigned buttons)
 
 UiService& Ui()
 {
-    return gService ? *gService : FallbackService();
+    if (gService == nullptr) {
+        qFatal("No UI service is installed: the program must install one (SetUiService) before it shows anything.");
+    }
+    return *gService;
 }
 
-void SetUiService(UiService* service)
+UiService* SetUiService(UiService* service)
 {
+    UiService* const previous = gService;
     gService = service;
+    return previous;
 }
 
 MsgButton ShowMessageBox(const QString& title, const QString& text, MsgIcon icon, unsigned buttons,

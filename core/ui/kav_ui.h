@@ -54,11 +54,14 @@ public:
     virtual bool StartDetached(const QString& program, const QStringList& arguments) = 0;
 };
 
-// The service every routine uses. Programs install the Qt one at start;
-// without one installed, a recording service answers with default buttons.
+// The service every routine uses. Programs install the Qt one at start and
+// tests a recording one; asking for it when none is installed ends the
+// program with a message, since a question nobody sees must not be answered
+// silently.
 UiService& Ui();
-// Installs a service (not owned); nullptr returns to the default.
-void SetUiService(UiService* service);
+// Installs a service (not owned) or none (nullptr); gives the one installed
+// before.
+UiService* SetUiService(UiService* service);
 
 // Convenience wrappers that build a MessageRequest.
 MsgButton ShowMessageBox(const QString& title, const QString& text, MsgIcon icon, unsigned buttons = MsgOk,
@@ -98,14 +101,18 @@ private:
     bool m_startResult = true;
 };
 
-// Installs a recording service for the life of the scope (tests).
+// Installs a recording service for the life of the scope (tests); the
+// service installed before comes back afterwards.
 class ScopedRecordingUi {
 public:
-    ScopedRecordingUi() { SetUiService(&service); }
-    ~ScopedRecordingUi() { SetUiService(nullptr); }
+    ScopedRecordingUi() : m_previous(SetUiService(&service)) {}
+    ~ScopedRecordingUi() { SetUiService(m_previous); }
     ScopedRecordingUi(const ScopedRecordingUi&) = delete;
     ScopedRecordingUi& operator=(const ScopedRecordingUi&) = delete;
     RecordingUiService service;
+
+private:
+    UiService* m_previous;  // after service: installed once service exists
 };
 
 }  // namespace kav

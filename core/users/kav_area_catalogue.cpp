@@ -1,51 +1,22 @@
 #include "core/users/kav_area_catalogue.h"
 
-#include "core/text/code_page.h"
 #include "core/db/kav_db_area_names.h"
-#include "core/state/kav_global_rows.h"
+#include "core/db/kav_db_connection.h"
 #include "core/result/kav_message.h"
+#include "core/text/code_page.h"
 #include "core/users/kav_user_records.h"
 
-#include <QHash>
 #include <cstring>
 
 namespace kav {
 
+AreaNameCatalogue gAreaNameList;
+
 namespace {
-
-// Key -> 1-based index of the first entry with that key, for the entries
-// 0..count-1 of gAreaNameList.
-struct CatalogueIndex {
-    QHash<QByteArray, int> first;
-    int count = 0;
-};
-
-CatalogueIndex& Index()
-{
-    static CatalogueIndex index;
-    return index;
-}
 
 QByteArray EntryKey(const TKavAreaNameRow& row)
 {
     return AreaNameKey(QByteArray(row.areaname, qsizetype(strnlen(row.areaname, sizeof row.areaname))));
-}
-
-void IndexEntry(CatalogueIndex& index, int position)
-{
-    index.first.insert(EntryKey(gAreaNameList[position]), position + 1);  // keeps nothing older: see below
-}
-
-void RebuildIndex()
-{
-    CatalogueIndex& index = Index();
-    index.first.clear();
-    index.first.reserve(gAreaNameCount);
-    // Walk backwards so that the first entry of a key wins.
-    for (int i = gAreaNameCount - 1; i >= 0; --i) {
-        IndexEntry(index, i);
-    }
-    index.count = gAreaNameCount;
 }
 
 bool IsLeadByte(unsigned char byte)
@@ -69,34 +40,38 @@ QByteArray AreaNameKey(const QByteArray& cp932Name)
     return key;
 }
 
-bool AddAreaNameEntry(const TKavAreaNameRow& row)
+bool AreaNameCatalogue::Add(const TKavAreaNameRow& row)
 {
-    if (gAreaNameCount < 0 || gAreaNameCount >= kMaxAreaNames) {
+    if (Count() >= kMaxAreaNames) {
         return false;
     }
-    CatalogueIndex& index = Index();
-    const bool indexed = index.count == gAreaNameCount;
-    gAreaNameList[gAreaNameCount] = row;
-    ++gAreaNameCount;
-    if (indexed) {
-        const QByteArray key = EntryKey(row);
-        if (!index.first.contains(key)) {
-            index.first.insert(key, gAreaNameCount);
-        }
-        index.count = gAreaNameCount;
+    m_rows.push_back(row);
+    const QByteArray key = EntryKey(row);
+    if (!m_first.contains(key)) {  // an earlier entry of the key stays first
+        m_first.insert(key, Count());
     }
     return true;
 }
 
+void AreaNameCatalogue::Clear()
+{
+    m_rows.clear();
+    m_first.clear();
+}
+
 bool LoadAreaNameList(QString& message)
 {
-    gAreaNameCount = 0;
-    std::memset(static_cast<void*>(gAreaNameList), 0, sizeof gAreaNameList);
-    RebuildIndex();
+    // Names read inside a batch may belong to a line that is rolled back
+    // later: the list is read again then.
+    AtBatchRollback([] {
+        QString ignored;
+        (void)LoadAreaNameList(ignored);
+    });
+    gAreaNameList.Clear();
     TKavAreaNameRow work;
     QString dbMessage;
     const int rc = ReadAreaNames(
-        work, [&work] { return AddAreaNameEntry(work); }, dbMessage);
+        work, [&work] { return gAreaNameList.Add(work); }, dbMessage);
     if (rc == kDbOk || rc == kDbNoData) {
         return true;
     }
@@ -111,15 +86,12 @@ void FindAreaName(const QString& name, int32_t& areaNameId, QString& subcode, in
     if (!bytes) {
         return;
     }
-    if (Index().count != gAreaNameCount) {
-        RebuildIndex();
-    }
-    const auto found = Index().first.constFind(AreaNameKey(*bytes));
-    if (found == Index().first.constEnd()) {
+    const int found = gAreaNameList.IndexOf(AreaNameKey(*bytes));
+    if (found == 0) {
         return;
     }
-    const TKavAreaNameRow& row = gAreaNameList[found.value() - 1];
-    index = found.value();
+    const TKavAreaNameRow& row = gAreaNameList.Row(found - 1);
+    index = found;
     areaNameId = row.areaname_auto;
     subcode = AnsiField(row.subcode);
 }

@@ -4,12 +4,15 @@
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
 #include "core/users/kav_user_records.h"
+#include "core/state/kav_clock.h"
 
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
 #include <cstring>
 #include <iterator>
+#include <span>
+#include <vector>
 
 namespace kav {
 
@@ -40,14 +43,59 @@ QString ExtMessage(int areaNo, const QString& text)
     return QStringLiteral("拡張エリア%1 ").arg(areaNo) + text;
 }
 
+// The text fields of one filler: every text is checked before any is
+// written, so a refused field leaves the rows as they were.
+class AnsiFields {
+public:
+    AnsiFields& Add(std::span<char> field, const QString& text, const QString& name)
+    {
+        m_fields.push_back({field, text, name});
+        return *this;
+    }
+    // False with the message of the first text that does not fit.
+    [[nodiscard]] bool Check(QString& message) const
+    {
+        for (const Field& f : m_fields) {
+            QString refusal = AnsiFieldRefusal(f.field.size(), f.text, f.name);
+            if (!refusal.isEmpty()) {
+                message = std::move(refusal);
+                return false;
+            }
+        }
+        return true;
+    }
+    void Store() const
+    {
+        for (const Field& f : m_fields) {
+            (void)SetAnsiField(f.field, f.text);  // checked: it fits
+        }
+    }
+
+private:
+    struct Field {
+        std::span<char> field;
+        QString text;
+        QString name;
+    };
+    std::vector<Field> m_fields;
+};
+
 const QString kFileMissing = QStringLiteral("ファイルが見つかりません。");
 const QString kPathTooLong = QStringLiteral("ファイルのパスが長すぎます。");
 
 }  // namespace
 
-void SetUserRowForOp(const QString& userName, const QString& serialNo)
+bool SetUserRowForOp(const QString& userName, const QString& serialNo, QString& message)
 {
     TKavUserRow& row = gUserRow;
+    AnsiFields names;
+    names.Add(row.kav_username, userName, QStringLiteral("Kavユーザー名"))
+        .Add(row.user_data.kav_username, userName, QStringLiteral("Kavユーザー名"))
+        .Add(row.serialno, serialNo, QStringLiteral("シリアル番号"))
+        .Add(row.user_data.serialno, serialNo, QStringLiteral("シリアル番号"));
+    if (!names.Check(message)) {
+        return false;
+    }
     const int16_t currentKeyStatus = row.key_status;
     row.data_date = row.key_date = SystemTimeNow();
     row.data_status = 0;
@@ -101,13 +149,11 @@ void SetUserRowForOp(const QString& userName, const QString& serialNo)
     if (noKeyDate) {
         row.key_date.wYear = 0;
     }
-    SetAnsiField(row.kav_username, userName);
-    SetAnsiField(row.user_data.kav_username, userName);
-    SetAnsiField(row.serialno, serialNo);
-    SetAnsiField(row.user_data.serialno, serialNo);
+    names.Store();
     if (gInvalidateMode) {
         row.user_data.invalidating = 9;
     }
+    return true;
 }
 
 void GetAreaUpdateStatus(uint16_t task, uint16_t& update, uint16_t& status, int32_t areaId)
@@ -196,29 +242,34 @@ void GetPinFlagsForOp(int code, int16_t& sPin, int16_t& hPin)
 
 bool SetStdAreaRow(int code, bool setPin, int areaNo, int32_t areaNameId, const QString& areaName,
                    const QString& subcode, const QString& operatorId, const QString& expiry, const QString& keyFlags,
-                   bool personalKey)
+                   bool personalKey, QString& message)
 {
     if (areaNo < 1 || areaNo > kStdAreaCount) {
         return false;
     }
     TKavStdRow& row = gStdRows[areaNo - 1];
     if (TakesData(code)) {
+        TKavAreaNameRow& name = gStdAreaNameRows[areaNo - 1];
+        AnsiFields fields;
+        fields.Add(row.operator_id, operatorId, QStringLiteral("標準エリアのオペレータID"))
+            .Add(row.invalid_date, expiry, QStringLiteral("標準エリアの有効期限"))
+            .Add(name.areaname, areaName, QStringLiteral("標準エリアのエリア名称"))
+            .Add(name.subcode, subcode, QStringLiteral("標準エリアのサブコード"));
+        if (!fields.Check(message)) {
+            return false;
+        }
         if (ClearsFirst(code)) {
             row.std_data = TKavStdData{};
         }
         SetQdvNo(row.qdv_no, QString::fromLatin1(gQdvNo, qsizetype(strnlen(gQdvNo, sizeof gQdvNo))));
         row.area_no = int16_t(areaNo);
         row.areaname_auto = areaNameId;
-        SetAnsiField(row.operator_id, operatorId);
-        SetAnsiField(row.invalid_date, expiry);
+        fields.Store();
         char flags[10] = {};
-        SetAnsiField(flags, keyFlags.left(9));
+        (void)SetAnsiField(flags, keyFlags.left(9));  // '0'/'1' characters
         std::memcpy(row.std_data.sharedKeys, flags, sizeof row.std_data.sharedKeys);
         row.std_data.pad9 = 0;
         row.std_data.personalKeys = personalKey ? 1 : 0;
-        TKavAreaNameRow& name = gStdAreaNameRows[areaNo - 1];
-        SetAnsiField(name.areaname, areaName);
-        SetAnsiField(name.subcode, subcode);
     }
     return SetPins(row, code, setPin);
 }
@@ -226,35 +277,45 @@ bool SetStdAreaRow(int code, bool setPin, int areaNo, int32_t areaNameId, const 
 bool SetLogonAreaRow(int code, bool setPin, const QString& userName, const QString& alias,
                      const QString& windowsPassword, const QString& fullName, const QString& comment,
                      const QString& domain, const QString& groupText, QString& expiry, const QString& pwExtCode,
-                     int32_t functionFlags)
+                     int32_t functionFlags, QString& message)
 {
     TKavLogonRow& row = gLogonRow;
     if (TakesData(code)) {
+        const QString expiryText = expiry.isEmpty() ? CurrentDate().toString(QStringLiteral("yyyyMMdd")) : expiry;
+        // The logon data block is cleared below for some codes: its password
+        // is checked against a field of its own size.
+        char password[sizeof row.logon_data.windowsPassword] = {};
+        AnsiFields fields;
+        fields.Add(row.username, userName, QStringLiteral("ログオンエリアのユーザー名"))
+            .Add(row.domain, domain, QStringLiteral("ログオンエリアのドメイン"))
+            .Add(row.group, groupText, QStringLiteral("ログオンエリアのグループ"))
+            .Add(row.alias, alias, QStringLiteral("ログオンエリアの別名"))
+            .Add(row.invalid_date, expiryText, QStringLiteral("ログオンエリアの有効期限"));
+        if (!fullName.isEmpty()) {
+            fields.Add(row.fullname, fullName, QStringLiteral("ログオンエリアのフルネーム"));
+        }
+        if (!comment.isEmpty()) {
+            fields.Add(row.comment, comment, QStringLiteral("ログオンエリアのコメント"));
+        }
+        if (!pwExtCode.isEmpty()) {
+            fields.Add(row.extcode, pwExtCode, QStringLiteral("ログオンエリアのPW拡張コード"));
+        }
+        if (!gWinPassNoUpdate) {
+            fields.Add(password, windowsPassword, QStringLiteral("ログオンエリアのWindowsパスワード"));
+        }
+        if (!fields.Check(message)) {
+            return false;
+        }
         if (ClearsFirst(code)) {
             row.logon_data = TKavLogonData{};
         }
         SetQdvNo(row.qdv_no, QString::fromLatin1(gQdvNo, qsizetype(strnlen(gQdvNo, sizeof gQdvNo))));
-        SetAnsiField(row.username, userName);
-        SetAnsiField(row.domain, domain);
-        SetAnsiField(row.group, groupText);
-        SetAnsiField(row.alias, alias);
-        if (!fullName.isEmpty()) {
-            SetAnsiField(row.fullname, fullName);
-        }
-        if (!comment.isEmpty()) {
-            SetAnsiField(row.comment, comment);
-        }
+        fields.Store();
         if (!gWinPassNoUpdate) {
-            SetAnsiField(row.logon_data.windowsPassword, windowsPassword);
+            std::memcpy(row.logon_data.windowsPassword, password, sizeof password);
             row.logon_data.windowsPasswordAuto = gWinPassAuto ? 1 : 0;
         }
-        if (expiry.isEmpty()) {
-            expiry = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
-        }
-        SetAnsiField(row.invalid_date, expiry);
-        if (!pwExtCode.isEmpty()) {
-            SetAnsiField(row.extcode, pwExtCode);
-        }
+        expiry = expiryText;
         row.function = functionFlags;
         row.logon_data.ownerPwForce = int16_t(!gOwnerPwForce ? 0 : (gOwnerPwForceNext ? 2 : 1));
     }
@@ -335,7 +396,14 @@ bool SetExtAreaRow(int code, bool setPin, int areaNo, const QString& filePath, Q
             }
         }
         if (!areaName.isEmpty()) {
-            SetAnsiField(row.areaname, areaName);
+            // The caller's name (a name read from the file always fits).
+            const QString refusal =
+                AnsiFieldRefusal(sizeof row.areaname, areaName, QStringLiteral("拡張エリアのエリア名称"));
+            if (!refusal.isEmpty()) {
+                message = ExtMessage(areaNo, refusal);
+                return false;
+            }
+            (void)SetAnsiField(row.areaname, areaName);
         }
     } else if (code == cmd::kPassChangeOwner && row.filename[0] == u'\0' && !filePath.isEmpty()) {
         if (!QFileInfo(filePath).isFile()) {

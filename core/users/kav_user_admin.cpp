@@ -6,6 +6,7 @@
 #include "core/users/kav_user_cipher.h"
 #include "core/users/kav_user_records.h"
 #include "core/users/kav_user_write.h"
+#include "core/state/kav_clock.h"
 
 #include <QDateTime>
 
@@ -78,7 +79,7 @@ int RenameKavUser(const QString& newName, const QString& oldName, QString& messa
     }
     const bool keepHistory = gUserRow.key_status != 0;
     return RunWriting(message, kUserWriteFail, [&](SqliteDb& db, QString& msg) {
-        const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        const QString now = CurrentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         if (!db.Exec(QStringLiteral("UPDATE user_tbl SET kav_username=:kav_username_new,data_date=:datadate WHERE "
                                     "issue_status=:issue_status AND kav_username=:kav_username;"),
                      SqlParams()

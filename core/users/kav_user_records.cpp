@@ -3,6 +3,7 @@
 #include "core/text/code_page.h"
 #include "core/state/kav_global_rows.h"
 #include "core/text/kav_text.h"
+#include "core/state/kav_clock.h"
 
 #include <algorithm>
 #include <cstring>
@@ -69,11 +70,25 @@ QString AreaLabel(int area)
     return area >= 0 && area < kAreaCount ? QString::fromUtf8(kLabels[area]) : QString();
 }
 
-void SetAnsiField(std::span<char> field, const QString& text)
+QString AnsiFieldRefusal(std::size_t fieldSize, const QString& text, const QString& fieldName)
+{
+    const std::optional<QByteArray> bytes = EncodeCodePage(text, kCodePageAnsi);
+    if (!bytes) {
+        return QStringLiteral("%1にUnicode文字を使用することはできません。").arg(fieldName);
+    }
+    if (std::size_t(bytes->size()) + 1 > fieldSize) {
+        return QStringLiteral("%1の桁数が上限を超えています。").arg(fieldName);
+    }
+    return {};
+}
+
+bool SetAnsiField(std::span<char> field, const QString& text)
 {
     if (!StrToAnsiBuf(kCodePageAnsi, field, text)) {
         std::fill(field.begin(), field.end(), '\0');
+        return false;
     }
+    return true;
 }
 
 QString AnsiField(std::span<const char> field)
@@ -140,7 +155,7 @@ TKavSystemTime SystemTimeFrom(const QDateTime& local)
 
 TKavSystemTime SystemTimeNow()
 {
-    return SystemTimeFrom(QDateTime::currentDateTime());
+    return SystemTimeFrom(CurrentDateTime());
 }
 
 TKavSystemTime SystemTimeFromText(const QString& text)

@@ -36,13 +36,19 @@ void SetAreaRowId(TKavUserRecords& records, int area, int32_t id);
 // Area labels of the logs: "標準エリア1" .. "拡張3".
 QString AreaLabel(int area);
 
-// A fixed code-page-932 field from a text; a text that does not fit or does
-// not convert leaves the field empty.
-void SetAnsiField(std::span<char> field, const QString& text);
+// Why a text does not go into a fixed code-page-932 field of fieldSize bytes
+// (its NUL included), naming the field: "<name>にUnicode文字を使用することは
+// できません。" or "<name>の桁数が上限を超えています。". Empty when it fits.
+[[nodiscard]] QString AnsiFieldRefusal(std::size_t fieldSize, const QString& text, const QString& fieldName);
+
+// A fixed code-page-932 field from a text. A text that does not fit with its
+// NUL or does not convert leaves the field empty and gives false; callers
+// that take input check it with AnsiFieldRefusal first.
+bool SetAnsiField(std::span<char> field, const QString& text);
 template <std::size_t N>
-void SetAnsiField(char (&field)[N], const QString& text)
+bool SetAnsiField(char (&field)[N], const QString& text)
 {
-    SetAnsiField(std::span<char>(field, N), text);
+    return SetAnsiField(std::span<char>(field, N), text);
 }
 // The text of a NUL-terminated (or full) code-page-932 field.
 QString AnsiField(std::span<const char> field);

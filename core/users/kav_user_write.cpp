@@ -337,6 +337,10 @@ int RunUserWrite(const std::function<int(QString&)>& body, bool endBatch, QStrin
         rc = BeginBatchItem(message);
     }
     const auto counters = gAutoNumbers;
+    if (!ownItem) {
+        // The bulk caller's line may still roll back: the ids go back with it.
+        AtBatchRollback([counters] { gAutoNumbers = counters; });
+    }
     (void)TakeCountersChanged();
     if (rc == kDbOk) {
         rc = body(message);

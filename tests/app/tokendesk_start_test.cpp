@@ -14,6 +14,7 @@
 #include "platform/registry.h"
 #include "tests/app/gui_support.h"
 #include "tests/support/test_support.h"
+#include "core/state/kav_clock.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
@@ -151,6 +152,7 @@ bool WaitFor(const std::function<bool()>& done, int ms = 20000)
 
 TEST_F(StartTest, FirstStartCreatesTheDatabaseFoldersAndLogAndExitWritesOptions)
 {
+    const ScopedClock clock(QDateTime(QDate(2031, 3, 4), QTime(9, 0)));
     ASSERT_EQ(KavSimInitQdv("12345"), KAV_SIM_OK);
     ASSERT_TRUE(LoadAllKavDlls());
     const QString dbBase = world.File("DB Files/first");  // the extension is added
@@ -181,7 +183,7 @@ TEST_F(StartTest, FirstStartCreatesTheDatabaseFoldersAndLogAndExitWritesOptions)
     for (const char* folder : {"UserArea Files", "Ext1 Files", "Ext2 Files", "Ext3 Files"}) {
         EXPECT_TRUE(QFileInfo(world.File(QString("DB Files/") + folder)).isDir()) << folder;
     }
-    const QString log = HistoryLogPath(world.File("DB Files"), db, QDate::currentDate());
+    const QString log = HistoryLogPath(world.File("DB Files"), db, QDate(2031, 3, 4));
     EXPECT_TRUE(QFileInfo(log).isFile()) << log.toStdString();
     RegistryKey options;
     ASSERT_TRUE(Registry().OpenKey(kOptions, platform::kKeyRead, &options));

@@ -62,8 +62,8 @@ protected:
         CommandCode = 201;
         gUserIssueStatus = 0;
         ClearCurrentUserRecords();
-        SetUserRowForOp(QString::fromUtf8(name), QString());
         QString message;
+        ASSERT_TRUE(SetUserRowForOp(QString::fromUtf8(name), QString(), message)) << message.toStdString();
         ASSERT_EQ(WriteCurrentUser(message), 0) << message.toStdString();
     }
 

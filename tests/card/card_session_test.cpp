@@ -19,15 +19,7 @@
 namespace kav::test {
 namespace {
 
-class RecordingProgress : public CardProgress {
-public:
-    RecordingProgress() { SetCardProgress(this); }
-    ~RecordingProgress() override { SetCardProgress(nullptr); }
-    void SetWaitText(const QString& text) override { texts << text; }
-    void PumpMessages() override { ++pumps; }
-    QStringList texts;
-    int pumps = 0;
-};
+using RecordingProgress = TestCardProgress;
 
 using CardSessionTest = CardSimTest;
 

@@ -18,6 +18,7 @@ namespace kav::test {
 
 void CardSimTest::SetUp()
 {
+    m_progress = std::make_unique<TestCardProgress>();
     m_world = std::make_unique<TempWorld>();
     ASSERT_EQ(KavSimInitQdv(kTestQdvNo), KAV_SIM_OK);
     ASSERT_TRUE(LoadAllKavDlls());
@@ -48,6 +49,7 @@ void CardSimTest::TearDown()
     FreeAllKavDlls();
     SetAreaErrorLogWriter(nullptr);
     m_world.reset();
+    m_progress.reset();
 }
 
 QStringList CardSimTest::JournalLines() const

@@ -3,6 +3,7 @@
 // reader, the card libraries bound, an open card session, and the journal of
 // card calls made by the test itself.
 
+#include "card/kav_card_progress.h"
 #include "card/kav_card_records.h"
 #include "core/result/kav_message.h"
 #include "tests/support/test_support.h"
@@ -17,6 +18,23 @@ namespace kav::test {
 struct ErrorLogLine {
     QString label;
     TKavResult result;
+};
+
+// The card progress of the tests: wait texts and pumps are counted. Installed
+// for the life of the object over the one installed before.
+class TestCardProgress : public CardProgress {
+public:
+    TestCardProgress() : m_previous(SetCardProgress(this)) {}
+    ~TestCardProgress() override { SetCardProgress(m_previous); }
+    TestCardProgress(const TestCardProgress&) = delete;
+    TestCardProgress& operator=(const TestCardProgress&) = delete;
+    void SetWaitText(const QString& text) override { texts << text; }
+    void PumpMessages() override { ++pumps; }
+    QStringList texts;
+    int pumps = 0;
+
+private:
+    CardProgress* m_previous;
 };
 
 class CardSimTest : public ::testing::Test {
@@ -45,6 +63,7 @@ protected:
     std::vector<ErrorLogLine> m_errorLog;
 
 private:
+    std::unique_ptr<TestCardProgress> m_progress;
     std::unique_ptr<TempWorld> m_world;
 };
 

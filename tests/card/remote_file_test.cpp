@@ -13,6 +13,7 @@
 #include "core/binding/kav_lib.h"
 #include "tests/card/fake_qdv.h"
 #include "tests/support/test_support.h"
+#include "core/state/kav_clock.h"
 
 namespace kav {
 namespace {
@@ -292,11 +293,12 @@ TEST(RemoteWrite, TakesTheUserRowAndMarksTheLogonSlotForTheChangeDate)
     SetField(gRemoteStartDate, "20240226");
     SetField(gRemoteDays, "1");
     gLogonForcedChange = true;
+    const ScopedClock clock(QDateTime(QDate(2024, 2, 27), QTime(10, 0)));
     QString message;
     ASSERT_TRUE(WriteRemoteFile50(message)) << message.toStdString();
     EXPECT_EQ(QFileInfo(gRemoteFilePath).fileName(),
               QStringLiteral("KD-suzuki-00112233AABBCCDD-%1(20240226-20240226).dat")
-                  .arg(QDate::currentDate().toString("yyyyMMdd")));
+                  .arg("20240227"));
     EXPECT_EQ(QFileInfo(gRemoteFilePath).size(), 14573);
     EXPECT_EQ(gUserRow.areas[AreaLogon].update, 1);
     EXPECT_EQ(gUserRow.areas[AreaLogon].status, 5);

@@ -7,6 +7,7 @@
 #include "core/db/kav_db_version.h"
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
+#include "core/users/kav_area_catalogue.h"
 #include "tests/database/db_fixture.h"
 
 namespace kav::test {
@@ -92,24 +93,43 @@ TEST_F(DbStoreTest, ReadingNamesStopsWhenTheCallbackSaysSoAndReportsAnEmptyCatal
     EXPECT_EQ(work.areaname_auto, 1);
 }
 
-TEST_F(DbStoreTest, NameAddedInBatchIsVisibleAtOnceAndOutlivesItsFailedLine)
+// Each line of a batch is whole or absent, the area names it added included:
+// nothing is committed in the middle of a line, and the catalogue in memory
+// forgets the names of a line that is rolled back.
+TEST_F(DbStoreTest, ALineThatFailsAfterAddingAnAreaNameLeavesNothing)
 {
     CreateDb();
     ASSERT_EQ(BeginDBBatch(message), kDbOk);
     ASSERT_EQ(BeginBatchItem(message), kDbOk);
+    ASSERT_EQ(UpdateAreaNameTable(NameRow("Kept", ""), 1, message), kDbOk);
+    ASSERT_TRUE(LoadAreaNameList(message));
+    ASSERT_EQ(EndBatchItem(true, message), kDbOk);
+
+    ASSERT_EQ(BeginBatchItem(message), kDbOk);
     ASSERT_TRUE(
         BatchDb().Exec(QStringLiteral("INSERT INTO user_tbl(issue_status,user_auto,kav_username) "
-                                      "VALUES(0,1,'line1')")));
-    ASSERT_EQ(UpdateAreaNameTable(NameRow("Fresh", ""), 1, message), kDbOk);
-    EXPECT_EQ(AllNames().size(), 1);  // a connection of its own sees it
-    ASSERT_TRUE(InBatchItem());
-    ASSERT_TRUE(
-        BatchDb().Exec(QStringLiteral("INSERT INTO user_tbl(issue_status,user_auto,kav_username) "
-                                      "VALUES(0,2,'line1-more')")));
+                                      "VALUES(0,1,'line2')")));
+    ASSERT_EQ(UpdateAreaNameTable(NameRow("Fresh", "S9"), 1, message), kDbOk);
+    EXPECT_TRUE(InBatchItem());
+    EXPECT_EQ(SqlInt(QStringLiteral("SELECT COUNT(*) FROM areaname_tbl")), 0);  // nothing committed yet
+    ASSERT_TRUE(LoadAreaNameList(message));                                     // read through the batch
+    int32_t id = 0;
+    QString subcode;
+    int index = 0;
+    FindAreaName(QStringLiteral("fresh"), id, subcode, index);
+    EXPECT_EQ(index, 1);
+    EXPECT_EQ(subcode, QStringLiteral("S9"));
     ASSERT_EQ(EndBatchItem(false, message), kDbOk);  // the line fails after all
+
+    FindAreaName(QStringLiteral("Fresh"), id, subcode, index);
+    EXPECT_EQ(index, 0);
+    FindAreaName(QStringLiteral("KEPT"), id, subcode, index);
+    EXPECT_EQ(index, 1);
+    EXPECT_EQ(gAreaNameList.Count(), 1);
     ASSERT_EQ(EndDBBatch(message), kDbOk);
-    EXPECT_EQ(AllNames().size(), 1);
-    EXPECT_EQ(SqlInt(QStringLiteral("SELECT COUNT(*) FROM user_tbl WHERE kav_username='line1-more'")), 0);
+    EXPECT_EQ(AllNames(), (QList<QPair<QString, QString>>{{"Kept", ""}}));
+    EXPECT_EQ(SqlInt(QStringLiteral("SELECT COUNT(*) FROM user_tbl")), 0);
+    gAreaNameList.Clear();
 }
 
 QByteArray Block(int size, char fill)

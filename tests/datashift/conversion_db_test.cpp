@@ -103,6 +103,16 @@ protected:
         return query->Int(0);
     }
 
+    // The database refuses the user rows that meet the condition, after their
+    // area rows were written.
+    static void RefuseUserRows(const QString& db, const QString& condition)
+    {
+        SqliteDb conn;
+        ASSERT_TRUE(conn.Open(db));
+        ASSERT_TRUE(conn.Exec("CREATE TRIGGER refuse BEFORE INSERT ON user_tbl WHEN " + condition +
+                              " BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+    }
+
     test::TempWorld world;
     ScopedRecordingUi ui;
 };
@@ -225,14 +235,7 @@ TEST_F(ConverterDb, ALineWhoseWriteFailsIsRolledBackAloneAndTheOthersStay)
 {
     const QString db = world.File("new.kvdb");
     ASSERT_TRUE(NewDb(Input({FullLine("", "ito")}), db).completed);
-    {
-        // The database refuses one user's row after its area rows were written.
-        SqliteDb conn;
-        ASSERT_TRUE(conn.Open(db));
-        ASSERT_TRUE(
-            conn.Exec("CREATE TRIGGER refuse BEFORE INSERT ON user_tbl WHEN NEW.kav_username='fail' "
-                      "BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
-    }
+    RefuseUserRows(db, "NEW.kav_username='fail'");
     const QString more =
         Input({FullLine("", "kato"), FullLine("1111222233334444", "fail"), FullLine("", "sato")}, "more.csv");
     ui.service.PushAnswer(MsgNo);
@@ -247,6 +250,33 @@ TEST_F(ConverterDb, ALineWhoseWriteFailsIsRolledBackAloneAndTheOthersStay)
     const QByteArray errors = test::ReadAll(more + ".err");
     EXPECT_TRUE(errors.startsWith(Sjis("ユーザーの登録に失敗しました。,1111222233334444,fail,")));
     EXPECT_EQ(errors.count("\r\n"), 1);
+}
+
+// The area name of a line that is rolled back goes with it, from the database
+// and from the run's catalogue: a later line that brings the same name adds
+// it again instead of pointing at a name that was never stored.
+TEST_F(ConverterDb, TheAreaNameOfARolledBackLineGoesWithIt)
+{
+    const QString db = world.File("new.kvdb");
+    ASSERT_TRUE(NewDb(Input({FullLine("", "ito")}), db).completed);
+    RefuseUserRows(db, "NEW.kav_username LIKE 'fail%'");
+    const auto withNewArea = [](const QString& name) {
+        QStringList items = FullLine("", name).split(u',');
+        items[2] = "NEWAREA";
+        items[3] = "SC9";
+        return items.join(u',');
+    };
+    ui.service.PushAnswer(MsgNo);
+    ASSERT_TRUE(Merge(Input({FullLine("", "kato"), withNewArea("fail1")}, "one.csv"), db).completed);
+    EXPECT_EQ(Count(db, "SELECT COUNT(*) FROM areaname_tbl WHERE areaname='NEWAREA'"), 0);
+    EXPECT_EQ(Count(db, "SELECT COUNT(*) FROM user_tbl"), 2);
+
+    ui.service.PushAnswer(MsgNo);
+    ASSERT_TRUE(Merge(Input({withNewArea("fail2"), withNewArea("kudo")}, "two.csv"), db).completed);
+    EXPECT_EQ(Count(db, "SELECT COUNT(*) FROM areaname_tbl WHERE areaname='NEWAREA'"), 1);
+    EXPECT_EQ(Count(db, "SELECT COUNT(*) FROM std_tbl s JOIN areaname_tbl a ON a.areaname_auto=s.areaname_auto "
+                        "WHERE a.areaname='NEWAREA'"),
+              1);
 }
 
 TEST_F(ConverterDb, MergeIntoADatabaseOfAnotherQdvIsRefused)

@@ -3,6 +3,7 @@
 #include "core/db/kav_db_connection.h"
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
+#include "core/users/kav_area_catalogue.h"
 #include "core/users/kav_user_records.h"
 
 #include <gtest/gtest.h>
@@ -81,7 +82,7 @@ void ResetProcessState()
 
     ClearCurrentUserRecords();
     gUserRowSaved = TKavUserRow{};
-    gAreaNameCount = 0;
+    gAreaNameList.Clear();
     gDBVersion = TKavVersionRow{};
     gSettings = TKavSettings{};
 }

@@ -2,7 +2,6 @@
 
 #include "core/users/kav_area_catalogue.h"
 #include "core/current_user/kav_current_user.h"
-#include "core/state/kav_global_rows.h"
 #include "core/users/kav_user_records.h"
 
 #include <gtest/gtest.h>
@@ -25,12 +24,20 @@ class AreaCatalogueTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        gAreaNameCount = 0;
-        ASSERT_TRUE(AddAreaNameEntry(NameRow(11, QStringLiteral("Office"), QStringLiteral("S1"))));
-        ASSERT_TRUE(AddAreaNameEntry(NameRow(12, QStringLiteral("ア"), QStringLiteral("S2"))));
-        ASSERT_TRUE(AddAreaNameEntry(NameRow(13, QStringLiteral("OFFICE"), QStringLiteral("S3"))));
+        gAreaNameList.Clear();
+        ASSERT_TRUE(gAreaNameList.Add(NameRow(11, QStringLiteral("Office"), QStringLiteral("S1"))));
+        ASSERT_TRUE(gAreaNameList.Add(NameRow(12, QStringLiteral("ア"), QStringLiteral("S2"))));
+        ASSERT_TRUE(gAreaNameList.Add(NameRow(13, QStringLiteral("OFFICE"), QStringLiteral("S3"))));
     }
-    void TearDown() override { gAreaNameCount = 0; }
+    void TearDown() override { gAreaNameList.Clear(); }
+
+    static int Find(const QString& name, int32_t& id)
+    {
+        QString subcode;
+        int index = -1;
+        FindAreaName(name, id, subcode, index);
+        return index;
+    }
 };
 
 TEST_F(AreaCatalogueTest, LatinLettersCompareWithoutCaseAndTheFirstEntryWins)
@@ -61,26 +68,32 @@ TEST_F(AreaCatalogueTest, TrailBytesOfDoubleByteNamesAreNeverFolded)
     EXPECT_EQ(id, 12);
 }
 
-TEST_F(AreaCatalogueTest, EntriesAddedOrReplacedElsewhereAreFound)
+TEST_F(AreaCatalogueTest, ARefillWithTheSameCountFindsTheNewNames)
 {
-    // Another routine refills the list directly: the look-up follows it.
-    gAreaNameCount = 0;
-    gAreaNameList[0] = NameRow(21, QStringLiteral("Lab"), QString());
-    gAreaNameCount = 1;
+    gAreaNameList.Clear();
+    ASSERT_TRUE(gAreaNameList.Add(NameRow(21, QStringLiteral("Alpha"), QString())));
+    ASSERT_TRUE(gAreaNameList.Add(NameRow(22, QStringLiteral("Beta"), QString())));
+    ASSERT_TRUE(gAreaNameList.Add(NameRow(23, QStringLiteral("Gamma"), QString())));
     int32_t id = 0;
-    QString subcode;
-    int index = 0;
-    FindAreaName(QStringLiteral("LAB"), id, subcode, index);
-    EXPECT_EQ(index, 1);
-    EXPECT_EQ(id, 21);
+    EXPECT_EQ(Find(QStringLiteral("beta"), id), 2);
+    EXPECT_EQ(id, 22);
+    EXPECT_EQ(Find(QStringLiteral("Office"), id), 0);
+    id = 0;
+    EXPECT_EQ(Find(QStringLiteral("Gamma"), id), 3);
+    EXPECT_EQ(id, 23);
 }
 
 TEST_F(AreaCatalogueTest, TheListNeverGrowsBeyondItsCapacity)
 {
-    gAreaNameCount = kMaxAreaNames - 1;
-    EXPECT_TRUE(AddAreaNameEntry(NameRow(1, QStringLiteral("Last"), QString())));
-    EXPECT_FALSE(AddAreaNameEntry(NameRow(2, QStringLiteral("Over"), QString())));
-    EXPECT_EQ(gAreaNameCount, kMaxAreaNames);
+    gAreaNameList.Clear();
+    for (int i = 0; i < kMaxAreaNames; ++i) {
+        ASSERT_TRUE(gAreaNameList.Add(NameRow(i + 1, QString::number(i), QString())));
+    }
+    EXPECT_FALSE(gAreaNameList.Add(NameRow(0, QStringLiteral("Over"), QString())));
+    EXPECT_EQ(gAreaNameList.Count(), kMaxAreaNames);
+    int32_t id = 0;
+    EXPECT_EQ(Find(QStringLiteral("Over"), id), 0);
+    EXPECT_EQ(Find(QStringLiteral("99999"), id), kMaxAreaNames);
 }
 
 TEST(StdAreaNameClashTest, OtherAreasWithoutLatinCase)

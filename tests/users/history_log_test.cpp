@@ -22,7 +22,7 @@ protected:
     void SetUp() override
     {
         UsersDbTest::SetUp();
-        m_path = HistoryLogPath(gDataFolder, gDBPath, QDate::currentDate());
+        m_path = HistoryLogPath(gDataFolder, gDBPath, QDate(2031, 1, 2));
         ASSERT_TRUE(OpenHistoryLog(m_path));
     }
     void TearDown() override

@@ -10,6 +10,7 @@
 #include "core/log/kav_log_paths.h"
 #include "core/ui/kav_ui.h"
 #include "tests/support/test_support.h"
+#include "core/state/kav_clock.h"
 
 #include <gtest/gtest.h>
 
@@ -64,6 +65,7 @@ TEST(ErrorLogTest, NothingForASuccess)
 TEST(ErrorLogTest, AppendsAnsiLinesIntoItsFolder)
 {
     test::TempWorld world;
+    const ScopedClock clock(QDateTime(QDate(2031, 5, 6), QTime(7, 8, 9, 10)));
     gDataFolder = world.Path();
     TKavResult result;
     result.Kind = kKindCard;
@@ -71,10 +73,11 @@ TEST(ErrorLogTest, AppendsAnsiLinesIntoItsFolder)
     result.Location = 0x0A012001;
     ASSERT_TRUE(WriteErrorLog(QStringLiteral("山田"), QStringLiteral("ログオンエリア"), result));
     ASSERT_TRUE(WriteErrorLog(QStringLiteral("山田"), QStringLiteral("ログオンエリア"), result));
-    const QByteArray bytes = test::ReadAll(ErrorLogPath(world.Path(), QDate::currentDate()));
+    const QByteArray bytes = test::ReadAll(ErrorLogPath(world.Path(), QDate(2031, 5, 6)));
     const QString text = DecodeCodePage(bytes, kCodePageAnsi).value_or(QString());
     const QStringList lines = text.split(QStringLiteral("\r\n"));
     ASSERT_EQ(lines.size(), 3);
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("2031/05/06 07:08:09.010 "))) << lines[1].toStdString();
     EXPECT_TRUE(lines[1].endsWith(QStringLiteral(" 発行者パスワードエラー[ IC:6983:a012001 ] ログオンエリア ユーザー名[ 山田 ]")))
         << lines[1].toStdString();
     EXPECT_TRUE(lines[2].isEmpty());
@@ -84,9 +87,11 @@ TEST(ErrorLogTest, AppendsAnsiLinesIntoItsFolder)
 TEST(EmergencyLogTest, AppendsUtf8LinesAndSaysOnceWhenItsFolderCannotBeMade)
 {
     test::TempWorld world;
+    const ScopedClock clock(QDateTime(QDate(2031, 5, 6), QTime(7, 8, 9)));
     gDataFolder = world.Path();
     ASSERT_TRUE(WriteEmergencyLog(QStringLiteral("鈴木"), QStringLiteral("PC01"), 1, QDate(2024, 4, 1)));
-    const QByteArray bytes = test::ReadAll(EmergencyLogPath(world.Path(), QDate::currentDate()));
+    const QByteArray bytes = test::ReadAll(EmergencyLogPath(world.Path(), QDate(2031, 5, 6)));
+    EXPECT_TRUE(bytes.startsWith("\"2031/05/06 07:08:09\",")) << bytes.toStdString();
     EXPECT_TRUE(bytes.endsWith(",2024/04/01,鈴木,PC01\r\n")) << bytes.toStdString();
 
     // A file where the folder should be: nothing is written and one message says so.

@@ -6,8 +6,11 @@
 #include "core/users/kav_row_fill.h"
 #include "core/users/kav_user_records.h"
 #include "tests/support/test_support.h"
+#include "core/state/kav_clock.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <QDate>
 
@@ -78,6 +81,7 @@ struct UserRowCase {
 
 TEST_F(RowFillTest, UserRowByCommand)
 {
+    QString message;
     const UserRowCase cases[] = {
         {201, false, 0, 0, 0, 0, false}, {202, false, 1, 0, 1, 0, false}, {205, false, 0, 0, 0, 0, false},
         {206, false, 0, 0, 0, 0, false}, {208, false, 0, 0, 0, 1, true},  {300, false, 0, 0, 1, 1, true},
@@ -92,7 +96,7 @@ TEST_F(RowFillTest, UserRowByCommand)
         gRemoteMode = c.remote;
         gUserIssueStatus = uint16_t(c.issueState);
         gUserRow.key_status = int16_t(c.keyStatusIn);
-        SetUserRowForOp(QStringLiteral("yamada"), QStringLiteral("0123456789ABCDEF"));
+        ASSERT_TRUE(SetUserRowForOp(QStringLiteral("yamada"), QStringLiteral("0123456789ABCDEF"), message));
         EXPECT_EQ(gUserRow.data_status, c.dataStatus) << c.command;
         EXPECT_EQ(gUserRow.key_status, c.keyStatus) << c.command << " remote " << c.remote;
         EXPECT_EQ(gUserRow.key_date.wYear != 0, c.keyDate) << c.command;
@@ -103,7 +107,7 @@ TEST_F(RowFillTest, UserRowByCommand)
     EXPECT_STREQ(gUserRow.user_data.serialno, "0123456789ABCDEF");
     EXPECT_EQ(gUserRow.user_data.invalidating, 0);
     gInvalidateMode = true;
-    SetUserRowForOp(QStringLiteral("yamada"), QString());
+    ASSERT_TRUE(SetUserRowForOp(QStringLiteral("yamada"), QString(), message));
     EXPECT_EQ(gUserRow.user_data.invalidating, 9);
 }
 
@@ -126,10 +130,11 @@ TEST_F(RowFillTest, PinFlagsByCode)
 
 TEST_F(RowFillTest, StandardAreaFiller)
 {
+    QString message;
     std::strcpy(gQdvNo, "01234");
-    EXPECT_FALSE(SetStdAreaRow(201, true, 5, 1, QStringLiteral("A"), {}, {}, {}, {}, false));
+    EXPECT_FALSE(SetStdAreaRow(201, true, 5, 1, QStringLiteral("A"), {}, {}, {}, {}, false, message));
     EXPECT_FALSE(SetStdAreaRow(201, false, 2, 7, QStringLiteral("Room"), QStringLiteral("SC"), QStringLiteral("OP1"),
-                               QStringLiteral("20301231"), QStringLiteral("101000001"), true));
+                               QStringLiteral("20301231"), QStringLiteral("101000001"), true, message));
     const TKavStdRow& row = gStdRows[1];
     EXPECT_EQ(row.area_no, 2);
     EXPECT_EQ(row.areaname_auto, 7);
@@ -142,22 +147,110 @@ TEST_F(RowFillTest, StandardAreaFiller)
     EXPECT_STREQ(gStdAreaNameRows[1].subcode, "SC");
     EXPECT_EQ(row.s_pin, 0);
     // Another code sets the PIN flags only.
-    EXPECT_TRUE(SetStdAreaRow(305, true, 2, 99, QStringLiteral("X"), {}, {}, {}, {}, false));
+    EXPECT_TRUE(SetStdAreaRow(305, true, 2, 99, QStringLiteral("X"), {}, {}, {}, {}, false, message));
     EXPECT_EQ(gStdRows[1].areaname_auto, 7);
     EXPECT_EQ(gStdRows[1].s_pin, 1);
     EXPECT_EQ(gStdRows[1].h_pin, 2);
 }
 
+// A text that does not fit its field, or is not code page 932, is refused
+// with the field's name and the rows stay as they were; a text exactly at the
+// limit is stored.
+TEST_F(RowFillTest, FillersRefuseTextsThatDoNotFitTheirField)
+{
+    const QString hangul = QStringLiteral("김민수");
+    const auto std1 = [](const QString& name, const QString& operatorId) {
+        return [=](QString& message) {
+            return SetStdAreaRow(201, true, 1, 3, name, QStringLiteral("S1"), operatorId, QStringLiteral("20301231"),
+                                 QStringLiteral("100000000"), false, message);
+        };
+    };
+    const auto logon = [](const QString& fullName, const QString& comment, const QString& password) {
+        return [=](QString& message) {
+            QString expiry = QStringLiteral("20301231");
+            return SetLogonAreaRow(201, true, QStringLiteral("user1"), QString(), password, fullName, comment,
+                                   QStringLiteral("DOM"), QString(), expiry, QString(), 0, message);
+        };
+    };
+    const auto user = [](const QString& name) {
+        return [=](QString& message) { return SetUserRowForOp(name, QString(), message); };
+    };
+    const struct {
+        const char* what;
+        std::function<bool(QString&)> fill;
+        QString refusal;  // empty: stored
+        std::function<QByteArray()> stored;
+        QByteArray expected;
+    } cases[] = {
+        {"operator ID of 9 bytes", std1(QStringLiteral("Room"), QStringLiteral("OP3456789")),
+         QStringLiteral("標準エリアのオペレータIDの桁数が上限を超えています。"), {}, {}},
+        {"operator ID of 8 bytes", std1(QStringLiteral("Room"), QStringLiteral("OP345678")), {},
+         [] { return QByteArray(gStdRows[0].operator_id); }, "OP345678"},
+        {"Hangul area name", std1(hangul, QStringLiteral("OP1")),
+         QStringLiteral("標準エリアのエリア名称にUnicode文字を使用することはできません。"), {}, {}},
+        {"area name of 8 full-width characters", std1(QStringLiteral("会議室会議室会議"), QStringLiteral("OP1")), {},
+         [] { return QByteArray(gStdAreaNameRows[0].areaname).toHex(); },
+         QByteArray("89ef8b638eba89ef8b638eba89ef8b63")},
+        {"49-byte comment", logon({}, QString(49, u'c'), QStringLiteral("pw")),
+         QStringLiteral("ログオンエリアのコメントの桁数が上限を超えています。"), {}, {}},
+        {"48-byte comment", logon({}, QString(48, u'c'), QStringLiteral("pw")), {},
+         [] { return QByteArray(gLogonRow.comment); }, QByteArray(48, 'c')},
+        {"25 full-width characters of comment", logon({}, QString(25, u'あ'), QStringLiteral("pw")),
+         QStringLiteral("ログオンエリアのコメントの桁数が上限を超えています。"), {}, {}},
+        {"Hangul full name", logon(hangul, {}, QStringLiteral("pw")),
+         QStringLiteral("ログオンエリアのフルネームにUnicode文字を使用することはできません。"), {}, {}},
+        {"Windows password of 21 bytes", logon({}, {}, QString(21, u'p')),
+         QStringLiteral("ログオンエリアのWindowsパスワードの桁数が上限を超えています。"), {}, {}},
+        {"Windows password of 20 bytes", logon({}, {}, QString(20, u'p')), {},
+         [] { return QByteArray(gLogonRow.logon_data.windowsPassword); }, QByteArray(20, 'p')},
+        {"user name of 21 bytes", user(QString(21, u'u')),
+         QStringLiteral("Kavユーザー名の桁数が上限を超えています。"), {}, {}},
+        {"Hangul user name", user(hangul), QStringLiteral("Kavユーザー名にUnicode文字を使用することはできません。"), {},
+         {}},
+        {"user name of 20 bytes", user(QString(20, u'u')), {}, [] { return QByteArray(gUserRow.kav_username); },
+         QByteArray(20, 'u')},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        CommandCode = 201;
+        std::strcpy(gStdRows[0].operator_id, "KEEP");
+        std::strcpy(gStdAreaNameRows[0].areaname, "Keep");
+        std::strcpy(gLogonRow.username, "keep");
+        std::strcpy(gLogonRow.comment, "keep");
+        std::strcpy(gLogonRow.logon_data.windowsPassword, "keep");
+        std::strcpy(gUserRow.kav_username, "keep");
+        gUserRow.data_date = TKavSystemTime{};
+        QString message;
+        const bool pinsSet = c.fill(message);
+        EXPECT_EQ(message, c.refusal) << c.what;
+        if (c.refusal.isEmpty()) {
+            EXPECT_TRUE(pinsSet) << c.what;
+            EXPECT_EQ(c.stored(), c.expected) << c.what;
+            continue;
+        }
+        EXPECT_FALSE(pinsSet) << c.what;
+        EXPECT_STREQ(gStdRows[0].operator_id, "KEEP") << c.what;
+        EXPECT_STREQ(gStdAreaNameRows[0].areaname, "Keep") << c.what;
+        EXPECT_STREQ(gLogonRow.username, "keep") << c.what;
+        EXPECT_STREQ(gLogonRow.comment, "keep") << c.what;
+        EXPECT_STREQ(gLogonRow.logon_data.windowsPassword, "keep") << c.what;
+        EXPECT_STREQ(gUserRow.kav_username, "keep") << c.what;
+        EXPECT_EQ(gUserRow.data_date.wYear, 0) << c.what;
+    }
+}
+
 TEST_F(RowFillTest, LogonFillerFillsTodayIntoAnEmptyExpiry)
 {
+    QString message;
     gOwnerPwForce = true;
     gOwnerPwForceNext = true;
     gWinPassAuto = true;
+    const ScopedClock clock(QDateTime(QDate(2031, 2, 28), QTime(23, 59)));
     QString expiry;
     EXPECT_TRUE(SetLogonAreaRow(201, true, QStringLiteral("user1"), QStringLiteral("alias"), QStringLiteral("pw"),
                                 QString(), QString(), QStringLiteral("DOM"), QStringLiteral("grp;1"), expiry, QString(),
-                                5));
-    EXPECT_EQ(expiry, QDate::currentDate().toString(QStringLiteral("yyyyMMdd")));
+                                5, message));
+    EXPECT_EQ(expiry, QStringLiteral("20310228"));
     EXPECT_EQ(QString::fromLatin1(gLogonRow.invalid_date), expiry);
     EXPECT_STREQ(gLogonRow.group, "grp;1");
     EXPECT_STREQ(gLogonRow.logon_data.windowsPassword, "pw");
@@ -168,7 +261,9 @@ TEST_F(RowFillTest, LogonFillerFillsTodayIntoAnEmptyExpiry)
     // The stored Windows password stays when asked to.
     gWinPassNoUpdate = true;
     QString later = QStringLiteral("20991231");
-    SetLogonAreaRow(202, false, QStringLiteral("user1"), {}, QStringLiteral("other"), {}, {}, {}, {}, later, {}, 0);
+    SetLogonAreaRow(202, false, QStringLiteral("user1"), {}, QStringLiteral("other"), {}, {}, {}, {}, later, {}, 0,
+                    message);
+    EXPECT_TRUE(message.isEmpty()) << message.toStdString();
     EXPECT_STREQ(gLogonRow.logon_data.windowsPassword, "pw");
     EXPECT_STREQ(gLogonRow.invalid_date, "20991231");
 }

@@ -87,7 +87,10 @@ int UsersDbTest::RunCommand(const QString& name, int command, int readState, int
     for (size_t area = 0; area < tasks.size(); ++area) {
         gAreaTaskCodes[area] = tasks[area];
     }
-    SetUserRowForOp(name, data.serial);
+    m_message.clear();
+    if (!SetUserRowForOp(name, data.serial, m_message)) {
+        return kDbFailed;
+    }
     for (int area = 0; area < kAreaCount; ++area) {
         TKavAreaSlot& slot = gUserRow.areas[area];
         GetAreaUpdateStatus(tasks[size_t(area)], slot.update, slot.status, slot.auto_);
@@ -96,12 +99,14 @@ int UsersDbTest::RunCommand(const QString& name, int command, int readState, int
     const int fillCode = command == 206 ? 201 : command;
     const int code = command == 300 || command == 311 ? tasks[0] : fillCode;
     SetStdAreaRow(code, gUserRow.areas[0].update == 1, 1, 0, QStringLiteral("Office"), QStringLiteral("S1"),
-                  data.operatorId, QStringLiteral("20301231"), QStringLiteral("100000000"), false);
+                  data.operatorId, QStringLiteral("20301231"), QStringLiteral("100000000"), false, m_message);
     QString expiry = QStringLiteral("20301231");
     SetLogonAreaRow(command == 300 || command == 311 ? tasks[4] : fillCode, gUserRow.areas[4].update == 1,
                     data.logonUser, QStringLiteral("alias"), QStringLiteral("winpass"), QStringLiteral("Taro Yamada"),
-                    data.comment, QStringLiteral("DOM"), QStringLiteral("group;1"), expiry, QString(), 1);
-    m_message.clear();
+                    data.comment, QStringLiteral("DOM"), QStringLiteral("group;1"), expiry, QString(), 1, m_message);
+    if (!m_message.isEmpty()) {
+        return kDbFailed;
+    }
     return WriteCurrentUser(m_message);
 }
 
