@@ -56,10 +56,11 @@ void ExpectWholeDatabase(const QString& path)
 {
     SqliteDb db;
     ASSERT_TRUE(db.Open(path)) << db.LastError().toStdString();
-    SqlStatementRef check = db.Query(QStringLiteral("PRAGMA integrity_check"));
-    ASSERT_EQ(check->Next(), SqliteStatement::Step::Row);
-    EXPECT_EQ(check->Text(0), QStringLiteral("ok"));
-    check = SqlStatementRef();
+    {
+        SqlStatementRef check = db.Query(QStringLiteral("PRAGMA integrity_check"));
+        ASSERT_EQ(check->Next(), SqliteStatement::Step::Row);
+        EXPECT_EQ(check->Text(0), QStringLiteral("ok"));
+    }
     struct Area {
         const char* table;
         const char* id;

@@ -22,7 +22,6 @@ int Convert(const QStringList& args)
         !RunStartupLogin(args[2], args[3]).ok) {
         return 3;
     }
-    ScopedRecordingUi ui;  // no one answers: the run must not ask
     datashift::ConversionProgress progress;
     std::puts("ready");
     std::fflush(stdout);
@@ -55,6 +54,7 @@ int WriteRegistry(const QStringList& args)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    kav::ScopedRecordingUi ui;  // no one answers: the work must not ask
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty()) {
         return 2;
