@@ -130,6 +130,7 @@ void TFormStavoMain::SetUpMenus()
     connect(ui.MS_UpdateListOnlyPress, &QAction::triggered, this,
             [this](bool checked) { m_options.updateListOnlyPress = checked; });
     connect(ui.MO_Version, &QAction::triggered, this, &TFormStavoMain::OnVersion);
+    SetUpLogonCommands();
 
     connect(ui.Btn_Find, &QPushButton::clicked, this, &TFormStavoMain::Search);
     connect(ui.Btn_FindClear, &QPushButton::clicked, this, [this] {
@@ -153,6 +154,8 @@ void TFormStavoMain::SetUpMenus()
     for (QMenu* menu : {ui.Menu_File, ui.Menu_User, ui.Menu_Key, ui.Menu_Remote}) {
         connect(menu, &QMenu::aboutToShow, this, &TFormStavoMain::OnSelectionChanged);
     }
+
+    SetUpCsvCommands();
 
     m_columnMenu = new QMenu(this);
     m_columnMenu->setObjectName(QStringLiteral("Pm_DispChange"));

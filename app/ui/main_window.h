@@ -10,8 +10,10 @@
 #include "app/user_list_sort.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QSet>
 #include <array>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -28,6 +30,8 @@ class KavEdit;
 class TFormInit;
 class TFormPWForce;
 class TFormVersion;
+class TFormLogonFile;
+class TFormLogonPass;
 class TFormRemoteSettings;
 class UserListModel;
 class CenterDialogHook;
@@ -108,8 +112,23 @@ private:
     void SetCommandCode(int16_t code);
     QString CurrentUserName() const;
 
+    // main_window_logon.cpp: logon registration files (103), emergency codes (104).
+    void SetUpLogonCommands();
+    void MF_LogonFileClick();
+    void MF_LogonPassClick();
+    void LogonPassFormShow();
+
     // main_window_shutdown.cpp
     void SaveOnClose();
+
+    // main_window_csv.cpp: import, merge and the CSV exports.
+    using CsvExportWork = std::function<bool(const std::function<void(int)>& progress, QString& error)>;
+    void SetUpCsvCommands();
+    void ImportCsvCommand(int16_t code);
+    void ExportCsvCommand(int16_t code);
+    void ListExportCommand();
+    QString ChooseExportPath();
+    void RunExport(const QString& path, const CsvExportWork& work);
 
     // main_window_remote.cpp: the status check of remote updates.
     void SetUpRemoteMenus();
@@ -141,6 +160,9 @@ private:
     bool m_passHChangeBuilt = false;  // as does the owner-password change
     std::array<bool, kUserListColumnCount> m_columnFlags{};
     QString m_openDialogFolder;
+    QString m_importFolder;  // folders of the last file of each CSV command
+    QString m_mergeFolder;
+    QString m_exportFolder;
     QSet<QAction*> m_built;
     std::array<QAction*, static_cast<size_t>(RowCommand::Count)> m_rowCommandItems{};
 
@@ -148,6 +170,8 @@ private:
     TFormInit* m_formInit = nullptr;
     TFormPWForce* m_formPwForce = nullptr;
     TFormVersion* m_formVersion = nullptr;
+    QPointer<TFormLogonFile> m_formLogonFile;
+    QPointer<TFormLogonPass> m_formLogonPass;
     TFormRemoteSettings* m_formRemoteSettings = nullptr;
 };
 
