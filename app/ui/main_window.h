@@ -3,6 +3,7 @@
 // list with its search, and the menus whose commands act on the selected
 // user. Split by feature over main_window_*.cpp.
 
+#include "app/caret_steps.h"
 #include "app/command_codes.h"
 #include "app/main_options.h"
 #include "app/menu_rules.h"
@@ -17,6 +18,7 @@
 #include <memory>
 
 class QAction;
+class QHelpEvent;
 class QLabel;
 class QMenu;
 
@@ -30,6 +32,9 @@ class KavEdit;
 class TFormInit;
 class TFormPWForce;
 class TFormVersion;
+class TFormAreaName;
+class TFormChgKavName;
+class TFormSettings;
 class TFormLogonFile;
 class TFormLogonPass;
 class TFormRemoteSettings;
@@ -86,6 +91,25 @@ private:
     void ShowPathInField();
     void SetItemEnabled(QAction* action, bool enabled);
     void SetBuilt(QAction* action);
+
+    // main_window_layout.cpp: sizes that need the laid-out window.
+    void SizeFromLayout();
+
+    // main_window_users.cpp: rename, deletion, bulk deletion, area names,
+    // the remote-mode switch and the settings.
+    void SetUpUserCommands();
+    void OnChangeUserName();
+    void DeleteSelectedUser();
+    void OnMultiDelete();
+    void OnAreaName();
+    void OnRemoteOn();
+    void OnSettings();
+    void ShowIssueMode();
+
+        // main_window_path_field.cpp: the caret and hints of the status bar's path field.
+    void SetUpPathField();
+    void OnCaretEvent(CaretEvent event);
+    bool OnStatusBarToolTip(QHelpEvent* event);
 
     // main_window_database.cpp: opening and creating the issue database.
     [[nodiscard]] bool OpenIssueDatabase(QString& error);
@@ -153,8 +177,13 @@ private:
     QLabel* m_panel1 = nullptr;
     KavEdit* m_pathField = nullptr;
     bool m_caretHidden = false;
+    StatusBarLayout m_statusLayout;
 
     PreparedCommand m_prepared;
+    // The search texts of the last search: reloads after commands use them,
+    // not what has been typed into the edits since.
+    QString m_searchUserName;
+    QString m_searchSerialNo;
     bool m_cardSearch = false;        // the running search was started from the card
     bool m_keyFindBuilt = false;      // the card search arrives with the card commands
     bool m_passHChangeBuilt = false;  // as does the owner-password change
@@ -170,6 +199,9 @@ private:
     TFormInit* m_formInit = nullptr;
     TFormPWForce* m_formPwForce = nullptr;
     TFormVersion* m_formVersion = nullptr;
+    TFormAreaName* m_formAreaName = nullptr;
+    TFormChgKavName* m_formChgKavName = nullptr;
+    TFormSettings* m_formSettings = nullptr;
     QPointer<TFormLogonFile> m_formLogonFile;
     QPointer<TFormLogonPass> m_formLogonPass;
     TFormRemoteSettings* m_formRemoteSettings = nullptr;
