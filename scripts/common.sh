@@ -10,6 +10,9 @@ KAV_BUILD_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 
+# The fuzz targets need clang with libFuzzer and the symbolizer.
+KAV_FUZZ_PACKAGES=(clang libclang-rt-14-dev llvm)
+
 kav_install_packages() {
   local missing=()
   local pkg
@@ -34,13 +37,18 @@ kav_install_packages() {
   $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# kav_configure [BUILD_DIR [CMAKE_ARGS...]]
 kav_configure() {
-  cmake -S "$KAV_ROOT" -B "$KAV_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  local dir="${1:-$KAV_BUILD}"
+  shift || true
+  cmake -S "$KAV_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
 }
 
-# Everything: programs, libraries, tests and benchmarks.
+# kav_build [BUILD_DIR [CMAKE_ARGS...]]: everything: programs, libraries,
+# tests and benchmarks.
 kav_build() {
-  kav_configure && cmake --build "$KAV_BUILD" --parallel "$(nproc)"
+  local dir="${1:-$KAV_BUILD}"
+  kav_configure "$@" && cmake --build "$dir" --parallel "$(nproc)"
 }
 
 # Only what an installation holds: the programs, the card libraries and kavsim.
