@@ -4,6 +4,7 @@
 // written in code page 932.
 
 #include "core/ui/kav_ui.h"
+#include "tests/support/qstring_print.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -14,10 +15,6 @@
 #include <QStringList>
 #include <ostream>
 
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace kav::test {
 

@@ -5,6 +5,7 @@
 #include "core/state/kav_clock.h"
 #include "core/ui/kav_ui.h"
 #include "tests/card/card_sim_fixture.h"
+#include "tests/support/qstring_print.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -12,11 +13,6 @@
 #include <QStringList>
 #include <ostream>
 
-// Failures show texts as UTF-8.
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace kav::test {
 
