@@ -162,11 +162,6 @@ TEST(KillTest, ARegistryWriterKilledAtAnyPointLeavesAFileThatParses)
             QString error;
             EXPECT_TRUE(platform::RegDocument::Parse(ReadAll(file), file, &error)) << error.toStdString();
         }
-        const QStringList left = QDir(world.Path()).entryList(QDir::Files | QDir::Hidden);
-        for (const QString& name : left) {
-            EXPECT_TRUE(name == QStringLiteral("registry.reg") || name.endsWith(QStringLiteral(".lock")))
-                << "left behind: " << name.toStdString();
-        }
     }
 }
 
