@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <functional>
 
@@ -59,6 +60,22 @@ RegResult Load(const QString& file, std::optional<RegDocument>* doc)
     return {};
 }
 
+// A writer killed inside its write leaves the save-file helper's temporary
+// ("registry.reg.XXXXXX") beside the file. Under the lock no other writer has
+// one open, so whatever matches that pattern is stale.
+void RemoveStaleTemporaries(const QString& file)
+{
+    const QFileInfo target(file);
+    const QRegularExpression pattern(QRegularExpression::anchoredPattern(
+        QRegularExpression::escape(target.fileName()) + QStringLiteral("\\.[A-Za-z0-9]{6}")));
+    QDir folder = target.absoluteDir();
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (pattern.match(name).hasMatch() && !QFileInfo(folder.filePath(name)).isSymLink()) {
+            folder.remove(name);
+        }
+    }
+}
+
 // Applies a change to the file as it is now, under the lock, and writes the
 // result through a temporary file in the same folder renamed over the file.
 // `change` sets its bool to false when it changed nothing.
@@ -72,6 +89,7 @@ RegResult Mutate(const QString& file, const std::function<RegResult(RegDocument&
     if (!lock.IsLocked()) {
         return Fail(RegStatus::IoError, lock.ErrorText());
     }
+    RemoveStaleTemporaries(file);
     std::optional<RegDocument> doc;
     if (RegResult r = Load(file, &doc); !r) {
         return r;

@@ -5,6 +5,7 @@
 #include "core/text/code_page.h"
 #include "devices/kav_sim_control.h"
 #include "platform/reg_document.h"
+#include "platform/registry.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -161,6 +162,15 @@ TEST(KillTest, ARegistryWriterKilledAtAnyPointLeavesAFileThatParses)
         if (QFile::exists(file)) {
             QString error;
             EXPECT_TRUE(platform::RegDocument::Parse(ReadAll(file), file, &error)) << error.toStdString();
+        }
+        // The next writer clears what the killed one left.
+        platform::RegistryKey key;
+        ASSERT_TRUE(platform::Registry(file).CreateKey(QStringLiteral("SOFTWARE\\Kill\\After"), 0, &key).Ok());
+        ASSERT_TRUE(key.WriteDword(QStringLiteral("N"), quint32(delayMs)).Ok());
+        const QStringList left = QDir(world.Path()).entryList(QDir::Files | QDir::Hidden);
+        for (const QString& name : left) {
+            EXPECT_TRUE(name == QStringLiteral("registry.reg") || name.endsWith(QStringLiteral(".lock")))
+                << "left behind: " << name.toStdString();
         }
     }
 }

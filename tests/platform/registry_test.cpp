@@ -266,6 +266,27 @@ TEST_F(RegistryTest, TwoProcessesWritingAtOnceLoseNothing)
     }
 }
 
+TEST_F(RegistryTest, AWriteRemovesTheTemporariesOfAKilledWriterAndNothingElse)
+{
+    Create("S");
+    const QString file = world.RegistryPath();
+    const QStringList stale = {file + ".AbCdEf", file + ".x1Y2z3"};
+    // Not the writer's temporaries: its lock, other lengths, another file's.
+    const QStringList kept = {file + ".lock", file + ".AbCdE", file + ".AbCdEfG", file + ".Ab-dEf",
+                              world.File("other.reg.AbCdEf"), world.File("registry.regAbCdEf")};
+    for (const QString& path : stale + kept) {
+        ASSERT_TRUE(WriteAll(path, "left"));
+    }
+    RegistryKey key = Open("S");
+    ASSERT_TRUE(key.WriteDword("A", 1).Ok());
+    for (const QString& path : stale) {
+        EXPECT_FALSE(QFile::exists(path)) << path.toStdString();
+    }
+    for (const QString& path : kept) {
+        EXPECT_TRUE(QFile::exists(path)) << path.toStdString();
+    }
+}
+
 }  // namespace
 }  // namespace kav::platform
 
