@@ -15,12 +15,6 @@ constexpr int kUserBlock = 20;
 constexpr int kPasswordBlock = 128;
 constexpr int kGroupItemBytes = 20;
 
-// The stored flags of the nine issue-together areas, in area order.
-int32_t& IssueFlag(TKavSettings& settings, int area)
-{
-    return settings.stored.issueTogether[area];
-}
-
 QString HexCode(int32_t code)
 {
     return QStringLiteral("%1").arg(static_cast<uint>(code) & 0xFFFF, 4, 16, QLatin1Char('0'));
@@ -167,7 +161,9 @@ void StoreSettingsValues(const SettingsValues& v, TKavSettings& settings, QStrin
     s.emgComputerNameRequired = v.emgNeedPcName ? 1 : 0;
     s.registerSubcode = v.useSubcode ? 1 : 0;
     for (int area = 0; area < kAreaCount; ++area) {
-        IssueFlag(settings, area) = v.issueTogether[static_cast<size_t>(area)] ? 1 : 0;
+        // Assigned in place: the packed record leaves the field misaligned,
+        // so no reference to it may be taken.
+        s.issueTogether[area] = v.issueTogether[static_cast<size_t>(area)] ? 1 : 0;
     }
     PutAnsi(s.excludedExtNames, v.excludeExtArea);
     PutAnsi(s.fixedGroupNames, v.fixedGroup);

@@ -7,6 +7,7 @@
 #include "core/users/kav_area_catalogue.h"
 #include "core/users/kav_user_records.h"
 #include "tests/app/csv_db_fixture.h"
+#include "tests/support/packed_field.h"
 
 #include <QDir>
 
@@ -129,7 +130,7 @@ TEST_F(ImportItemsTest, AcceptedLineFillsTheRowsForTheWrite)
     EXPECT_EQ(gLogonRow.function, 1 | 4);
     EXPECT_EQ(AnsiField(gLogonRow.logon_data.windowsPassword), "Secret#1");
     EXPECT_EQ(gLogonRow.logon_data.windowsPasswordAuto, 0);
-    EXPECT_EQ(gLogonRow.logon_data.ownerPwForce, 2);
+    EXPECT_EQ(test::ByValue(gLogonRow.logon_data.ownerPwForce), 2);
     EXPECT_EQ(WideField(gUserRow.user_data.remark), "remark, with comma");
     // The new area name is registered with its subcode and found by the next line.
     int32_t id = 0;

@@ -7,6 +7,7 @@
 #include "core/state/kav_global_rows.h"
 #include "tests/app/desk_fixture.h"
 #include "tests/app/gui_support.h"
+#include "tests/support/packed_field.h"
 
 #include <QDateEdit>
 #include <QLineEdit>
@@ -93,7 +94,7 @@ TEST_F(RemoteFormTest, UserWithACardSeesItsKey)
     EXPECT_EQ(QString::fromLatin1(gRemoteKey), key);
     EXPECT_STREQ(gRemoteDays, "30");
     EXPECT_STREQ(gRemoteStartDate, "20300601");
-    EXPECT_EQ(gSettings.stored.remoteDays, 30);
+    EXPECT_EQ(test::ByValue(gSettings.stored.remoteDays), 30);
 }
 
 TEST_F(RemoteFormTest, TypedKeyOfAnotherUsersCardIsRefused)
@@ -115,7 +116,7 @@ TEST_F(RemoteFormTest, TypedKeyOfAnotherUsersCardIsRefused)
     char id[17] = {};
     EXPECT_FALSE(m_form->StartRemoteForm(id, error));
     EXPECT_EQ(error, "中止しました。");
-    EXPECT_EQ(gSettings.stored.remoteDays, 5);  // cancelling keeps the stored values
+    EXPECT_EQ(test::ByValue(gSettings.stored.remoteDays), 5);  // cancelling keeps the stored values
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "card/kav_card_fields.h"
 #include "card/kav_carvo_state.h"
+#include "tests/support/packed_field.h"
 
 namespace kav {
 namespace {
@@ -45,8 +46,8 @@ TEST(AreaCommands, HeadsFollowTheCommandsOfTheRun)
     EXPECT_EQ(FieldText(gIssueHead.owner), "owner-01");
     EXPECT_EQ(FieldText(gUpdateHead.currentIssuer), "current-1");
     EXPECT_EQ(FieldText(gPassChange.head.currentIssuer), "current-1");
-    EXPECT_EQ(gPassChange.changeIssuer, kFlagClear);
-    EXPECT_EQ(gPassChange.changeOwner, kFlagSet);
+    EXPECT_EQ(test::ByValue(gPassChange.changeIssuer), kFlagClear);
+    EXPECT_EQ(test::ByValue(gPassChange.changeOwner), kFlagSet);
     for (const TKavDeleteRec& rec : gDeleteRecs) {
         EXPECT_EQ(FieldText(rec.currentIssuer), "current-1");
     }
@@ -54,7 +55,7 @@ TEST(AreaCommands, HeadsFollowTheCommandsOfTheRun)
     // Only the issuer-password change sets the issuer flag; nothing else is made.
     AreaCommandArray change = {1001, 1001, 1001, 1001, 1001, 1001, 1001, 1001, 1001};
     SetRunHeads(change, 304, false, "current-1", "newissuer", "owner-01");
-    EXPECT_EQ(gPassChange.changeIssuer, kFlagSet);
+    EXPECT_EQ(test::ByValue(gPassChange.changeIssuer), kFlagSet);
     EXPECT_TRUE(FieldEmpty(gIssueHead.currentIssuer));
     EXPECT_TRUE(FieldEmpty(gUpdateHead.currentIssuer));
     EXPECT_TRUE(FieldEmpty(gDeleteRecs[0].currentIssuer));

@@ -19,6 +19,7 @@
 #include "core/binding/kav_lib.h"
 #include "devices/kav_sim_control.h"
 #include "tests/card/card_sim_fixture.h"
+#include "tests/support/packed_field.h"
 
 namespace kav::test {
 namespace {
@@ -288,7 +289,7 @@ TEST_F(CarvoTest, LogonRecordsFullAndDateOnly)
     EXPECT_EQ(gLogonRow.logon_data.windowsPasswordAuto, 1);
     EXPECT_EQ(FieldText(rec50.head.currentIssuer), FieldText(IssueHead().currentIssuer));
     EXPECT_EQ(FieldText(rec50.tail.pwChange.changeDate), "29991231");
-    EXPECT_EQ(rec50.tail.pwChange.userAreaFlag, kFlagSet);
+    EXPECT_EQ(test::ByValue(rec50.tail.pwChange.userAreaFlag), kFlagSet);
     EXPECT_EQ(FunctionValue(rec50.tail), 5);
     EXPECT_EQ(std::memcmp(rec50.tail.startupKey, gStartupKeyId, 8), 0);
 
@@ -310,7 +311,7 @@ TEST_F(CarvoTest, LogonRecordsFullAndDateOnly)
     EXPECT_EQ(FieldText(dateOnly.tail.pwChange.changeDate), "20000101");
     EXPECT_TRUE(FieldEmpty(dateOnly.userName));
     EXPECT_EQ(FieldText(gLogonRow.logon_data.ownerPwChangeDate), "20000101");
-    EXPECT_EQ(gLogonRow.logon_data.hasUserArea, kFlagSet);
+    EXPECT_EQ(test::ByValue(gLogonRow.logon_data.hasUserArea), kFlagSet);
 }
 
 }  // namespace

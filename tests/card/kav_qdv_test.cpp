@@ -6,6 +6,7 @@
 
 #include "core/state/kav_global.h"
 #include "tests/card/fake_qdv.h"
+#include "tests/support/packed_field.h"
 
 namespace kav {
 namespace {
@@ -136,7 +137,7 @@ TEST(QdvMakeCardKey, MakesNineKeysUnderTheNameOrTheDefaultNameField)
     EXPECT_EQ(qdv.state.dataKeyInputs.back(), std::make_pair(QByteArray("ZV_M_OB8"), QByteArray("SUB1    ")));
     EXPECT_STREQ(named.keyName, "SUB1");
     for (int k = 0; k < kSharedKeyCount; ++k) {
-        EXPECT_EQ(named.keyFlags[k], 0);
+        EXPECT_EQ(test::ByValue(named.keyFlags[k]), 0);
     }
     EXPECT_NE(QByteArray(reinterpret_cast<char*>(named.keys[0]), 8),
               QByteArray(reinterpret_cast<char*>(named.keys[1]), 8));

@@ -1,5 +1,6 @@
 #include "card/kav_record_builders.h"
 #include "card/kav_card_fields.h"
+#include "tests/support/packed_field.h"
 
 #include <gtest/gtest.h>
 
@@ -31,9 +32,9 @@ TEST(CardRecords, KeyFlagsOnlyZeroCharacterClears)
     const int32_t expected[9] = {-1, 0, -1, 0, 0, 0, 0, 0, 0};
     EXPECT_EQ(std::memcmp(entry.keyFlags, expected, sizeof expected), 0);
     SetKeyFlags(entry, "0 0Y00000");
-    EXPECT_EQ(entry.keyFlags[1], -1);  // a blank sets
-    EXPECT_EQ(entry.keyFlags[3], -1);
-    EXPECT_EQ(entry.keyFlags[0], 0);
+    EXPECT_EQ(test::ByValue(entry.keyFlags[1]), -1);  // a blank sets
+    EXPECT_EQ(test::ByValue(entry.keyFlags[3]), -1);
+    EXPECT_EQ(test::ByValue(entry.keyFlags[0]), 0);
 }
 
 TEST(CardRecords, FunctionValueSplitsIntoThreeFlagsAndBack)
@@ -46,9 +47,9 @@ TEST(CardRecords, FunctionValueSplitsIntoThreeFlagsAndBack)
     for (const Case& c : cases) {
         TKavLogonTail tail{};
         SetFunctionFlags(tail, c.value);
-        EXPECT_EQ(tail.function4, c.f4) << c.value;
-        EXPECT_EQ(tail.function2, c.f2) << c.value;
-        EXPECT_EQ(tail.function1, c.f1) << c.value;
+        EXPECT_EQ(test::ByValue(tail.function4), c.f4) << c.value;
+        EXPECT_EQ(test::ByValue(tail.function2), c.f2) << c.value;
+        EXPECT_EQ(test::ByValue(tail.function1), c.f1) << c.value;
         EXPECT_EQ(FunctionValue(tail), c.value);
     }
 }

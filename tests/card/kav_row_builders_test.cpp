@@ -1,6 +1,7 @@
 #include "card/kav_row_builders.h"
 #include "card/kav_card_fields.h"
 #include "card/kav_record_builders.h"
+#include "tests/support/packed_field.h"
 
 #include <gtest/gtest.h>
 
@@ -30,9 +31,9 @@ TEST(RowBuilders, StandardRecordFromRows)
     EXPECT_EQ(FieldText(rec.operatorId), "OP-0001");
     EXPECT_EQ(FieldText(rec.expiry), "20301231");
     EXPECT_EQ(FieldText(rec.key.keyName), "SUB00001");
-    EXPECT_EQ(rec.key.keyFlags[0], -1);
-    EXPECT_EQ(rec.key.keyFlags[1], 0);
-    EXPECT_EQ(rec.key.keyFlags[2], -1);
+    EXPECT_EQ(test::ByValue(rec.key.keyFlags[0]), -1);
+    EXPECT_EQ(test::ByValue(rec.key.keyFlags[1]), 0);
+    EXPECT_EQ(test::ByValue(rec.key.keyFlags[2]), -1);
     EXPECT_EQ(rec.key.keys[8][7], 0x5A);
     EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(rec.personalKeyC), 8), "PERSON-C");
     EXPECT_EQ(rec.startupKey[7], 8);
@@ -56,9 +57,9 @@ TEST(RowBuilders, LogonRecordsAreBoundedByTheirFormat)
     EXPECT_EQ(FieldText(rec40.groupText), "a-rather-long-group;ABCDEFGHIJKL");
     EXPECT_EQ(FieldText(rec50.groupText), "a-rather-long-group;ABCDEF");
     EXPECT_EQ(FunctionValue(rec50.tail), 5);
-    EXPECT_EQ(rec40.tail.function2, 0);
+    EXPECT_EQ(test::ByValue(rec40.tail.function2), 0);
     EXPECT_EQ(FieldText(rec40.tail.pwChange.changeDate), "20000101");
-    EXPECT_EQ(rec50.tail.pwChange.userAreaFlag, -1);
+    EXPECT_EQ(test::ByValue(rec50.tail.pwChange.userAreaFlag), -1);
     EXPECT_EQ(rec50.version[0], '\0');
     // From the alias on, both formats share their bytes.
     EXPECT_EQ(std::memcmp(&rec40.tail, &rec50.tail, sizeof rec40.tail), 0);
@@ -78,7 +79,7 @@ TEST(RowBuilders, UserAreaFlagAndThePasswordChangeBlockOfTheRow)
     SetField(row.logon_data.windowsPassword, "kept");
     PutPwChangeBlock(row, MakePwChangeBlock("29991231", true));
     EXPECT_EQ(FieldText(row.logon_data.ownerPwChangeDate), "29991231");
-    EXPECT_EQ(row.logon_data.hasUserArea, -1);
+    EXPECT_EQ(test::ByValue(row.logon_data.hasUserArea), -1);
     EXPECT_EQ(FieldText(row.logon_data.windowsPassword), "kept");
 
     const auto dateOnly =

@@ -19,6 +19,7 @@
 #include "core/users/kav_user_records.h"
 #include "tests/card/card_db_fixture.h"
 #include "tests/support/gui_app.h"
+#include "tests/support/packed_field.h"
 
 #include <QLineEdit>
 #include <QListWidget>
@@ -91,7 +92,7 @@ TEST_F(KeyReadTest, ChangeDateSetsThePasswordForceMode)
         ReadLogonOnly(c.date);
         QString message;
         ASSERT_TRUE(KeyToRecords40(message)) << c.date << message.toStdString();
-        EXPECT_EQ(gLogonRow.logon_data.ownerPwForce, c.mode) << c.date;
+        EXPECT_EQ(test::ByValue(gLogonRow.logon_data.ownerPwForce), c.mode) << c.date;
         EXPECT_EQ(FieldText(gLogonRow.logon_data.ownerPwChangeDate), c.date);
         EXPECT_EQ(gLogonRow.logon_data.windowsPasswordAuto, 1);
         EXPECT_EQ(gLogonRow.function, 5);

@@ -6,6 +6,7 @@
 #include "core/state/kav_global.h"
 #include "devices/kav_sim_control.h"
 #include "tests/card/card_sim_fixture.h"
+#include "tests/support/packed_field.h"
 
 #include <cstring>
 
@@ -76,7 +77,7 @@ TEST_F(LogonAreaTest, FunctionValueAndDateBlockRoundTripThroughTheCard)
         ASSERT_EQ(LogonAreaRead40(read), 0u) << std::hex << gResult.Code << " " << gResult.Location;
         EXPECT_EQ(FunctionValue(read.tail), value);
         EXPECT_EQ(FieldText(read.tail.pwChange.changeDate), date);
-        EXPECT_EQ(read.tail.pwChange.userAreaFlag, value > 3 ? -1 : 0);
+        EXPECT_EQ(test::ByValue(read.tail.pwChange.userAreaFlag), value > 3 ? -1 : 0);
         EXPECT_EQ(FieldText(read.userName), "yamada.t");
         EXPECT_EQ(FieldText(read.winPassword), "Win-Pass-1234");
         EXPECT_EQ(FieldText(read.groupText), "staff;AB");
@@ -177,7 +178,7 @@ TEST_F(LogonAreaTest, ReadsOfOtherVersions)
     ASSERT_EQ(LogonAreaRead50(as40), 0u) << std::hex << gResult.Code;
     EXPECT_EQ(FieldText(as40.version), "40");
     EXPECT_EQ(FieldText(as40.tail.pwChange.changeDate), "20240509");
-    EXPECT_EQ(as40.tail.pwChange.userAreaFlag, -1);
+    EXPECT_EQ(test::ByValue(as40.tail.pwChange.userAreaFlag), -1);
 }
 
 TEST_F(LogonAreaTest, DeleteAndPasswordChangeLogEveryRefusedIssuerCheck)

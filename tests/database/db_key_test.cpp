@@ -6,6 +6,7 @@
 #include "core/state/kav_global_rows.h"
 #include "devices/kav_sim_control.h"
 #include "tests/database/db_fixture.h"
+#include "tests/support/packed_field.h"
 
 namespace kav::test {
 namespace {
@@ -22,7 +23,7 @@ TEST_F(DbKeyTest, OpensWithItsOwnQdvAndReadsEverything)
     EXPECT_EQ(version.release, 1);
     EXPECT_STREQ(version.version_data.logonFormat, "40");
     EXPECT_EQ(gAutoNumbers, (std::array<int32_t, 5>{0, 0, 0, 0, 0}));
-    EXPECT_EQ(gSettings.stored.remoteDays, 7);
+    EXPECT_EQ(test::ByValue(gSettings.stored.remoteDays), 7);
 }
 
 TEST_F(DbKeyTest, AnotherQdvIsRefusedBeforeAnythingElseIsRead)
@@ -36,7 +37,7 @@ TEST_F(DbKeyTest, AnotherQdvIsRefusedBeforeAnythingElseIsRead)
     ASSERT_EQ(OpenDB(result, version, message), kDbOtherQdv);
     EXPECT_EQ(version.major, 77);
     EXPECT_EQ(gAutoNumbers, (std::array<int32_t, 5>{5, 5, 5, 5, 5}));
-    EXPECT_EQ(gSettings.stored.remoteDays, 99);
+    EXPECT_EQ(test::ByValue(gSettings.stored.remoteDays), 99);
     QString shown;
     GetDBResultText(kDbOtherQdv, QString(), message, shown);
     EXPECT_EQ(shown, QStringLiteral("発行QDVが違います。"));

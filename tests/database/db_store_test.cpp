@@ -9,6 +9,7 @@
 #include "core/state/kav_global_rows.h"
 #include "core/users/kav_area_catalogue.h"
 #include "tests/database/db_fixture.h"
+#include "tests/support/packed_field.h"
 
 namespace kav::test {
 namespace {
@@ -201,9 +202,9 @@ TEST_F(DbStoreTest, DatabaseWithoutSettingsRow)
     gExcludeExtRegList = {QStringLiteral("reg")};
     ASSERT_EQ(ReadSettings(message), kDbOk);
     EXPECT_EQ(SqlInt(QStringLiteral("SELECT COUNT(*) FROM settings_tbl")), 0);  // reading writes nothing
-    EXPECT_EQ(gSettings.stored.winPassAuto, 1);
-    EXPECT_EQ(gSettings.stored.remoteStartDate, 20010101);
-    EXPECT_EQ(gSettings.stored.issueTogether[4], 1);
+    EXPECT_EQ(test::ByValue(gSettings.stored.winPassAuto), 1);
+    EXPECT_EQ(test::ByValue(gSettings.stored.remoteStartDate), 20010101);
+    EXPECT_EQ(test::ByValue(gSettings.stored.issueTogether[4]), 1);
     EXPECT_STREQ(gSettings.stored.excludedExtNames, "reg");
     EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(gSettings.listColumns), 15),
               QByteArray("\1\1\1\0\0\0\0\0\0\0\0\0\0\1\1", 15));
@@ -214,7 +215,7 @@ TEST_F(DbStoreTest, DatabaseWithoutSettingsRow)
     ASSERT_EQ(WriteSettings(2, message), kDbOk);
     gSettings.stored.remoteDays = 0;
     ASSERT_EQ(ReadSettings(message), kDbOk);
-    EXPECT_EQ(gSettings.stored.remoteDays, 30);
+    EXPECT_EQ(test::ByValue(gSettings.stored.remoteDays), 30);
     EXPECT_EQ(gSettings.listColumns[5], 1);
     EXPECT_EQ(SqlInt(QStringLiteral("SELECT COUNT(*) FROM settings_tbl")), 1);
 }
@@ -233,8 +234,8 @@ TEST_F(DbStoreTest, ExcludedNamesAreCutAtANameBoundary)
     gExcludeExtRegList = names;
     gSettings.stored.winPassNoUpdate = 0;
     CreateDb();
-    EXPECT_EQ(gSettings.stored.winPassNoUpdate, 0);
-    EXPECT_EQ(gSettings.stored.remoteCheckMode, 0);  // the field behind is untouched
+    EXPECT_EQ(test::ByValue(gSettings.stored.winPassNoUpdate), 0);
+    EXPECT_EQ(test::ByValue(gSettings.stored.remoteCheckMode), 0);  // the field behind is untouched
     EXPECT_EQ(gExcludeExtList.size(), 36);
 }
 

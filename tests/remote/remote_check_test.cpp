@@ -35,6 +35,7 @@
 #include <QRadioButton>
 #include "tests/remote/fake_share_folder.h"
 #include "tests/remote/remote_pc_fixture.h"
+#include "tests/support/packed_field.h"
 
 namespace kav::test {
 namespace {
@@ -408,7 +409,7 @@ TEST_F(RemoteCheckTest, SettingsDialogStoresTheCredentialsEnciphered)
     password->clear();
     form.findChild<QPushButton*>("Btn_OK")->click();
     EXPECT_FALSE(form.isVisible());
-    EXPECT_EQ(gSettings.stored.remoteCheckMode, kRemoteModeLocal);
+    EXPECT_EQ(test::ByValue(gSettings.stored.remoteCheckMode), kRemoteModeLocal);
     errors.clear();
     gSettings.stored.remoteCheckMode = kRemoteModeShare;
     EXPECT_EQ(DecipherRemoteCredentials(gSettings.stored, errors).password, " ");

@@ -7,6 +7,7 @@
 #include "core/users/kav_user_records.h"
 #include "tests/support/test_support.h"
 #include "core/state/kav_clock.h"
+#include "tests/support/packed_field.h"
 
 #include <gtest/gtest.h>
 
@@ -255,7 +256,7 @@ TEST_F(RowFillTest, LogonFillerFillsTodayIntoAnEmptyExpiry)
     EXPECT_STREQ(gLogonRow.group, "grp;1");
     EXPECT_STREQ(gLogonRow.logon_data.windowsPassword, "pw");
     EXPECT_EQ(gLogonRow.logon_data.windowsPasswordAuto, 1);
-    EXPECT_EQ(gLogonRow.logon_data.ownerPwForce, 2);
+    EXPECT_EQ(test::ByValue(gLogonRow.logon_data.ownerPwForce), 2);
     EXPECT_EQ(gLogonRow.function, 5);
     EXPECT_EQ(gLogonRow.s_pin, 0);  // 201 has no PIN flags of its own
     // The stored Windows password stays when asked to.
