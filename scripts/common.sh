@@ -8,6 +8,7 @@ KAV_BUILD_PACKAGES=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev libicu-dev libsqlite3-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  samba libsmbclient-dev
 )
 
 kav_install_packages() {
