@@ -1,6 +1,5 @@
 #include "remote/remote_status_file.h"
 
-#include <QDateTime>
 #include <QtEndian>
 #include <cstring>
 #include <vector>
@@ -30,14 +29,9 @@ const QRegularExpression& StatusFileNamePattern()
     return pattern;
 }
 
-QString StatusDateKey(const QString& dataDate)
+QString StatusDateKey(const QDate& dataDate)
 {
-    const QDateTime when = QDateTime::fromString(dataDate.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    if (when.isValid()) {
-        return when.date().toString(QStringLiteral("yyyyMMdd"));
-    }
-    const QDate day = QDate::fromString(dataDate.left(10), QStringLiteral("yyyy-MM-dd"));
-    return day.isValid() ? day.toString(QStringLiteral("yyyyMMdd")) : QString(dataDate.left(10)).remove(u'-');
+    return dataDate.toString(QStringLiteral("yyyyMMdd"));
 }
 
 QString StatusFilePrefix(const QString& userName, const QString& serial, const QString& dateKey)

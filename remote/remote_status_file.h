@@ -32,9 +32,9 @@ enum StatusOutcome : int {
 // The names a status file may have (matched case-sensitively).
 [[nodiscard]] const QRegularExpression& StatusFileNamePattern();
 
-// The date part of the search: the data date ("yyyy-mm-dd hh:nn:ss") as
-// yyyymmdd, whatever the locale's date format.
-[[nodiscard]] QString StatusDateKey(const QString& dataDate);
+// The date part of the search: the row's data date as yyyymmdd, whatever the
+// locale's date format.
+[[nodiscard]] QString StatusDateKey(const QDate& dataDate);
 // "KD-<user>-<SERIAL>-<yyyymmdd>": the beginning of the status file names of
 // one pending row; the serial is taken in upper case, as the files carry it.
 [[nodiscard]] QString StatusFilePrefix(const QString& userName, const QString& serial, const QString& dateKey);

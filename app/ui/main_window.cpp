@@ -33,6 +33,7 @@ TFormStavoMain::TFormStavoMain(QWidget* parent) : QMainWindow(parent), m_ui(std:
     m_model = new UserListModel(m_list, this);
     m_ui->ListView_Users->setModel(m_model);
     SetUpMenus();
+    SetUpRemoteMenus();
     m_formInit = new TFormInit(this);
     m_formPwForce = new TFormPWForce(this);
     m_formVersion = new TFormVersion(this);
@@ -129,6 +130,7 @@ void TFormStavoMain::SetUpMenus()
     connect(ui.MS_UpdateListOnlyPress, &QAction::triggered, this,
             [this](bool checked) { m_options.updateListOnlyPress = checked; });
     connect(ui.MO_Version, &QAction::triggered, this, &TFormStavoMain::OnVersion);
+    SetUpLogonCommands();
 
     connect(ui.Btn_Find, &QPushButton::clicked, this, &TFormStavoMain::Search);
     connect(ui.Btn_FindClear, &QPushButton::clicked, this, [this] {

@@ -10,6 +10,7 @@
 #include "app/user_list_sort.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QSet>
 #include <array>
 #include <memory>
@@ -28,6 +29,9 @@ class KavEdit;
 class TFormInit;
 class TFormPWForce;
 class TFormVersion;
+class TFormLogonFile;
+class TFormLogonPass;
+class TFormRemoteSettings;
 class UserListModel;
 class CenterDialogHook;
 
@@ -107,8 +111,19 @@ private:
     void SetCommandCode(int16_t code);
     QString CurrentUserName() const;
 
+    // main_window_logon.cpp: logon registration files (103), emergency codes (104).
+    void SetUpLogonCommands();
+    void MF_LogonFileClick();
+    void MF_LogonPassClick();
+    void LogonPassFormShow();
+
     // main_window_shutdown.cpp
     void SaveOnClose();
+
+    // main_window_remote.cpp: the status check of remote updates.
+    void SetUpRemoteMenus();
+    void OnCheckSettings();
+    void OnRemoteCheck(int16_t code);
 
     const std::unique_ptr<Ui::TFormStavoMain> m_ui;
     MainOptions m_options;
@@ -142,6 +157,9 @@ private:
     TFormInit* m_formInit = nullptr;
     TFormPWForce* m_formPwForce = nullptr;
     TFormVersion* m_formVersion = nullptr;
+    QPointer<TFormLogonFile> m_formLogonFile;
+    QPointer<TFormLogonPass> m_formLogonPass;
+    TFormRemoteSettings* m_formRemoteSettings = nullptr;
 };
 
 }  // namespace kav

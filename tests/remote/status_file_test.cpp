@@ -62,8 +62,7 @@ TEST(StatusFileName, PatternAsGiven)
 
 TEST(StatusFileName, SearchKeyTakesTheDataDateAsYmdAndTheSerialInUpperCase)
 {
-    EXPECT_EQ(StatusDateKey("2024-02-26 23:59:58"), "20240226");
-    EXPECT_EQ(StatusDateKey("2024-02-26"), "20240226");
+    EXPECT_EQ(StatusDateKey(QDate(2024, 2, 6)), "20240206");
     EXPECT_EQ(StatusFilePrefix("Yamada", "0123456789abcdef", "20240226"), "KD-Yamada-0123456789ABCDEF-20240226");
 }
 
