@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <libsmbclient.h>
 
 namespace kav::platform {
@@ -31,6 +32,16 @@ void WipeBytes(QByteArray& bytes)
         }
     }
     bytes.clear();
+}
+
+// The library keeps process-wide state and is not built for threads here: the
+// connection runs on a worker thread, the other calls on the GUI thread, and a
+// worker that outlived the window's wait may still be inside it. One call at
+// a time, across every folder object.
+std::recursive_mutex& LibraryMutex()
+{
+    static std::recursive_mutex mutex;
+    return mutex;
 }
 
 }  // namespace
@@ -81,7 +92,9 @@ uint32_t SmbStatusOfErrno(int error, bool connecting)
         case ENOTDIR:
             return connecting ? share_status::kBadNetName : share_status::kFileNotFound;
         case EINVAL:
-            return share_status::kInvalidParameter;
+            // The URL is built here and valid: while connecting, the library
+            // says so of a server name that does not resolve.
+            return connecting ? share_status::kBadNetPath : share_status::kInvalidParameter;
         default:
             return share_status::kGenFailure;
     }
@@ -113,6 +126,7 @@ void SmbShareFolder::Authenticate(SMBCCTX* context, const char*, const char*, ch
 
 uint32_t SmbShareFolder::Connect(const QString& user, const QString& password)
 {
+    const std::lock_guard lock(LibraryMutex());
     if (m_url.isEmpty()) {
         return share_status::kInvalidParameter;
     }
@@ -156,6 +170,7 @@ uint32_t SmbShareFolder::Connect(const QString& user, const QString& password)
 
 uint32_t SmbShareFolder::List(std::vector<ShareEntry>& entries)
 {
+    const std::lock_guard lock(LibraryMutex());
     entries.clear();
     if (m_context == nullptr) {
         return share_status::kNotConnected;
@@ -183,6 +198,7 @@ uint32_t SmbShareFolder::List(std::vector<ShareEntry>& entries)
 
 uint32_t SmbShareFolder::Read(const QString& name, qint64 maxSize, QByteArray& data)
 {
+    const std::lock_guard lock(LibraryMutex());
     data.clear();
     if (!IsPlainFileName(name)) {
         return share_status::kInvalidParameter;
@@ -221,6 +237,7 @@ uint32_t SmbShareFolder::Read(const QString& name, qint64 maxSize, QByteArray& d
 
 uint32_t SmbShareFolder::Remove(const QString& name)
 {
+    const std::lock_guard lock(LibraryMutex());
     if (!IsPlainFileName(name)) {
         return share_status::kInvalidParameter;
     }
@@ -236,6 +253,7 @@ uint32_t SmbShareFolder::Remove(const QString& name)
 
 uint32_t SmbShareFolder::Disconnect()
 {
+    const std::lock_guard lock(LibraryMutex());
     if (m_context == nullptr) {
         Wipe();
         return share_status::kNotConnected;

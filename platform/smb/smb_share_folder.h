@@ -49,8 +49,8 @@ private:
 [[nodiscard]] QByteArray SmbUrlOf(const QString& path);
 
 // The status of an errno of libsmbclient: while connecting (connecting =
-// true) a refused or missing server, a wrong login and a missing share; on a
-// file of the folder, a missing file.
+// true) a refused, silent or unknown server, a wrong login and a missing
+// share; on a file of the folder, a missing file.
 [[nodiscard]] uint32_t SmbStatusOfErrno(int error, bool connecting);
 
 // Makes share paths use this backend (the program calls it once at start).

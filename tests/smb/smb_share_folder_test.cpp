@@ -5,7 +5,11 @@
 #include <QDir>
 #include <QFile>
 
+#include "core/ui/kav_ui.h"
 #include "remote/remote_status_file.h"
+#include "remote/thread_net_connect.h"
+#include "tests/card/card_sim_fixture.h"
+#include "tests/smb/hang_guard.h"
 #include "tests/smb/samba_server.h"
 #include "tests/support/test_support.h"
 
@@ -17,32 +21,15 @@ using platform::ShareFolder;
 using platform::SmbShareFolder;
 namespace status = platform::share_status;
 
-// One server for the whole program: starting smbd takes a while.
+// One server for the suite: starting smbd takes a while.
 class SmbShareTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_server = new SambaServer;
-        if (!s_server->Start(s_reason)) {
-            delete s_server;
-            s_server = nullptr;
-        }
-        platform::InstallSmbShareFolder();
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_server;
-        s_server = nullptr;
-        platform::SetNetworkShareMaker({});
-    }
+    static void SetUpTestSuite() { BeginSmbSuite(); }
+    static void TearDownTestSuite() { EndSmbSuite(); }
     void SetUp() override
     {
-        if (s_server == nullptr) {
-            GTEST_SKIP() << "no Samba server: " << s_reason.toStdString();
-        }
-        QDir share(s_server->ShareDir());
-        share.removeRecursively();
-        share.mkpath(QStringLiteral("checks"));
+        KAV_USE_SAMBA_SERVER(s_server);
+        s_server->FreshFolder(QStringLiteral("checks"));
     }
     static void Put(const QString& relative, const QByteArray& data)
     {
@@ -56,7 +43,7 @@ protected:
     }
 
     static inline SambaServer* s_server = nullptr;
-    static inline QString s_reason;
+    HangGuard m_guard{std::chrono::seconds(120), "an SMB test"};
     TempWorld m_world;
 };
 
@@ -137,6 +124,39 @@ TEST_F(SmbShareTest, RefusedConnectionsNameTheirCauseAndTouchNothing)
         EXPECT_EQ(folder->Remove("keep.log"), status::kNotConnected) << c.what;
     }
     EXPECT_EQ(Files(), QStringList{"keep.log"});
+}
+
+// No server there: the connection ends with the unreachable text. A refused
+// port or an unknown name ends it at once, a server that never answers by the
+// share's own timeout; each before the window's wait gives up (that would show the
+// timeout text, 121, instead).
+TEST(SmbUnreachable, ARefusedSilentOrUnknownServerGivesTheUnreachableTextInTime)
+{
+    const HangGuard guard(std::chrono::seconds(120), "the unreachable-server test");
+    TestCardProgress progress;
+    ScopedRecordingUi ui;
+    const SilentListener silent;
+    ASSERT_NE(silent.Port(), 0);
+    struct Case {
+        const char* what;
+        const char* server;
+        int port;
+        int shareTimeoutMs;
+        std::chrono::milliseconds windowWait;
+    } const cases[] = {
+        {"refused port", "127.0.0.1", FreeLoopbackPort(), 120000, std::chrono::seconds(20)},
+        {"silent listener", "127.0.0.1", silent.Port(), 1500, std::chrono::seconds(30)},
+        {"unknown server name", "kav-no-such-host.invalid", 445, 1500, std::chrono::seconds(60)},
+    };
+    for (const Case& c : cases) {
+        const QString path = QStringLiteral("\\\\%1:%2\\check\\checks").arg(QString::fromUtf8(c.server)).arg(c.port);
+        const auto folder = std::make_shared<SmbShareFolder>(path, c.shareTimeoutMs);
+        ui.service.Clear();
+        EXPECT_EQ(ConnectCheckFolder(folder, "user", "secret", path, c.windowWait), 9) << c.what;
+        EXPECT_EQ(ui.service.MessageTexts(), QStringList{NetErrorText(status::kBadNetPath, true, path)}) << c.what;
+        std::vector<ShareEntry> entries;
+        EXPECT_EQ(folder->List(entries), status::kNotConnected) << c.what;
+    }
 }
 
 }  // namespace
