@@ -35,6 +35,7 @@
 #include <QRadioButton>
 #include "tests/remote/fake_share_folder.h"
 #include "tests/remote/remote_check_fixture.h"
+#include "tests/remote/remote_pc_fixture.h"
 
 namespace kav::test {
 namespace {
