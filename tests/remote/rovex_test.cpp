@@ -240,6 +240,29 @@ TEST_F(RovexTest, AUserWhoseRowIsNotStoredKeepsNoFileAndThePassStopsThere)
     EXPECT_EQ(State("carol"), 0);
 }
 
+TEST_F(RovexTest, ABatchThatCannotBeCommittedTakesItsFilesBack)
+{
+    const QStringList serials = ThreeUsers();
+    const QString path = WriteList({Line(Items(serials[0], "alice")), Line(Items(serials[1], "bob"))});
+    ASSERT_TRUE(ListRovexFile(RovexMode::Issue, false, path, m_rows, m_rovexView).ok);
+    // Another program reads the database all along: the batch's commit finds it locked.
+    SqliteDb reader;
+    ASSERT_TRUE(reader.Open(gDBPath));
+    ASSERT_TRUE(reader.Exec("BEGIN"));
+    ASSERT_TRUE(reader.Exec("SELECT COUNT(*) FROM user_tbl"));
+
+    const RovexCreation creation = Create(path);
+    (void)reader.Exec("ROLLBACK");
+    EXPECT_FALSE(creation.error.isEmpty());
+    EXPECT_EQ(creation.written, 0);
+    EXPECT_EQ(m_rovexView.shown, QList<int>({0, 1})) << "both files were written before the commit";
+    EXPECT_EQ(m_rows.Get(0).FDataStatus, rovex_text::kFailure);
+    EXPECT_EQ(m_rows.Get(1).FDataStatus, rovex_text::kFailure);
+    EXPECT_TRUE(RemoteFiles().isEmpty()) << RemoteFiles().join(' ').toStdString();
+    EXPECT_EQ(State("alice"), 0);
+    EXPECT_EQ(State("bob"), 0);
+}
+
 TEST_F(RovexTest, TheLinesOfAnIssuedCardAreCheckedAreaByArea)
 {
     const QString issued = NewCard();
@@ -433,7 +456,12 @@ TEST_F(RovexTest, TheDialogListsTheLinesAndWritesTheFilesAsShown)
     ASSERT_FALSE(texts.isEmpty());
     EXPECT_TRUE(texts.last().startsWith("リモート更新ファイルを作成しました。\r\n\r\n")) << texts.join('|').toStdString();
     EXPECT_EQ(State("alice"), 90);
+
+    // The next dialog starts from the date and count of this one.
+    form.findChild<QLineEdit*>("Ed_LimitDays")->setText("14");
     form.close();
+    EXPECT_EQ(gSettings.stored.remoteStartDate, 20300101);
+    EXPECT_EQ(gSettings.stored.remoteDays, 14);
 }
 
 }  // namespace
