@@ -28,8 +28,10 @@ void RunUndo(std::vector<std::function<void()>>& undo)
     // Taken first: an action may itself read through the batch.
     std::vector<std::function<void()>> actions;
     actions.swap(undo);
-    for (auto& action : std::views::reverse(actions)) {
-        action();
+    // Reverse iterators rather than a reversed view: the clang of the fuzz
+    // build cannot compile the views of this standard library.
+    for (auto it = actions.rbegin(); it != actions.rend(); ++it) {
+        (*it)();
     }
 }
 
