@@ -44,15 +44,18 @@ kav_build
 cd "$KAV_BUILD"
 
 # Each test program once with its tests in random order, so that a test that
-# leans on another one's leftovers shows up (the seed is printed to repeat it).
+# leans on another one's leftovers shows up. The seed is drawn here and
+# printed (the brief output hides gtest's own line), so a failing order can be
+# repeated with --gtest_shuffle --gtest_random_seed=SEED.
 for program in bin/*_tests; do
   log="$KAV_BUILD/$(basename "$program").random.log"
+  seed=$(( RANDOM % 99999 + 1 ))
   if QT_QPA_PLATFORM=offscreen KAV_FIXTURES_DIR="$KAV_ROOT/tests/fixtures" \
-      "$program" --gtest_shuffle --gtest_brief=1 >"$log" 2>&1; then
-    echo "$program in random order ($(grep -o 'seed of [0-9]*' "$log" | head -1)): $(grep -o 'PASSED.*' "$log" | tail -1)"
+      "$program" --gtest_shuffle --gtest_random_seed="$seed" --gtest_brief=1 >"$log" 2>&1; then
+    echo "$program in random order (seed $seed): $(grep -o 'PASSED.*' "$log" | tail -1)"
   else
     cat "$log"
-    echo "$program failed in random order" >&2
+    echo "$program failed in random order (seed $seed)" >&2
     exit 1
   fi
 done
