@@ -129,8 +129,11 @@ std::string InjectionPath()
 
 Injection TakeInjection(const std::string& procedure, uint32_t& status)
 {
+    // Most calls find no injection file: one stat, no read.
+    struct stat st {};
     std::string content;
-    if (!ReadFile(InjectionPath(), content) || content.empty()) {
+    if (stat(InjectionPath().c_str(), &st) != 0 || st.st_size == 0 || !ReadFile(InjectionPath(), content) ||
+        content.empty()) {
         return Injection::None;
     }
     std::istringstream in(content);
@@ -169,22 +172,49 @@ Injection TakeInjection(const std::string& procedure, uint32_t& status)
 
 namespace {
 
+// The journal stays open between calls; it is opened again when it was
+// rotated, cleared or removed, which gives the path another inode.
+struct JournalFile {
+    std::string path;
+    int fd = -1;
+    dev_t device = 0;
+    ino_t inode = 0;
+    void Close()
+    {
+        if (fd >= 0) {
+            close(fd);
+        }
+        fd = -1;
+    }
+};
+
 void Journal(const char* procedure, const std::string& args, uint32_t status, bool injected)
 {
+    static JournalFile journal;  // calls are serialised by the device lock
     const std::string path = JournalPath();
     struct stat st {};
-    if (stat(path.c_str(), &st) == 0 && st.st_size > kJournalLimit) {
+    const bool exists = stat(path.c_str(), &st) == 0;
+    if (exists && st.st_size > kJournalLimit) {
         (void)rename(path.c_str(), (path + ".1").c_str());
+        journal.Close();
+    } else if (!exists || journal.path != path || st.st_dev != journal.device || st.st_ino != journal.inode) {
+        journal.Close();
+    }
+    if (journal.fd < 0) {
+        journal.fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+        if (journal.fd < 0 || fstat(journal.fd, &st) != 0) {
+            journal.Close();
+            return;
+        }
+        journal.path = path;
+        journal.device = st.st_dev;
+        journal.inode = st.st_ino;
     }
     char statusText[16];
     std::snprintf(statusText, sizeof statusText, "%04X", status);
     const std::string line = std::to_string(getpid()) + " " + procedure + (args.empty() ? "" : " " + args) + " -> " +
                              statusText + (injected ? " (injected)" : "") + "\n";
-    const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-        (void)!write(fd, line.data(), line.size());
-        close(fd);
-    }
+    (void)!write(journal.fd, line.data(), line.size());
 }
 
 }  // namespace
@@ -193,7 +223,7 @@ uint32_t Call(const char* procedure, const std::string& args, const Body& body)
 {
     try {
         DeviceLock lock;
-        Context context;
+        Context context(lock.held() || DeviceDirExists());
         uint32_t status = 0;
         Injection injection = lock.held() ? TakeInjection(procedure, status) : Injection::None;
         if (injection == Injection::Remove) {

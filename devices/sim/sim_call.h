@@ -44,6 +44,7 @@ Session& TheSession();
 class Context {
 public:
     Context();
+    explicit Context(bool deviceExists) : m_exists(deviceExists) {}
     bool deviceExists() const { return m_exists; }
     // The QDV, nullptr when there is none.
     Qdv* qdv();

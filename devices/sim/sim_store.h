@@ -6,6 +6,7 @@
 #include "devices/sim/sim_bytes.h"
 
 #include <map>
+#include <mutex>
 #include <string>
 
 namespace kavsim {
@@ -18,7 +19,9 @@ std::string DevicePath(const std::string& name);
 [[nodiscard]] bool MakeDeviceDir();
 
 // Holds the device lock (flock on <dir>/.lock) for its lifetime; held() is
-// false when the folder does not exist or the lock cannot be taken.
+// false when the folder does not exist or the lock cannot be taken. The lock
+// file stays open for the process; threads of one process take turns on a
+// mutex first, since they share that open file.
 class DeviceLock {
 public:
     DeviceLock();
@@ -28,6 +31,7 @@ public:
     bool held() const { return m_fd >= 0; }
 
 private:
+    std::unique_lock<std::mutex> m_turn;
     int m_fd = -1;
 };
 
