@@ -1,29 +1,14 @@
 #include "app/user_list_sort.h"
 
+#include "core/text/collation_key.h"
 #include "core/text/kav_text.h"
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
 #include <numeric>
 #include <vector>
 
 namespace kav {
-namespace {
-
-int Sign(int v)
-{
-    return (v > 0) - (v < 0);
-}
-
-int CompareKeys(const QByteArray& a, const QByteArray& b)
-{
-    const int n = std::min(a.size(), b.size());
-    const int r = std::memcmp(a.constData(), b.constData(), static_cast<size_t>(n));
-    return r != 0 ? Sign(r) : Sign(static_cast<int>(a.size() - b.size()));
-}
-
-}  // namespace
 
 void UserListSortState::Click(int column)
 {
@@ -84,11 +69,11 @@ void SortUserDataList(TUserDataList& list, const UserListSortState& state)
         int r = 0;
         if (state.key == 0 ||
             (SortKeyText(list.Get(ia), state.key).isEmpty() && SortKeyText(list.Get(ib), state.key).isEmpty())) {
-            r = CompareKeys(names[a], names[b]);
+            r = CompareCollationKeys(names[a], names[b]);
         } else {
-            r = CompareKeys(keys[a], keys[b]);
+            r = CompareCollationKeys(keys[a], keys[b]);
             if (r == 0) {
-                return state.descending[0] ? CompareKeys(names[b], names[a]) : CompareKeys(names[a], names[b]);
+                return state.descending[0] ? CompareCollationKeys(names[b], names[a]) : CompareCollationKeys(names[a], names[b]);
             }
         }
         return state.descending[static_cast<size_t>(state.key)] ? -r : r;

@@ -39,6 +39,25 @@ QString Decode(const QByteArray& text)
     return AnsiBufToStr(kCodePageAnsi, std::span<const char>(text.constData(), std::size_t(text.size())));
 }
 
+// One layer through the QDV's any-key cipher pair; the QDV's status text on failure.
+bool AnyKeyLayer(QByteArray& data, const QByteArray& key, bool encipher, char (&status)[KAV_STATUS_SIZE])
+{
+    const auto proc = encipher ? proc::KavQdvNewCipherDataAnyKey : proc::KavQdvNewDecipherDataAnyKey;
+    QByteArray keyBuffer = KeyBuffer(key);
+    QByteArray out(data.size(), '\0');
+    char qdvNo[KAV_QDV_NO_SIZE] = {};
+    const uint16_t rc = proc(int32_t(data.size()), reinterpret_cast<const uint8_t*>(keyBuffer.constData()), 1, qdvNo,
+                             reinterpret_cast<const uint8_t*>(data.constData()),
+                             reinterpret_cast<uint8_t*>(out.data()), status);
+    qdv::Wipe(keyBuffer);
+    if (rc != 0) {
+        return false;
+    }
+    qdv::Wipe(data);
+    data = out;
+    return true;
+}
+
 }  // namespace
 
 bool RemoteCipherLayer(QByteArray& data, const QByteArray& key, uint32_t location, QString& message)
@@ -47,22 +66,19 @@ bool RemoteCipherLayer(QByteArray& data, const QByteArray& key, uint32_t locatio
         GetErrorMessage(kKindSystem, qdv::kNoProcedure, location, message);
         return false;
     }
-    QByteArray keyBuffer = KeyBuffer(key);
-    QByteArray out(data.size(), '\0');
-    char qdvNo[KAV_QDV_NO_SIZE] = {};
     char status[KAV_STATUS_SIZE] = {};
-    const uint16_t rc = proc::KavQdvNewCipherDataAnyKey(
-        int32_t(data.size()), reinterpret_cast<const uint8_t*>(keyBuffer.constData()), 1, qdvNo,
-        reinterpret_cast<const uint8_t*>(data.constData()), reinterpret_cast<uint8_t*>(out.data()), status);
-    qdv::Wipe(keyBuffer);
-    if (rc != 0) {
+    if (!AnyKeyLayer(data, key, true, status)) {
         // Only the last two digits of the status identify a QDV status.
         GetQdvErrorText(QString::fromLatin1(status + 2, 2), Hex4(location), message);
         return false;
     }
-    qdv::Wipe(data);
-    data = out;
     return true;
+}
+
+bool RemoteDecipherLayer(QByteArray& data, const QByteArray& key)
+{
+    char status[KAV_STATUS_SIZE] = {};
+    return proc::KavQdvNewDecipherDataAnyKey && data.size() > 0 && AnyKeyLayer(data, key, false, status);
 }
 
 bool WriteRemoteUpdateFile(const RemoteUser& user, bool withSecondBlock, const RemoteParams& params,

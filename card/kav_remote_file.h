@@ -44,5 +44,8 @@ struct RemoteTarget {
 // of which the QDV uses what it needs). False with the QDV message at the
 // location.
 [[nodiscard]] bool RemoteCipherLayer(QByteArray& data, const QByteArray& key, uint32_t location, QString& message);
+// The layer taken off again (the program at the user's PC); false when the
+// QDV refuses.
+[[nodiscard]] bool RemoteDecipherLayer(QByteArray& data, const QByteArray& key);
 
 }  // namespace kav

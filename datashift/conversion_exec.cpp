@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace kav::datashift {
 
@@ -22,12 +23,42 @@ constexpr AreaFolder kAreaFolders[] = {
     {"Ext3 Files", u"拡張エリアファイルの格納用フォルダを作成できません。"},
 };
 
+const QString kTargetExists = QStringLiteral("指定されたDBファイルは既に存在します。");
+const QString kLeftoverStays = QStringLiteral("中断された処理の一時ファイルを削除できません。\r\n");
+
 // A new database that the run could not use is taken away again, with the
 // folders made for it, so a refused input file leaves nothing behind.
 void RemoveNewDatabase(const QString& dbPath, const QStringList& createdFolders)
 {
-    QFile::remove(dbPath);
+    if (!dbPath.isEmpty())
+        QFile::remove(dbPath);
     for (const QString& folder : createdFolders) QDir().rmdir(folder);  // only when still empty
+}
+
+// What a killed run left beside a target that does not exist: the journals of
+// a database removed since (SQLite would play them into the new file) and the
+// temporary files of an interrupted creation. False with the file that stays.
+bool RemoveLeftovers(const QString& dbPath, QString& stays)
+{
+    const QFileInfo target(dbPath);
+    const QString name = target.fileName();
+    const QDir folder = target.absoluteDir();
+    static const QRegularExpression creating(QStringLiteral("\\.[0-9a-f]{16}\\.creating(-journal)?\\z"));
+    QStringList leftovers;
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) leftovers << name + QString::fromLatin1(suffix);
+    for (const QString& entry : folder.entryList({name + QStringLiteral(".*.creating*")}, QDir::Files | QDir::System))
+        if (creating.match(entry.mid(name.size())).hasMatch())
+            leftovers << entry;
+    for (const QString& leftover : leftovers) {
+        const QString path = folder.filePath(leftover);
+        if (QFileInfo(path).isSymLink() || QFileInfo::exists(path)) {
+            if (!QFile::remove(path)) {
+                stays = path;
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -44,6 +75,15 @@ ExecOutcome ExecuteConversion(const InputPaths& paths, const NewDbOptions& optio
         // The input is looked at before anything is created for it.
         if (!CheckDbInfoFile(paths.readDb, outcome.error))
             return outcome;
+        // The input checks saw no such file; a run killed since may have left one, or its leftovers.
+        if (QFileInfo::exists(gDBPath) || QFileInfo(gDBPath).isSymLink()) {
+            outcome.error = kTargetExists;
+            return outcome;
+        }
+        if (QString stays; !RemoveLeftovers(gDBPath, stays)) {
+            outcome.error = kLeftoverStays + stays;
+            return outcome;
+        }
         for (const AreaFolder& area : kAreaFolders) {
             const QString path = folder + u'/' + QString::fromUtf8(area.name);
             if (QFileInfo(path).isDir())

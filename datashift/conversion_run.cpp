@@ -1,11 +1,12 @@
 #include "datashift/conversion_run.h"
 
 #include "core/text/code_page.h"
-#include "core/text/csv_line.h"
 #include "core/state/kav_global.h"
 #include "core/result/kav_message_box.h"
 #include "core/text/text_encoding.h"
+#include "datashift/error_file.h"
 #include "datashift/input_checks.h"
+#include "datashift/line_reader.h"
 
 #include <QFile>
 
@@ -16,68 +17,9 @@ namespace {
 const QString kStoreFailed = QStringLiteral("ユーザーの登録に失敗しました。");
 const QString kErrorFileFailed = QStringLiteral("エラー書き込み用ファイルのオープンに失敗しました。");
 
-bool IsLeadByte(unsigned char b)
-{
-    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-}
-
-// A line as text. Bytes that are not code page 932 become U+FFFD, which no
-// field accepts, so such a line is refused by the check of its field.
-QString DecodeLine(const QByteArray& bytes)
-{
-    if (auto text = DecodeCodePage(bytes, kCodePageAnsi))
-        return *text;
-    QString text;
-    for (qsizetype i = 0; i < bytes.size();) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        const qsizetype length = IsLeadByte(b) && i + 1 < bytes.size() ? 2 : 1;
-        if (const auto part = DecodeCodePage(bytes.mid(i, length), kCodePageAnsi)) {
-            text += *part;
-            i += length;
-        } else {
-            text += QChar(0xFFFD);
-            ++i;
-        }
-    }
-    return text;
-}
-
-// The text in code page 932; a character outside it becomes "?".
-QByteArray EncodeLossy(const QString& text)
-{
-    if (auto bytes = EncodeCodePage(text, kCodePageAnsi))
-        return *bytes;
-    QByteArray bytes;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const qsizetype length = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-        const auto part = EncodeCodePage(QStringView(text).mid(i, length), kCodePageAnsi);
-        bytes += part ? *part : QByteArray("?");
-        i += length - 1;
-    }
-    return bytes;
-}
-
-// The error line: the reason, a comma and the line as read, except the items
-// that may hold passwords.
-QByteArray ErrorLine(const QString& message, const QByteArray& raw, const QString& text)
-{
-    const QString masked = MaskCsvItems(text, kUnreadItemFirst, kUnreadItemLast);
-    QByteArray line = EncodeLossy(message);
-    line += ',';
-    line += masked == text ? raw : EncodeLossy(masked);
-    line += "\r\n";
-    return line;
-}
-
-QByteArray ReadLine(QFile& file)
-{
-    QByteArray line = file.readLine();
-    if (line.endsWith('\n'))
-        line.chop(1);
-    if (line.endsWith('\r'))
-        line.chop(1);
-    return line;
-}
+// Refusals of a line before its items are looked at.
+const QString kLineTooLong = QStringLiteral("行の長さが上限を超えています");
+const QString kNotCodePage = QStringLiteral("DB情報ファイルの行にUnicode文字が含まれているため登録できません。");
 
 }  // namespace
 
@@ -122,7 +64,7 @@ ConversionOutcome ConvertDbInfoFile(const QString& dbInfoPath, bool newDb, Conve
         return outcome;
     }
     const QString errorPath = ErrorFilePath(dbInfoPath);
-    QFile errorFile(errorPath);
+    ErrorFile errorFile(errorPath);
 
     NameSet userNames;
     NameSet serials;
@@ -137,10 +79,11 @@ ConversionOutcome ConvertDbInfoFile(const QString& dbInfoPath, bool newDb, Conve
             return;
         DbInfoContext context{userNames, serials, target.AreaNames(), target.LogonFormat50()};
         DbInfoUser user;
-        while (!input.atEnd()) {
+        RawLine raw;
+        while (ReadRawLine(input, raw)) {
             progress.Line();
-            const QByteArray raw = ReadLine(input);
-            const QString line = DecodeLine(raw);
+            const std::optional<QString> decoded = DecodeCodePage(raw.bytes, kCodePageAnsi);
+            const QString line = decoded ? *decoded : DecodeLossy(raw.bytes);
             QString lineMessage;
             bool stored = false;
             QString storeMessage;
@@ -148,7 +91,12 @@ ConversionOutcome ConvertDbInfoFile(const QString& dbInfoPath, bool newDb, Conve
                 runMessage = storeMessage;
                 return;
             }
-            if (ParseDbInfoLine(line, context, user, lineMessage)) {
+            if (raw.tooLong) {
+                lineMessage = kLineTooLong;
+            } else if (!decoded) {
+                // What the file's code page cannot say would reach the database as U+FFFD.
+                lineMessage = kNotCodePage;
+            } else if (ParseDbInfoLine(line, context, user, lineMessage)) {
                 stored = target.StoreUser(user, storeMessage) == 0;
                 if (!stored)
                     lineMessage = kStoreFailed;
@@ -158,12 +106,11 @@ ConversionOutcome ConvertDbInfoFile(const QString& dbInfoPath, bool newDb, Conve
                 lineMessage = kStoreFailed;
             }
             if (!stored) {
-                if (!errorFile.isOpen() && !errorFile.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+                if (!errorFile.IsOpen() && !errorFile.Open()) {
                     runMessage = kErrorFileFailed;
                     return;
                 }
-                const QByteArray errorLine = ErrorLine(lineMessage, raw, line);
-                if (errorFile.write(errorLine) != errorLine.size()) {
+                if (!errorFile.Write(ErrorLine(lineMessage, raw.bytes, line, raw.tooLong))) {
                     runMessage = kErrorFileFailed;
                     return;
                 }
@@ -181,8 +128,8 @@ ConversionOutcome ConvertDbInfoFile(const QString& dbInfoPath, bool newDb, Conve
 
     progress.End();
     const QString title = QString::fromUtf8(kDbConverterTitle);
-    if (errorFile.isOpen()) {
-        errorFile.close();
+    if (errorFile.IsOpen()) {
+        errorFile.Close();
         const QString question = QStringLiteral("読み込みに失敗したデータをログファイルに出力しました。\r\n\r\n") +
                                  errorPath + QStringLiteral("\r\n\r\n") +
                                  QStringLiteral("ファイルの場所を表示しますか？");

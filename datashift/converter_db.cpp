@@ -8,8 +8,9 @@
 #include "core/state/kav_global_rows.h"
 #include "core/users/kav_user_cipher.h"
 #include "core/users/kav_user_lookup.h"
-#include "core/users/kav_user_write.h"
+#include "core/db/kav_db_counters.h"
 #include "datashift/converter_rows.h"
+#include "datashift/converter_write.h"
 
 #include <cstring>
 
@@ -182,27 +183,48 @@ int DbConversionTarget::BeginBatch(QString& message)
 
 int DbConversionTarget::BeginLine(QString& message)
 {
+    m_lineCounters = gAutoNumbers;
     return BeginBatchItem(message);
 }
 
 int DbConversionTarget::EndLine(bool keep, QString& message)
 {
-    return EndBatchItem(keep, message);
+    const int rc = EndBatchItem(keep, message);
+    if (!keep && gAutoNumbers != m_lineCounters && InBatchMode()) {
+        // The values a failed line took stay taken, as the counters say.
+        QString ignored;
+        (void)WriteAutoNumberRow(2, ignored);
+    }
+    return rc;
 }
 
 int DbConversionTarget::StoreUser(const DbInfoUser& user, QString& message)
 {
     TKavUserRecords rows;
-    gUserIssueStatus = uint16_t(FillConverterRows(user, QString::fromLatin1(gQdvNo), ForcedChangeAtNextLogon(), rows));
+    const int issueState = FillConverterRows(user, QString::fromLatin1(gQdvNo), ForcedChangeAtNextLogon(), rows);
     TKavUserRecords stored;
     TKavResult result;
     if (EncipherUserRecords(rows, stored, result) != kDbOk) {
         message = ConverterDBResultText(kDbQdvFailed, result, QString());
         return kDbQdvFailed;
     }
-    // Each line is one item of the run's batch: a line that fails is rolled
-    // back alone; the run ends the batch.
-    return RunUserWrite([&](QString& msg) { return WriteAreaRows(stored, msg); }, false, message);
+    // Each line is one item of the run's batch, opened by the run; a line
+    // stored without one is its own.
+    const bool ownItem = !InBatchItem();
+    int rc = ownItem ? BeginLine(message) : kDbOk;
+    if (rc == kDbOk)
+        rc = WriteConverterRows(stored, issueState, message);
+    if (rc == kDbOk)
+        rc = WriteAutoNumberRow(2, message);
+    if (ownItem) {
+        QString itemMessage;
+        const int itemRc = EndLine(rc == kDbOk, itemMessage);
+        if (rc == kDbOk && itemRc != kDbOk) {
+            rc = itemRc;
+            message = itemMessage;
+        }
+    }
+    return rc;
 }
 
 bool DbConversionTarget::InBatch() const

@@ -8,6 +8,7 @@
 #include "datashift/db_info_line.h"
 
 #include <QHash>
+#include <array>
 #include <QString>
 
 namespace kav::datashift {
@@ -61,6 +62,7 @@ public:
 
 private:
     DbAreaNameCatalog m_catalog;
+    std::array<int32_t, 5> m_lineCounters{};  // gAutoNumbers when the line began
 };
 
 }  // namespace kav::datashift

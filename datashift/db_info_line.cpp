@@ -4,10 +4,9 @@
 #include "core/text/csv_line.h"
 #include "core/text/kav_text.h"
 #include "core/text/norlo_utils.h"
+#include "datashift/file_head.h"
 
 #include <QDate>
-#include <QFile>
-#include <QFileInfo>
 
 namespace kav::datashift {
 
@@ -322,22 +321,18 @@ bool CheckExtAreaFile(int areaNo, const QString& item, DbInfoFileArea& area, QSt
     if (item.size() > 260)
         return Fail(message, StdMessage(u"拡張エリア%1 ファイル名の桁数が上限を超えています", areaNo));
     QString areaName;
-    if (QFileInfo::exists(item)) {
-        QFile file(item);
-        if (!file.open(QIODevice::ReadOnly))
-            return Fail(message, prefix + QStringLiteral("ファイルの読み込みに失敗しました。"));
-        const QByteArray head = file.read(kExtFileMinSize);
-        if (file.error() != QFileDevice::NoError)
-            return Fail(message, prefix + QStringLiteral("ファイルの読み込みに失敗しました。"));
-        if (head.size() == kExtFileMinSize) {
-            QByteArray nameBytes = head.left(16);
-            if (const qsizetype nul = nameBytes.indexOf('\0'); nul >= 0)
-                nameBytes.truncate(nul);
-            const auto decoded = DecodeCodePage(nameBytes, kCodePageAnsi);
-            if (!decoded)
-                return Fail(message, prefix + UnicodeMessage(QStringLiteral("拡張エリアのエリア名称")));
-            areaName = TrimCsvItem(*decoded);
-        }
+    QByteArray head;
+    const FileHead read = ReadFileHead(item, kExtFileMinSize, head);
+    if (read == FileHead::Failed)
+        return Fail(message, prefix + QStringLiteral("ファイルの読み込みに失敗しました。"));
+    if (read == FileHead::Read && head.size() == kExtFileMinSize) {
+        QByteArray nameBytes = head.left(16);
+        if (const qsizetype nul = nameBytes.indexOf('\0'); nul >= 0)
+            nameBytes.truncate(nul);
+        const auto decoded = DecodeCodePage(nameBytes, kCodePageAnsi);
+        if (!decoded)
+            return Fail(message, prefix + UnicodeMessage(QStringLiteral("拡張エリアのエリア名称")));
+        areaName = TrimCsvItem(*decoded);
     }
     area.used = true;
     area.path = item;

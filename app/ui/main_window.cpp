@@ -33,6 +33,7 @@ TFormStavoMain::TFormStavoMain(QWidget* parent) : QMainWindow(parent), m_ui(std:
     m_model = new UserListModel(m_list, this);
     m_ui->ListView_Users->setModel(m_model);
     SetUpMenus();
+    SetUpRemoteMenus();
     m_formInit = new TFormInit(this);
     m_formPwForce = new TFormPWForce(this);
     m_formVersion = new TFormVersion(this);

@@ -28,6 +28,7 @@ class KavEdit;
 class TFormInit;
 class TFormPWForce;
 class TFormVersion;
+class TFormRemoteSettings;
 class UserListModel;
 class CenterDialogHook;
 
@@ -110,6 +111,11 @@ private:
     // main_window_shutdown.cpp
     void SaveOnClose();
 
+    // main_window_remote.cpp: the status check of remote updates.
+    void SetUpRemoteMenus();
+    void OnCheckSettings();
+    void OnRemoteCheck(int16_t code);
+
     const std::unique_ptr<Ui::TFormStavoMain> m_ui;
     MainOptions m_options;
     bool m_optionKeyFound = false;
@@ -142,6 +148,7 @@ private:
     TFormInit* m_formInit = nullptr;
     TFormPWForce* m_formPwForce = nullptr;
     TFormVersion* m_formVersion = nullptr;
+    TFormRemoteSettings* m_formRemoteSettings = nullptr;
 };
 
 }  // namespace kav

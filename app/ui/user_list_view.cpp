@@ -1,9 +1,7 @@
 #include "app/ui/user_list_view.h"
 
-#include "core/ui/kav_ui.h"
+#include "core/ui/qt/column_fit.h"
 
-#include <QApplication>
-#include <QFontMetrics>
 #include <QHeaderView>
 
 namespace kav {
@@ -41,17 +39,7 @@ void UserListView::AutoFitColumn(int column)
     if (!model() || columnWidth(column) == 0) {
         return;
     }
-    const QFontMetrics header(horizontalHeader()->font());
-    int widest = header.horizontalAdvance(model()->headerData(column, Qt::Horizontal).toString());
-    for (int row = model()->rowCount() - 1; row >= 0; --row) {
-        const QModelIndex index = model()->index(row, column);
-        const QVariant font = index.data(Qt::FontRole);
-        const QFontMetrics metrics(font.isValid() ? font.value<QFont>() : this->font());
-        widest = std::max(widest, metrics.horizontalAdvance(index.data().toString()));
-        if (row % 1000 == 0) {
-            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        }
-    }
+    const int widest = WidestColumnText(*this, column);
     setColumnWidth(column, widest + 15);
 }
 

@@ -2,10 +2,10 @@
 // start brings the first window forward), the QDV library bound, the login,
 // then the main window until it is closed.
 
-#include "card/ui/startup_form.h"
 #include "core/binding/kav_lib.h"
 #include "core/result/kav_message_box.h"
 #include "core/ui/qt/qt_ui_service.h"
+#include "datashift/ui/converter_login.h"
 #include "datashift/ui/dti_main_form.h"
 #include "platform/instance_names.h"
 #include "platform/named_mutex.h"
@@ -41,10 +41,10 @@ int DatashiftMain(int argc, char** argv)
     int exitCode = 0;
     {
         kav::TFormDtIMain mainForm;
-        kav::TFormStartup login;
-        login.setWindowTitle(QStringLiteral("Kav DB Converter B管理者認証"));
-        kav::platform::SingleInstance instance(kav::platform::kDatashiftWindowClass,
-                                               [&mainForm] { kav::platform::BringWindowForward(&mainForm); });
+        kav::ConverterLogin login;
+        kav::platform::SingleInstance instance(kav::platform::kDatashiftWindowClass, [&login, &mainForm] {
+            kav::platform::BringWindowForward(kav::WindowToActivate(&login, &mainForm));
+        });
         (void)instance.Listen();
         if (login.exec() == QDialog::Accepted) {
             mainForm.show();

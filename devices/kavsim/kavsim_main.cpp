@@ -1,5 +1,6 @@
 // kavsim: sets up the simulated card system and looks inside it.
 #include "devices/kav_sim_control.h"
+#include "devices/kavsim/kavsim_remote.h"
 #include "devices/kavsim/kavsim_show.h"
 #include "devices/sim/sim_call.h"
 #include "devices/sim/sim_store.h"
@@ -39,6 +40,14 @@ const char* kUsage =
     "  inject PROCEDURE N STATUS        the N-th next call of PROCEDURE returns\n"
     "                                   STATUS (4 hex digits), or with STATUS\n"
     "                                   \"remove\" the card is taken out just before it\n"
+    "  remote apply FILE.dat [--status-dir DIR] [--password PW] [--key KEY]\n"
+    "               [--today YYYYMMDD] [--fail [TEXT]]\n"
+    "                                   play the user's PC: apply a remote update\n"
+    "                                   file to the card in the reader and leave\n"
+    "                                   its status file beside it (or in DIR);\n"
+    "                                   --fail writes a failed status without\n"
+    "                                   touching the card. Exit 0 applied, 1 failed\n"
+    "                                   (status file written), 3 no status file\n"
     "  --help                           this text\n";
 
 int Usage(const std::string& error)
@@ -234,6 +243,9 @@ int main(int argc, char** argv)
     }
     if (command == "inject") {
         return Inject(args);
+    }
+    if (command == "remote") {
+        return RemoteCommand(args);
     }
     return Usage("unknown command '" + command + "'");
 }

@@ -14,6 +14,7 @@
 #include "datashift/ui/dti_main_form.h"
 #include "devices/kav_sim_control.h"
 #include "platform/registry.h"
+#include "tests/datashift/converter_db_fixture.h"
 #include "tests/datashift/qstring_print.h"
 #include "tests/support/test_support.h"
 
@@ -28,94 +29,7 @@
 namespace kav::datashift {
 namespace {
 
-QByteArray Sjis(const QString& text)
-{
-    return *EncodeCodePage(text, kCodePageAnsi);
-}
-
-// 42 items: serial, name, standard area 1 and 2, the logon area, a user area
-// without a file.
-QString FullLine(const QString& serial, const QString& name)
-{
-    QStringList items(kDbInfoItemCount);
-    items[0] = serial;
-    items[1] = name;
-    items[2] = "AREA1";
-    items[3] = "SC1";
-    items[4] = "OP1";
-    items[5] = "20301231";
-    items[6] = "101010101";
-    items[7] = "AREA2";
-    items[9] = "OP2";
-    items[10] = "20311231";
-    items[11] = "000000001";
-    items[23] = "secret";
-    items[27] = name;
-    items[28] = "|山田 太郎|";
-    items[31] = "20301231";
-    items[34] = "grp;10101";
-    items[35] = "1";
-    items[36] = "0";
-    items[37] = "0";
-    items[38] = "1";
-    return items.join(u',');
-}
-
-class NoProgress : public ConversionProgress {};
-
-class ConverterDb : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_EQ(KavSimInitQdv("12345"), KAV_SIM_OK);
-        ASSERT_EQ(KavSimAddAdmin("ZURIV001", "pass0001"), KAV_SIM_OK);
-        ASSERT_TRUE(LoadKavDll("KAVQDV32.DLL"));
-        ASSERT_TRUE(RunStartupLogin("ZURIV001", "pass0001").ok);
-        gExcludeExtRegList = QStringList{"extA", "extB"};
-    }
-    void TearDown() override { FreeKavDll("KAVQDV32.DLL"); }
-
-    QString Input(const QStringList& lines, const QString& name = "users.csv")
-    {
-        const QString path = world.File(name);
-        QByteArray content;
-        for (const auto& line : lines) content += Sjis(line) + "\r\n";
-        EXPECT_TRUE(test::WriteAll(path, content));
-        return path;
-    }
-    ExecOutcome NewDb(const QString& input, const QString& db, NewDbOptions options = {})
-    {
-        NoProgress progress;
-        return ExecuteConversion(InputPaths{input, true, db, QString()}, options, progress);
-    }
-    ExecOutcome Merge(const QString& input, const QString& db)
-    {
-        NoProgress progress;
-        return ExecuteConversion(InputPaths{input, false, QString(), db}, {}, progress);
-    }
-    int64_t Count(const QString& db, const QString& sql)
-    {
-        SqliteDb conn;
-        EXPECT_TRUE(conn.Open(db));
-        auto query = conn.Prepare(sql);
-        EXPECT_TRUE(bool(query));
-        EXPECT_EQ(query->Next(), SqliteStatement::Step::Row) << sql.toStdString();
-        return query->Int(0);
-    }
-
-    // The database refuses the user rows that meet the condition, after their
-    // area rows were written.
-    static void RefuseUserRows(const QString& db, const QString& condition)
-    {
-        SqliteDb conn;
-        ASSERT_TRUE(conn.Open(db));
-        ASSERT_TRUE(conn.Exec("CREATE TRIGGER refuse BEFORE INSERT ON user_tbl WHEN " + condition +
-                              " BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
-    }
-
-    test::TempWorld world;
-    ScopedRecordingUi ui;
-};
+using namespace test_fixture;
 
 TEST_F(ConverterDb, NewDatabaseFromASmallFile)
 {
@@ -247,9 +161,57 @@ TEST_F(ConverterDb, ALineWhoseWriteFailsIsRolledBackAloneAndTheOthersStay)
     EXPECT_EQ(Count(db, "SELECT COUNT(*) FROM std_tbl"), 6);
     EXPECT_EQ(Count(db, "SELECT COUNT(*) FROM std_tbl_log"), 0);
     EXPECT_EQ(Count(db, "SELECT COUNT(*) FROM logon_tbl"), 3);
+    // The values the failed line took stay taken: "fail" wrote std 5 (6) and
+    // 7 (8), logon 3 (4), user area 3 (4) and took user 3 before its row failed.
+    EXPECT_EQ(Rows(db, "SELECT kav_username,user_auto,std1_auto,std2_auto,logon_auto FROM user_tbl ORDER BY user_auto;"),
+              QStringList({"ito,1,1,2,1", "kato,2,3,4,2", "sato,4,9,10,5"}));
+    EXPECT_EQ(Rows(db, "SELECT user_auto,std_auto,logon_auto,uarea_auto,ext_auto FROM autono_tbl;"),
+              QStringList({"4,10,5,5,0"}));
     const QByteArray errors = test::ReadAll(more + ".err");
     EXPECT_TRUE(errors.startsWith(Sjis("ユーザーの登録に失敗しました。,1111222233334444,fail,")));
     EXPECT_EQ(errors.count("\r\n"), 1);
+}
+
+// Collects what Qt would print on standard error while it lives.
+class QtWarnings {
+public:
+    QtWarnings() { m_previous = qInstallMessageHandler(&QtWarnings::Collect); }
+    ~QtWarnings() { qInstallMessageHandler(m_previous); }
+    static QStringList& Texts()
+    {
+        static QStringList texts;
+        return texts;
+    }
+
+private:
+    static void Collect(QtMsgType, const QMessageLogContext&, const QString& text) { Texts() << text; }
+    QtMessageHandler m_previous = nullptr;
+};
+
+TEST_F(ConverterDb, FailureRoadsPrintNothingOnStandardError)
+{
+    QtWarnings::Texts().clear();
+    const QtWarnings warnings;
+    const QString input = Input({FullLine("", "ito")});
+    // A file where the user-area folder should be.
+    ASSERT_TRUE(QDir().mkpath(world.File("a")));
+    ASSERT_TRUE(test::WriteAll(world.File("a/UserArea Files"), "x"));
+    ExecOutcome outcome = NewDb(input, world.File("a/new.kvdb"));
+    EXPECT_EQ(outcome.error, "ユーザーエリアファイルの格納用フォルダを作成できません。");
+    // One of the extension folders after the user-area folder was made.
+    ASSERT_TRUE(QDir().mkpath(world.File("b")));
+    ASSERT_TRUE(test::WriteAll(world.File("b/Ext2 Files"), "x"));
+    outcome = NewDb(input, world.File("b/new.kvdb"));
+    EXPECT_EQ(outcome.error, "拡張エリアファイルの格納用フォルダを作成できません。");
+    EXPECT_FALSE(QDir(world.File("b/UserArea Files")).exists());
+    // A refused file, and a merge into a file that is no database.
+    ASSERT_TRUE(test::WriteAll(world.File("utf8.csv"), "\xEF\xBB\xBF" + FullLine("", "ito").toUtf8()));
+    outcome = NewDb(world.File("utf8.csv"), world.File("c.kvdb"));
+    EXPECT_FALSE(outcome.error.isEmpty());
+    ASSERT_TRUE(test::WriteAll(world.File("junk.kvdb"), QByteArray(4096, 'j')));
+    outcome = Merge(input, world.File("junk.kvdb"));
+    EXPECT_FALSE(outcome.error.isEmpty());
+    EXPECT_EQ(QtWarnings::Texts(), QStringList());
 }
 
 // The area name of a line that is rolled back goes with it, from the database

@@ -5,6 +5,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "core/result/kav_message_box.h"
 #include "core/ui/dialog_placement.h"
 #include "core/ui/qt/center_dialog_hook.h"
 #include "core/ui/qt/message_owner.h"
@@ -24,7 +25,7 @@ TFormWait::TFormWait()
 {
     setObjectName("FormWait");
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle("Kav Keydesk");
+    setWindowTitle(ProgramTitle());  // each program's own caption
     QFont font("MS UI Gothic");
     font.setPixelSize(15);
     setFont(font);

@@ -1,0 +1,81 @@
+#pragma once
+// The status file that the program at the user's PC leaves in the check
+// folder after applying a remote update file: its name (the update file's name
+// with ".log"), its 291-byte record enciphered under a key made per user, and
+// the search for the file of one pending row.
+
+#include <QByteArray>
+#include <QDate>
+#include <QRegularExpression>
+#include <QString>
+#include <cstdint>
+
+namespace kav {
+
+namespace platform {
+class ShareFolder;
+}
+
+inline constexpr int kStatusFileSize = 291;
+inline constexpr int kStatusFlagOffset = 26;
+inline constexpr int kStatusDetailOffset = 34;
+inline constexpr int kStatusDetailSize = 257;
+
+// Outcomes of ReadStatusFile.
+enum StatusOutcome : int {
+    kStatusUpdated = 1,  // found and read: the update was applied
+    kStatusNoFile = 2,   // no status file
+    kStatusFailed = 3,   // found and read: the update failed (with its detail)
+    kStatusFound = 4,    // found, reading was not asked for
+};
+
+// The names a status file may have (matched case-sensitively).
+[[nodiscard]] const QRegularExpression& StatusFileNamePattern();
+
+// The date part of the search: the row's data date as yyyymmdd, whatever the
+// locale's date format.
+[[nodiscard]] QString StatusDateKey(const QDate& dataDate);
+// "KD-<user>-<SERIAL>-<yyyymmdd>": the beginning of the status file names of
+// one pending row; the serial is taken in upper case, as the files carry it.
+[[nodiscard]] QString StatusFilePrefix(const QString& userName, const QString& serial, const QString& dateKey);
+
+// The user's 8-byte status-file key: the name padded with blanks to 16
+// characters, as UTF-8, enciphered under the remote-check key; its first 8
+// bytes. False with the message of the failure.
+[[nodiscard]] bool DeriveStatusFileKey(const QString& userName, QByteArray& key, QString& error);
+
+struct StatusRecord {
+    uint32_t flag = 0;  // 0: applied
+    QString detail;
+    QByteArray head;  // the remote side's first 26 bytes
+    uint32_t extra = 0;  // the remote side's 4 bytes at 30
+};
+
+// The plain 291 bytes of a record, and the record read from them.
+[[nodiscard]] QByteArray BuildStatusRecord(const StatusRecord& record);
+[[nodiscard]] StatusRecord ParseStatusRecord(const QByteArray& plain);
+
+// The status file's content for the user (enciphered). False with a message.
+[[nodiscard]] bool EncipherStatusFile(const QString& userName, const StatusRecord& record, QByteArray& file,
+                                      QString& error);
+
+struct StatusFileResult {
+    int outcome = kStatusNoFile;
+    QString fileName;  // the file found (outcomes 1, 3, 4)
+    QString detail;    // outcome 3
+};
+
+// Looks in the folder for the files that begin with the prefix and end in
+// ".log" (letters compared without case), and keeps those whose name matches
+// the pattern and whose size is 291 bytes; the last one listed wins. With
+// `reading` it is read and deciphered. The file is not deleted here: the
+// caller deletes it once the outcome is stored. 0, or 9 with the error text
+// (a folder that cannot be listed is an error, never "no file").
+[[nodiscard]] int ReadStatusFile(platform::ShareFolder& folder, const QString& userName, const QString& prefix,
+                                 bool reading, StatusFileResult& result, QString& error);
+
+// Deletes a consumed status file; false with the text of the status
+// (Format("%.2d")) when it could not be deleted.
+[[nodiscard]] bool DeleteStatusFile(platform::ShareFolder& folder, const QString& fileName, QString& error);
+
+}  // namespace kav

@@ -1,0 +1,54 @@
+#pragma once
+// The users with a pending remote update, checked against their status
+// files (602) or cancelled (603). The dialog frees itself when it closes.
+
+#include "core/ui/qt/kav_dialog.h"
+#include "remote/remote_check.h"
+
+#include <memory>
+
+class QLabel;
+
+namespace Ui {
+class TFormRemoteCheck;
+}
+
+namespace kav {
+
+class TFormRemoteCheck : public KavDialog, private RemoteRunView {
+    Q_OBJECT
+public:
+    // command: 602 check, 603 cancel; standAlone: the RemoteStandAlone option.
+    TFormRemoteCheck(int command, bool standAlone, QWidget* parent = nullptr);
+    ~TFormRemoteCheck() override;
+
+    // Fills the list with the pending users; false with the message.
+    [[nodiscard]] bool GetUserListData(QString& error);
+    [[nodiscard]] const TRemoteDataList& Rows() const { return m_rows; }
+    [[nodiscard]] QString PanelText(int panel) const;
+    // The execute button and menu entry.
+    void Execute();
+    // Where the check folder is reached (tests hand a folder of their own).
+    void SetFolderMaker(std::function<std::shared_ptr<platform::ShareFolder>(const QString&)> maker);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void SetWaitText(const QString& text) override;
+    void SetProgressText(const QString& text) override;
+    void RowChanged(int row) override;
+    void ShowRow(int row);
+
+    const std::unique_ptr<Ui::TFormRemoteCheck> m_ui;
+    const int m_command;
+    const bool m_standAlone;
+    TRemoteDataList m_rows;
+    RemoteCredentials m_credentials;
+    QLabel* m_panel0 = nullptr;
+    QLabel* m_panel1 = nullptr;
+    std::function<std::shared_ptr<platform::ShareFolder>(const QString&)> m_makeFolder;
+};
+
+}  // namespace kav

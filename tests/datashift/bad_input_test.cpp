@@ -1,0 +1,238 @@
+// Input that must neither leak nor hang: passwords of refused lines kept out
+// of the error file however the items shift, an error file for its owner
+// only, bytes outside the code page, over-long lines, and extension files
+// that are not regular files.
+
+#include "datashift/conversion_run.h"
+#include "datashift/db_info_line.h"
+#include "datashift/error_file.h"
+#include "datashift/line_reader.h"
+
+#include "core/text/code_page.h"
+#include "core/ui/kav_ui.h"
+#include "tests/datashift/memory_target.h"
+#include "tests/datashift/qstring_print.h"
+#include "tests/support/test_support.h"
+
+#include <gtest/gtest.h>
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+
+namespace kav::datashift {
+namespace {
+
+// 42 items: a user with standard area 1 and a password in each of items 22 to 26.
+QStringList Items(const QString& name)
+{
+    QStringList items(kDbInfoItemCount);
+    items[1] = name;
+    items[2] = "AREA1";
+    items[4] = "OP1";
+    items[5] = "20301231";
+    items[6] = "111111111";
+    for (int i = kUnreadItemFirst; i <= kUnreadItemLast; ++i) items[i] = QStringLiteral("Pw%1x").arg(i);
+    return items;
+}
+
+QByteArray Sjis(const QString& text)
+{
+    return *EncodeCodePage(text, kCodePageAnsi);
+}
+
+class BadInput : public ::testing::Test {
+protected:
+    QString Input(const QByteArray& content)
+    {
+        const QString path = world.File("users.csv");
+        EXPECT_TRUE(test::WriteAll(path, content));
+        return path;
+    }
+    ConversionOutcome Run(const QString& path) { return ConvertDbInfoFile(path, false, target, progress); }
+    QStringList ErrorLines(const QString& path)
+    {
+        const QByteArray bytes = test::ReadAll(ErrorFilePath(path));
+        return QString::fromLatin1(bytes).split("\r\n", Qt::SkipEmptyParts);
+    }
+
+    test::TempWorld world;
+    ScopedRecordingUi ui;
+    MemoryTarget target;
+    CountingProgress progress;
+};
+
+TEST_F(BadInput, NoPasswordReachesTheErrorFileHoweverTheItemsShift)
+{
+    struct Case {
+        const char* what;
+        std::function<void(QStringList&)> change;
+    };
+    const std::vector<Case> cases = {
+        {"refused with every item in place", [](QStringList&) {}},
+        {"password quoted with a blank", [](QStringList& i) { i[25] = "|Pw25a Pw25b|"; }},
+        {"blank inside an unquoted password", [](QStringList& i) { i[23] = "Pw23a Pw23b"; }},
+        {"comma inside an unquoted password", [](QStringList& i) { i[24] = "Pw24a,Pw24b"; }},
+        {"an item missing earlier", [](QStringList& i) { i.removeAt(5); }},
+        {"two items missing earlier", [](QStringList& i) { i.removeAt(3), i.removeAt(8); }},
+        {"quoted item followed directly by text", [](QStringList& i) { i[4] = "|OP|1"; }},
+        {"a missing item and a split password", [](QStringList& i) { i[23] = "Pw23a Pw23b", i.removeAt(10); }},
+        {"unterminated quote earlier", [](QStringList& i) { i[4] = "|OP1"; }},
+        {"split password with the last item missing", [](QStringList& i) { i[22] = "Pw22a Pw22b", i.removeLast(); }},
+    };
+    target.registeredNames = QStringList{"dup"};  // refuses the lines that split as they should
+    QByteArray content;
+    for (const Case& c : cases) {
+        QStringList items = Items("dup");
+        c.change(items);
+        content += Sjis(items.join(u',')) + "\r\n";
+    }
+    ui.service.PushAnswer(MsgNo);
+    const QString path = Input(content);
+    const ConversionOutcome outcome = Run(path);
+    EXPECT_EQ(outcome.refused, int(cases.size()));
+    for (const DbInfoUser& user : target.stored) ADD_FAILURE() << "stored: " << user.userName.toStdString();
+    const QStringList lines = ErrorLines(path);
+    ASSERT_EQ(lines.size(), qsizetype(cases.size()));
+    for (size_t n = 0; n < cases.size(); ++n) {
+        EXPECT_FALSE(lines[qsizetype(n)].contains("Pw2")) << cases[n].what << ": " << lines[qsizetype(n)].toStdString();
+        if (n < 2) {  // a line that splits as it should keeps what tells it apart
+            EXPECT_TRUE(lines[qsizetype(n)].contains(",dup,")) << cases[n].what;
+        }
+    }
+}
+
+TEST(PasswordItems, RangeFollowsWhatTheSplitCanTell)
+{
+    const auto line = [](const std::function<void(QStringList&)>& change) {
+        QStringList items(kDbInfoItemCount, "a");
+        change(items);
+        return items.join(u',');
+    };
+    struct Case {
+        QString line;
+        bool cut;
+        int first;
+        int last;
+    };
+    const Case cases[] = {
+        {line([](QStringList&) {}), false, 22, 26},
+        {line([](QStringList&) {}), true, 22, -1},
+        {line([](QStringList& i) { i.removeAt(0); }), false, 21, 26},
+        {line([](QStringList& i) { i.removeAt(0), i.removeAt(0), i.removeAt(0); }), false, 19, 26},
+        {line([](QStringList& i) { i.append("b"); }), false, 22, -1},
+        {line([](QStringList& i) { i[3] = "a b"; }), false, 22, -1},
+        {line([](QStringList& i) { i[3] = "|a|b", i.removeAt(0); }), false, 21, -1},
+        {QString(), false, 0, 26},
+    };
+    for (const Case& c : cases) {
+        const MaskedItems items = PasswordItems(c.line, c.cut);
+        EXPECT_EQ(items.first, c.first) << c.line.toStdString();
+        EXPECT_EQ(items.last, c.last) << c.line.toStdString();
+    }
+}
+
+TEST_F(BadInput, TheErrorFileIsReadableByItsOwnerOnlyAndReplacesNoLinkTarget)
+{
+    const QString path = Input(Sjis(Items("").join(u',')));
+    // An older error file open to everyone, then one that is a link to another file.
+    ASSERT_TRUE(test::WriteAll(ErrorFilePath(path), "old"));
+    ASSERT_TRUE(QFile::setPermissions(ErrorFilePath(path), QFileDevice::Permissions(0x6644)));
+    ui.service.PushAnswer(MsgNo);
+    (void)Run(path);
+    const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                        QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    EXPECT_EQ(QFileInfo(ErrorFilePath(path)).permissions() & others, 0);
+    EXPECT_FALSE(test::ReadAll(ErrorFilePath(path)).contains("old"));
+
+    const QString victim = world.File("victim.txt");
+    ASSERT_TRUE(test::WriteAll(victim, "keep me"));
+    ASSERT_TRUE(QFile::remove(ErrorFilePath(path)));
+    ASSERT_TRUE(QFile::link(victim, ErrorFilePath(path)));
+    ui.service.PushAnswer(MsgNo);
+    (void)Run(path);
+    EXPECT_EQ(test::ReadAll(victim), "keep me");
+    EXPECT_FALSE(QFileInfo(ErrorFilePath(path)).isSymLink());
+    EXPECT_EQ(QFileInfo(ErrorFilePath(path)).permissions() & others, 0);
+}
+
+TEST_F(BadInput, BytesOutsideTheCodePageRefuseTheLineWhateverItsItems)
+{
+    // Enough valid lines first that the file's encoding is still recognised.
+    QByteArray content;
+    for (int n = 0; n < 8; ++n) content += Sjis(Items(QStringLiteral("u%1").arg(n)).join(u',')) + "\r\n";
+    ASSERT_GT(content.size(), 512);
+    QStringList items = Items("bad");
+    items[38] = "/tmp/x@y.dat";  // the user area's file: no check of its own looks at it
+    content += Sjis(items.join(u',')).replace('@', '\xFF') + "\r\n";
+    content += Sjis(Items("after").join(u',')) + "\r\n";
+    ui.service.PushAnswer(MsgNo);
+    const QString path = Input(content);
+    const ConversionOutcome outcome = Run(path);
+    EXPECT_EQ(outcome.registered, 9) << outcome.message.toStdString();
+    EXPECT_EQ(outcome.refused, 1);
+    for (const DbInfoUser& user : target.stored) EXPECT_NE(user.userName, "bad");
+    const auto errors = test::ReadAll(ErrorFilePath(path));
+    EXPECT_TRUE(errors.startsWith(Sjis("DB情報ファイルの行にUnicode文字が含まれているため登録できません。,,bad,")));
+    EXPECT_FALSE(errors.contains("Pw2"));
+}
+
+TEST_F(BadInput, AnOverLongLineIsRefusedAndItsErrorLineCut)
+{
+    QStringList huge = Items("huge");
+    huge[23] = QString(3 * kMaxLineBytes, u'P');
+    const QByteArray content = Sjis(Items("before").join(u',')) + "\r\n" + Sjis(huge.join(u',')) + "\r\n" +
+                               Sjis(Items("after").join(u',')) + "\r\n";
+    ui.service.PushAnswer(MsgNo);
+    const QString path = Input(content);
+    const ConversionOutcome outcome = Run(path);
+    EXPECT_EQ(outcome.registered, 2);
+    EXPECT_EQ(outcome.refused, 1);
+    const QByteArray errors = test::ReadAll(ErrorFilePath(path));
+    EXPECT_TRUE(errors.startsWith(Sjis("行の長さが上限を超えています,,huge,")));
+    EXPECT_LT(errors.size(), 1200);
+    EXPECT_FALSE(errors.contains("Pw2"));
+    EXPECT_FALSE(errors.contains("PPP"));
+}
+
+TEST(LineReader, KeepsLinesUpToTheBoundAndSkipsTheRestOfLongerOnes)
+{
+    const QByteArray atBound(kMaxLineBytes, 'a');
+    const QByteArray over = QByteArray(kMaxLineBytes - 1, 'b') + "\x82\xA0" + "tail";
+    QByteArray content = atBound + "\r\n" + over + "\n" + "short\r\n" + "\r\n" + "last";
+    QBuffer input(&content);
+    ASSERT_TRUE(input.open(QIODevice::ReadOnly));
+    RawLine line;
+    ASSERT_TRUE(ReadRawLine(input, line));
+    EXPECT_EQ(line.bytes, atBound);
+    EXPECT_FALSE(line.tooLong);
+    ASSERT_TRUE(ReadRawLine(input, line));
+    EXPECT_TRUE(line.tooLong);
+    EXPECT_EQ(line.bytes, QByteArray(kMaxLineBytes - 1, 'b'));  // the double-byte character is not split
+    ASSERT_TRUE(ReadRawLine(input, line));
+    EXPECT_EQ(line.bytes, "short");
+    ASSERT_TRUE(ReadRawLine(input, line));
+    EXPECT_EQ(line.bytes, "");
+    ASSERT_TRUE(ReadRawLine(input, line));
+    EXPECT_EQ(line.bytes, "last");
+    EXPECT_FALSE(ReadRawLine(input, line));
+}
+
+TEST(DbInfoLine, ExtensionFilesThatAreNotRegularFilesAreRefusedWithoutWaiting)
+{
+    test::TempWorld world;
+    const QString fifo = world.File("pipe.dat");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString link = world.File("link.dat");
+    ASSERT_TRUE(QFile::link(fifo, link));
+    for (const QString& path : {fifo, link, QStringLiteral("/dev/zero"), QStringLiteral("/dev/null")}) {
+        DbInfoFileArea area;
+        QString message;
+        EXPECT_FALSE(CheckExtAreaFile(2, path, area, message)) << path.toStdString();
+        EXPECT_EQ(message, "拡張エリア2 ファイルの読み込みに失敗しました。") << path.toStdString();
+    }
+}
+
+}  // namespace
+}  // namespace kav::datashift

@@ -1,0 +1,440 @@
+// The remote road end to end: a user issued in remote mode, the update file
+// applied by kavsim as the user's PC, and the status check settling the
+// pending row; cancelling, listing errors and files that do not count.
+#include "remote/remote_check.h"
+
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cstring>
+
+#include "card/kav_area_commands.h"
+#include "card/kav_card_fields.h"
+#include "card/kav_card_session.h"
+#include "card/kav_carvo.h"
+#include "card/kav_remote_write.h"
+#include "core/current_user/kav_current_user.h"
+#include "core/db/kav_db_file.h"
+#include "core/state/kav_clock.h"
+#include "core/state/kav_global.h"
+#include "core/state/kav_global_rows.h"
+#include "core/users/kav_row_fill.h"
+#include "core/users/kav_user_lookup.h"
+#include "core/users/kav_user_records.h"
+#include "remote/remote_status_file.h"
+#include "remote/ui/remote_check_form.h"
+#include "remote/ui/remote_settings_form.h"
+#include "core/ui/kav_ui.h"
+#include "core/text/kav_text.h"
+#include "tests/support/gui_app.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include "tests/remote/fake_share_folder.h"
+#include "tests/remote/remote_pc_fixture.h"
+
+namespace kav::test {
+namespace {
+
+class RecordingRunView : public RemoteRunView {
+public:
+    void SetWaitText(const QString& text) override { waits << text; }
+    void SetProgressText(const QString& text) override { progress = text; }
+    void RowChanged(int row) override { changed << row; }
+    QStringList waits;
+    QString progress;
+    QList<int> changed;
+};
+
+class RemoteCheckTest : public RemotePcTest {
+protected:
+    void SetUp() override
+    {
+        RemotePcTest::SetUp();
+        Tick();
+        gDBPath = m_dataDir.filePath("site.kvdb");
+        gDataFolder = m_dataDir.path();
+        TKavResult result;
+        TKavVersionRow version;
+        version.major = 1;
+        version.release = 1;
+        QString message;
+        ASSERT_EQ(CreateNewDB(result, version, message), 0) << message.toStdString();
+        ASSERT_EQ(OpenDB(result, version, message), 0) << message.toStdString();
+        m_check = m_dataDir.filePath("check");
+        ASSERT_TRUE(QDir().mkpath(m_check));
+        m_settings.folderMode = kRemoteModeLocal;
+        m_settings.path = m_check;
+    }
+    void TearDown() override
+    {
+        gDBPath.clear();
+        gDataFolder.clear();
+        m_clock.reset();
+        RemotePcTest::TearDown();
+    }
+
+    // Registers the user with std1 (no card yet), then issues std1 in remote
+    // mode: the update file is written and the user's row waits in state 90.
+    QString IssueRemote(const QString& name = QStringLiteral("yamada"))
+    {
+        QString message;
+        ClearCurrentUserRecords();
+        gRemoteMode = false;
+        gUserIssueStatus = 0;
+        CommandCode = 201;
+        gAreaTaskCodes.fill(kTaskNothing);
+        gAreaTaskCodes[AreaStd1] = kTaskIssue;
+        EXPECT_TRUE(SetUserRowForOp(name, m_serial, message)) << message.toStdString();
+        TKavAreaSlot& std1 = gUserRow.areas[AreaStd1];
+        GetAreaUpdateStatus(kTaskIssue, std1.update, std1.status, std1.auto_);
+        EXPECT_TRUE(SetStdAreaRow(201, true, 1, 0, "Door-A", "SUB00001", "OP01", "20301231", "110000000", false,
+                                  message));
+        EXPECT_EQ(WriteCurrentUser(message), 0) << message.toStdString();
+
+        Tick();
+        ClearCurrentUserRecords();
+        EXPECT_EQ(ReadCurrentUser(name, message), 0) << message.toStdString();
+        // The property dialog carries the area's name with it.
+        SetField(gStdAreaNameRows[0].areaname, "Door-A");
+        SetField(gStdAreaNameRows[0].subcode, "SUB00001");
+        gUserRow.data_date = gUserRow.key_date = SystemTimeNow();
+        CommandCode = 300;
+        gUserIssueStatus = 90;
+        GetAreaUpdateStatus(kTaskIssue, std1.update, std1.status, std1.auto_);
+        const QString file = WriteRemoteFile();  // remote mode, closes the card session
+        EXPECT_EQ(WriteCurrentUser(message), 0) << message.toStdString();
+        gRemoteMode = false;
+        Tick();
+        return file;
+    }
+
+    // A minute later: each write of the user is newer than the one before.
+    void Tick()
+    {
+        m_now = m_now.addSecs(60);
+        m_clock.reset();
+        m_clock = std::make_unique<ScopedClock>(m_now);
+    }
+
+    uint16_t IssueState(const char* name = "yamada")
+    {
+        char buffer[21] = {};
+        std::strcpy(buffer, name);
+        uint16_t state = 0xFFFF;
+        QString message;
+        EXPECT_EQ(GetLatestIssueStatus(buffer, state, message), 0) << message.toStdString();
+        return state;
+    }
+
+    TRemoteDataList& List(bool checked = true)
+    {
+        QString error;
+        EXPECT_TRUE(GetRemoteUserList(m_list, checked, error)) << error.toStdString();
+        return m_list;
+    }
+
+    RemoteRunResult RunCheck(int command = kRemoteCheckCommand)
+    {
+        m_settings.command = command;
+        m_view = RecordingRunView();
+        return ExecuteRemoteRun(m_list, m_settings, m_view);
+    }
+
+    QStringList CheckFiles() const { return QDir(m_check).entryList(QDir::Files); }
+
+    QDateTime m_now{QDate(2030, 1, 1), QTime(10, 0)};
+    std::unique_ptr<ScopedClock> m_clock;
+    QString m_check;
+    TRemoteDataList m_list;
+    RemoteRunSettings m_settings;
+    RecordingRunView m_view;
+};
+
+TEST_F(RemoteCheckTest, AnAppliedUpdateIsConfirmedAndItsStatusFileGoes)
+{
+    const QString file = IssueRemote();
+    EXPECT_EQ(IssueState(), 90);
+    ASSERT_EQ(List().Count(), 1);
+    EXPECT_EQ(m_list.Get(0).FKavUserName, "yamada");
+    EXPECT_EQ(m_list.Get(0).FDateKey, "20300101");
+    EXPECT_TRUE(m_list.Get(0).FChecked);
+
+    // Not applied yet: nothing is written, and the row stays for the next run.
+    RemoteRunResult run = RunCheck();
+    EXPECT_FALSE(run.failed);
+    EXPECT_EQ(m_list.Get(0).FDataStatus, remote_text::kNotYet);
+    EXPECT_EQ(IssueState(), 90);
+
+    const KavsimRun applied = Apply(file, {"--status-dir", m_check});
+    ASSERT_EQ(applied.exitCode, 0) << applied.err.toStdString();
+    ASSERT_EQ(CheckFiles().size(), 1);
+    run = RunCheck();
+    EXPECT_FALSE(run.failed) << run.errors.join('\n').toStdString();
+    EXPECT_EQ(m_list.Get(0).FDataStatus, remote_text::kDone);
+    EXPECT_EQ(m_view.progress, "1件 チェックしました。");
+    EXPECT_EQ(run.lastRow, 0);
+    EXPECT_EQ(IssueState(), 10);
+    EXPECT_TRUE(CheckFiles().isEmpty()) << "deleted once the outcome was stored";
+    EXPECT_EQ(CardStdName(0), "Door-A");
+    EXPECT_EQ(List().Count(), 0) << "nothing pending any more";
+}
+
+TEST_F(RemoteCheckTest, AFailedUpdateMarksTheUserFailedWithItsDetail)
+{
+    const QString file = IssueRemote();
+    ASSERT_EQ(Apply(file, {"--status-dir", m_check, "--fail", "カードが違います"}).exitCode, 1);
+    List();
+    const RemoteRunResult run = RunCheck();
+    EXPECT_FALSE(run.failed);
+    EXPECT_EQ(m_list.Get(0).FDataStatus, "更新失敗  カードが違います");
+    EXPECT_EQ(IssueState(), 9);
+    EXPECT_TRUE(CheckFiles().isEmpty());
+
+    // A failed row is not run again in the same showing.
+    EXPECT_EQ(FirstEligibleRemoteRow(m_list), -1);
+}
+
+TEST_F(RemoteCheckTest, FilesOfAnotherSizeOrNameAreIgnored)
+{
+    const QString file = IssueRemote();
+    const QString status = QDir(m_check).filePath(QFileInfo(file).completeBaseName() + ".log");
+    ASSERT_EQ(Apply(file, {"--status-dir", m_check}).exitCode, 0);
+    const QByteArray good = ReadAll(status);
+    ASSERT_TRUE(QFile::remove(status));
+    ASSERT_TRUE(WriteAll(status, good + 'x'));
+    const QString lower = QDir(m_check).filePath(QFileInfo(status).fileName().replace(m_serial, m_serial.toLower()));
+    ASSERT_TRUE(WriteAll(lower, good));
+    List();
+    EXPECT_FALSE(RunCheck().failed);
+    EXPECT_EQ(m_list.Get(0).FDataStatus, remote_text::kNotYet);
+    EXPECT_EQ(IssueState(), 90);
+    EXPECT_EQ(CheckFiles().size(), 2) << "files that do not count stay";
+}
+
+TEST_F(RemoteCheckTest, AFolderThatCannotBeListedFailsTheRunInBothModes)
+{
+    IssueRemote();
+    auto folder = std::make_shared<FakeShareFolder>();
+    folder->listStatus = platform::share_status::kAccessDenied;
+    m_settings.makeFolder = [folder](const QString&) { return folder; };
+    List();
+    RemoteRunResult run = RunCheck();
+    EXPECT_TRUE(run.failed);
+    EXPECT_EQ(run.errors, QStringList{"更新状態の確認に失敗しました。\r\n[Status = 5]"});
+    EXPECT_EQ(m_view.progress, "チェックが失敗しました。");
+
+    // Cancelling must not take an unreadable folder for one without a file.
+    List(false).Get(0).FChecked = true;
+    run = RunCheck(kRemoteCancelCommand);
+    EXPECT_TRUE(run.failed);
+    EXPECT_EQ(m_view.progress, "削除が失敗しました。");
+    EXPECT_EQ(IssueState(), 90);
+
+    // A local folder that is not there.
+    m_settings.makeFolder = nullptr;
+    m_settings.path = m_dataDir.filePath("missing");
+    run = RunCheck();
+    EXPECT_TRUE(run.failed);
+    EXPECT_TRUE(run.errors.value(0).startsWith("更新状態の確認先フォルダが存在しません。"));
+}
+
+TEST_F(RemoteCheckTest, CancelRemovesAPendingUpdateButNotOneAlreadyApplied)
+{
+    const QString file = IssueRemote();
+    List(false);
+    EXPECT_FALSE(m_list.Get(0).FChecked) << "cancelling starts unchecked";
+    m_list.Get(0).FChecked = true;
+
+    ASSERT_EQ(Apply(file, {"--status-dir", m_check}).exitCode, 0);
+    RemoteRunResult run = RunCheck(kRemoteCancelCommand);
+    EXPECT_FALSE(run.failed);
+    EXPECT_EQ(m_list.Get(0).FDataStatus, remote_text::kAlreadyRun);
+    EXPECT_EQ(run.cancelOutcome, 2);
+    EXPECT_EQ(IssueState(), 90);
+
+    ASSERT_TRUE(QFile::remove(QDir(m_check).filePath(CheckFiles().value(0))));
+    List(false).Get(0).FChecked = true;
+    run = RunCheck(kRemoteCancelCommand);
+    EXPECT_FALSE(run.failed) << run.errors.join('\n').toStdString();
+    EXPECT_EQ(m_list.Get(0).FDataStatus, remote_text::kCancelled);
+    EXPECT_EQ(run.cancelOutcome, 0);
+    EXPECT_EQ(m_view.progress, "1件 取り消しました。");
+    EXPECT_EQ(IssueState(), 0) << "back to the registered, never issued user";
+    EXPECT_EQ(CancelOutcomeText(0),
+              "リモート更新データを取り消しました。不要になったリモート更新ファイルを削除してください。");
+}
+
+TEST_F(RemoteCheckTest, AStatusFileThatCannotBeDeletedIsReportedAfterTheCommit)
+{
+    const QString file = IssueRemote();
+    ASSERT_EQ(Apply(file, {"--status-dir", m_check}).exitCode, 0);
+    auto folder = std::make_shared<FakeShareFolder>();
+    const QString name = CheckFiles().value(0);
+    folder->files = {{name, ReadAll(QDir(m_check).filePath(name))}};
+    folder->removeStatus = platform::share_status::kAccessDenied;
+    m_settings.makeFolder = [folder](const QString&) { return folder; };
+    List();
+    const RemoteRunResult run = RunCheck();
+    EXPECT_EQ(IssueState(), 10) << "the outcome is stored";
+    EXPECT_EQ(folder->removed, QStringList{name});
+    EXPECT_TRUE(m_list.Get(0).FDataStatus.startsWith(remote_text::kFailed));
+    ASSERT_EQ(run.errors.size(), 1);
+    EXPECT_TRUE(run.errors[0].contains(name));
+    EXPECT_TRUE(run.errors[0].endsWith("[Status = 05]"));
+}
+
+TEST_F(RemoteCheckTest, StandAloneConfirmsWithoutAnyFolder)
+{
+    IssueRemote();
+    m_settings.standAlone = true;
+    m_settings.path = m_dataDir.filePath("missing");
+    List();
+    const RemoteRunResult run = RunCheck();
+    EXPECT_FALSE(run.failed);
+    EXPECT_EQ(m_list.Get(0).FDataStatus, remote_text::kDone);
+    EXPECT_EQ(m_view.progress, "1件 確定しました。");
+    EXPECT_EQ(IssueState(), 10);
+}
+
+TEST_F(RemoteCheckTest, TheCheckWindowConfirmsTheCheckedRowsAsShown)
+{
+    GuiApp();
+    ScopedRecordingUi ui;
+    const QString file = IssueRemote();
+    ASSERT_EQ(Apply(file, {"--status-dir", m_check}).exitCode, 0);
+    gSettings.stored.remoteCheckMode = kRemoteModeLocal;
+    ASSERT_TRUE(StrToAnsiBuf(932, gSettings.stored.remoteCheckPath, m_check));
+
+    TFormRemoteCheck form(kRemoteCheckCommand, false);
+    QString error;
+    ASSERT_TRUE(form.GetUserListData(error)) << error.toStdString();
+    form.show();
+    QApplication::processEvents();
+    EXPECT_EQ(form.windowTitle(), "リモート更新状態をチェック");
+    EXPECT_EQ(form.findChild<QPushButton*>("Btn_Exec")->text(), "更新状態を確認");
+    EXPECT_EQ(form.PanelText(0), "1件");
+    EXPECT_FALSE(form.findChild<QPushButton*>("Btn_SelectAll")->isEnabled()) << "every row is checked";
+    EXPECT_TRUE(form.findChild<QPushButton*>("Btn_DeselectAll")->isEnabled());
+
+    form.findChild<QPushButton*>("Btn_Exec")->click();
+    EXPECT_EQ(form.Rows().Get(0).FDataStatus, remote_text::kDone);
+    EXPECT_EQ(form.PanelText(1), "1件 チェックしました。");
+    EXPECT_TRUE(form.isEnabled());
+    EXPECT_EQ(IssueState(), 10);
+    for (const QString& text : ui.service.MessageTexts()) {
+        // The fixture's database has no history log; nothing else may be reported.
+        EXPECT_EQ(text, HistoryWriteFailedText());
+    }
+
+    // Nothing left to run: the same button refuses.
+    form.findChild<QPushButton*>("Btn_Exec")->click();
+    EXPECT_EQ(ui.service.MessageTexts().last(), "対象となるリモート更新データを選択してください。");
+}
+
+TEST_F(RemoteCheckTest, TheCancelWindowAsksFirstAndReportsTheOutcome)
+{
+    GuiApp();
+    ScopedRecordingUi ui;
+    IssueRemote();
+    gSettings.stored.remoteCheckMode = kRemoteModeLocal;
+    ASSERT_TRUE(StrToAnsiBuf(932, gSettings.stored.remoteCheckPath, m_check));
+    TFormRemoteCheck form(kRemoteCancelCommand, false);
+    QString error;
+    ASSERT_TRUE(form.GetUserListData(error));
+    form.show();
+    QApplication::processEvents();
+    EXPECT_EQ(form.windowTitle(), "リモート更新データを取り消す");
+    EXPECT_TRUE(form.findChild<QPushButton*>("Btn_SelectAll")->isEnabled());
+    form.findChild<QPushButton*>("Btn_SelectAll")->click();
+
+    ui.service.PushAnswer(MsgCancel);
+    form.findChild<QPushButton*>("Btn_Exec")->click();
+    EXPECT_EQ(IssueState(), 90) << "the question was answered Cancel";
+    ui.service.PushAnswer(MsgOk);
+    form.findChild<QPushButton*>("Btn_Exec")->click();
+    EXPECT_EQ(form.Rows().Get(0).FDataStatus, remote_text::kCancelled);
+    EXPECT_EQ(IssueState(), 0);
+    EXPECT_EQ(ui.service.MessageTexts().last(), CancelOutcomeText(0));
+}
+
+TEST_F(RemoteCheckTest, SettingsDialogStoresTheCredentialsEnciphered)
+{
+    GuiApp();
+    ScopedRecordingUi ui;
+    TFormRemoteSettings form;
+    form.SetRemoteSettings("", "", kRemoteModeShare, "");
+    form.show();
+    QApplication::processEvents();
+    auto* path = form.findChild<QLineEdit*>("Ed_ServerPath");
+    auto* user = form.findChild<QLineEdit*>("Ed_UserName");
+    auto* password = form.findChild<QLineEdit*>("Ed_PassWord");
+    EXPECT_TRUE(user->isEnabled());
+    EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+
+    path->setText(QStringLiteral("　　"));
+    form.findChild<QPushButton*>("Btn_OK")->click();
+    EXPECT_EQ(ui.service.MessageTexts().last(), "サーバーにスペースのみの文字列を使用することはできません。");
+    EXPECT_TRUE(form.isVisible());
+
+    path->setText("\\\\srv\\check");
+    user->setText("abcdefghijklmnopqrst");  // 20 characters: the whole block
+    form.findChild<QPushButton*>("Btn_OK")->click();
+    EXPECT_EQ(ui.service.MessageTexts().last(), "パスワードを入力してください。");
+    password->setText(" ");
+    form.findChild<QPushButton*>("Btn_OK")->click();
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_TRUE(user->text().isEmpty()) << "the texts in clear go with the dialog";
+
+    QStringList errors;
+    RemoteCredentials stored = DecipherRemoteCredentials(gSettings.stored, errors);
+    EXPECT_TRUE(errors.isEmpty());
+    EXPECT_EQ(stored.user, "abcdefghijklmnopqrst");
+    EXPECT_EQ(stored.password, " ");
+    EXPECT_EQ(RemoteCheckPath(gSettings.stored), "\\\\srv\\check");
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(gSettings.stored.remoteCheckUser), 20).indexOf("abc"), -1);
+
+    // Local mode: user and password are disabled, not needed and left as stored.
+    form.SetRemoteSettings(m_check, stored.user, kRemoteModeShare, stored.password);
+    form.show();
+    form.findChild<QRadioButton*>("RBtn_Local")->setChecked(true);
+    EXPECT_FALSE(user->isEnabled());
+    EXPECT_FALSE(password->isEnabled());
+    user->clear();
+    password->clear();
+    form.findChild<QPushButton*>("Btn_OK")->click();
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(gSettings.stored.remoteCheckMode, kRemoteModeLocal);
+    errors.clear();
+    gSettings.stored.remoteCheckMode = kRemoteModeShare;
+    EXPECT_EQ(DecipherRemoteCredentials(gSettings.stored, errors).password, " ");
+}
+
+TEST(RemoteCheckRules, SettingsNeededForACheckWithFiles)
+{
+    RemoteCredentials credentials{"user", ""};
+    EXPECT_FALSE(RemoteSettingsMissing(kRemoteModeShare, "\\\\srv\\share", credentials).isEmpty())
+        << "an empty password refuses the check";
+    credentials.password = "pw";
+    EXPECT_TRUE(RemoteSettingsMissing(kRemoteModeShare, "\\\\srv\\share", credentials).isEmpty());
+    EXPECT_TRUE(RemoteSettingsMissing(kRemoteModeLocal, "/srv/check", {}).isEmpty());
+    EXPECT_FALSE(RemoteSettingsMissing(kRemoteModeLocal, "", {}).isEmpty());
+
+    TRemoteDataItem item;
+    item.FChecked = true;
+    for (const char* text : {"", "未更新"}) {
+        item.FDataStatus = QString::fromUtf8(text);
+        EXPECT_TRUE(IsEligibleRemoteRow(item)) << text;
+    }
+    for (const char* text : {"更新完了", "取り消し", "更新失敗", "更新失敗  理由"}) {
+        item.FDataStatus = QString::fromUtf8(text);
+        EXPECT_FALSE(IsEligibleRemoteRow(item)) << text;
+    }
+}
+
+}  // namespace
+}  // namespace kav::test
