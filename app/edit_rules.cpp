@@ -21,10 +21,25 @@ int TextUnits(const QString& text)
     return units;
 }
 
+namespace {
+
+// Units of a character in the edit: file-path fields count characters.
+int EditUnits(const EditState& edit, char32_t ch)
+{
+    return edit.tag == kEditTagCharCount ? 1 : CharUnits(ch);
+}
+
+int EditTextUnits(const EditState& edit, const QString& text)
+{
+    return edit.tag == kEditTagCharCount ? CharLength(text) : TextUnits(text);
+}
+
+}  // namespace
+
 int FreeUnits(const EditState& edit)
 {
     const QString selected = edit.text.mid(edit.selectionStart, edit.selectionLength);
-    return edit.maxLength - TextUnits(edit.text) + TextUnits(selected);
+    return edit.maxLength - EditTextUnits(edit, edit.text) + EditTextUnits(edit, selected);
 }
 
 PasteOutcome PasteIntoEdit(const EditState& edit, bool clipboardHasText, const QString& clipboard)
@@ -64,7 +79,7 @@ PasteOutcome PasteIntoEdit(const EditState& edit, bool clipboardHasText, const Q
         if (taken >= initialFree) {
             break;
         }
-        const int units = CharUnits(ch);
+        const int units = EditUnits(edit, ch);
         if (free < units) {
             break;
         }
@@ -85,7 +100,7 @@ bool AcceptTypedChar(const EditState& edit, char32_t ch)
         return true;
     }
     const int free = FreeUnits(edit);
-    if (CharUnits(ch) == 2) {
+    if (EditUnits(edit, ch) == 2) {
         return free >= 2;
     }
     const bool halfWidth = (ch >= 0x20 && ch <= 0xFF) || ch == 0x203E || (ch >= 0xFF61 && ch <= 0xFFEE);

@@ -9,6 +9,8 @@ namespace kav {
 
 // Tag of the serial-number search edit: pasted text must be printable ASCII.
 constexpr int kEditTagHalfWidthOnly = 1000;
+// Tag of the file-path fields: the limit counts characters, not display units.
+constexpr int kEditTagCharCount = 999;
 
 [[nodiscard]] int CharUnits(char32_t ch);
 [[nodiscard]] int TextUnits(const QString& text);

@@ -85,6 +85,18 @@ bool WriteShutdownOptions(const MainOptions& options)
     return ok;
 }
 
+bool WriteSettingsDialogOptions(bool emgPasswordMultiDate, int showUserCount, bool remoteStandAlone)
+{
+    RegistryKey key;
+    if (!OpenOptionKey(platform::kKeyWrite, &key)) {
+        return false;
+    }
+    bool ok = key.WriteDword(QStringLiteral("EmgPasswordMultiDate"), emgPasswordMultiDate).Ok();
+    ok = key.WriteDword(QStringLiteral("ShowUserCount"), static_cast<quint32>(showUserCount)).Ok() && ok;
+    ok = key.WriteDword(QStringLiteral("RemoteStandAlone"), remoteStandAlone).Ok() && ok;
+    return ok;
+}
+
 bool WriteOptionString(const QString& name, const QString& value)
 {
     RegistryKey key;

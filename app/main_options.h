@@ -31,6 +31,9 @@ QString OptionSubKey();
 // Writes the options the shut-down owns, in their order; a missing key
 // writes nothing and gives False.
 bool WriteShutdownOptions(const MainOptions& options);
+// Writes the options the settings dialog owns (EmgPasswordMultiDate,
+// ShowUserCount, RemoteStandAlone) when the key exists.
+bool WriteSettingsDialogOptions(bool emgPasswordMultiDate, int showUserCount, bool remoteStandAlone);
 // Writes one string value ("DBFile", "LogFile") when the key exists.
 bool WriteOptionString(const QString& name, const QString& value);
 

@@ -200,6 +200,14 @@ void TUserDataList::Reindex()
     }
 }
 
+bool RowReplaces(const QDateTime& incoming, const QDateTime& listed)
+{
+    if (!listed.isValid()) {
+        return true;
+    }
+    return incoming.isValid() && !(incoming < listed);
+}
+
 UserListLoader::UserListLoader(TUserDataList& list, Options options) : m_list(list), m_options(std::move(options)) {}
 
 bool UserListLoader::AddRow(const UserListQueryRow& row)
@@ -207,17 +215,12 @@ bool UserListLoader::AddRow(const UserListQueryRow& row)
     if (m_list.Count() % 100 == 0 && m_options.progress) {
         m_options.progress(m_counter);
     }
-    int replace = -1;
-    if (row.dataDate.isValid()) {
-        const int found = m_list.IndexOf(row.userName);
-        if (found >= 0) {
-            // A listed row without a readable date gives way to a dated one.
-            const QDateTime& listed = m_list.Get(found).dataDate;
-            if (listed.isValid() && row.dataDate < listed) {
-                return true;
-            }
-            replace = found;
-        }
+    // One row per user: a dated row beats an undated one, the newer of two
+    // dated rows wins, and otherwise (equal dates, or neither dated) the later
+    // row replaces the earlier.
+    const int replace = m_list.IndexOf(row.userName);
+    if (replace >= 0 && !RowReplaces(row.dataDate, m_list.Get(replace).dataDate)) {
+        return true;
     }
     if (replace < 0 && m_options.limitInForce && m_counter == m_options.limitCount) {
         if (!m_options.askContinue || !m_options.askContinue()) {

@@ -1,6 +1,6 @@
 #pragma once
 // The rows of the main window's user list: one row per user, built from the
-// rows of the list query (the newest row of each user wins), the texts of its
+// rows of the list query (the newest dated row of each user wins), the texts of its
 // fifteen columns and the key and issue states the menus are decided from.
 
 #include "core/state/kav_global.h"
@@ -108,6 +108,10 @@ private:
     std::vector<TDataListItem> m_items;
     QHash<QString, int> m_index;
 };
+
+// Whether a query row of a listed user replaces the listed row, by their
+// last-update dates (invalid: the stored date was not a valid date).
+[[nodiscard]] bool RowReplaces(const QDateTime& incoming, const QDateTime& listed);
 
 // Fills the list from query rows (one call per row): the newest row of a user
 // wins, and before the list grows past the configured count the

@@ -50,15 +50,14 @@ int CompareUserData(const TDataListItem& a, const TDataListItem& b, const UserLi
     return state.descending[static_cast<size_t>(state.key)] ? -r : r;
 }
 
-void SortUserDataList(TUserDataList& list, const UserListSortState& state)
+std::vector<int> CollatedOrder(int count, const RowText& name, const RowText& key, const CollatedOrderFlags& flags)
 {
-    const int count = list.Count();
     std::vector<QByteArray> names(static_cast<size_t>(count));
-    std::vector<QByteArray> keys(state.key == 0 ? 0 : static_cast<size_t>(count));
+    std::vector<QByteArray> keys(flags.byName ? 0 : static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
-        names[static_cast<size_t>(i)] = CollationKeyLocale(list.Get(i).UserName());
-        if (state.key != 0) {
-            keys[static_cast<size_t>(i)] = CollationKeyLocale(SortKeyText(list.Get(i), state.key));
+        names[static_cast<size_t>(i)] = CollationKeyLocale(name(i));
+        if (!flags.byName) {
+            keys[static_cast<size_t>(i)] = CollationKeyLocale(key(i));
         }
     }
     std::vector<int> order(static_cast<size_t>(count));
@@ -67,19 +66,30 @@ void SortUserDataList(TUserDataList& list, const UserListSortState& state)
         const auto a = static_cast<size_t>(ia);
         const auto b = static_cast<size_t>(ib);
         int r = 0;
-        if (state.key == 0 ||
-            (SortKeyText(list.Get(ia), state.key).isEmpty() && SortKeyText(list.Get(ib), state.key).isEmpty())) {
+        if (flags.byName || (key(ia).isEmpty() && key(ib).isEmpty())) {
             r = CompareCollationKeys(names[a], names[b]);
         } else {
             r = CompareCollationKeys(keys[a], keys[b]);
             if (r == 0) {
-                return state.descending[0] ? CompareCollationKeys(names[b], names[a]) : CompareCollationKeys(names[a], names[b]);
+                return flags.descendingName ? CompareCollationKeys(names[b], names[a])
+                                            : CompareCollationKeys(names[a], names[b]);
             }
         }
-        return state.descending[static_cast<size_t>(state.key)] ? -r : r;
+        return flags.descendingKey ? -r : r;
     };
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return rank(a, b) < 0; });
-    list.Reorder(order);
+    return order;
+}
+
+void SortUserDataList(TUserDataList& list, const UserListSortState& state)
+{
+    CollatedOrderFlags flags;
+    flags.byName = state.key == 0;
+    flags.descendingKey = state.descending[static_cast<size_t>(state.key)];
+    flags.descendingName = state.descending[0];
+    list.Reorder(CollatedOrder(
+        list.Count(), [&list](int i) -> const QString& { return list.Get(i).UserName(); },
+        [&list, &state](int i) -> const QString& { return SortKeyText(list.Get(i), state.key); }, flags));
 }
 
 }  // namespace kav

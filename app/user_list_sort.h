@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <array>
 #include <functional>
+#include <vector>
 
 namespace kav {
 
@@ -28,6 +29,19 @@ using TextCompare = std::function<int(QStringView, QStringView)>;
 // below gives the same order from collation keys.
 [[nodiscard]] int CompareUserData(const TDataListItem& a, const TDataListItem& b, const UserListSortState& state,
                                   const TextCompare& cmp);
+
+// The order of `count` rows sorted by a key text: texts compare by their
+// collation keys (each made once), rows whose key texts are both empty by
+// name, equal key texts by name in the name's own order; the key's order is
+// reversed when it is descending. byName sorts by the name alone.
+struct CollatedOrderFlags {
+    bool byName = false;
+    bool descendingKey = false;
+    bool descendingName = false;
+};
+using RowText = std::function<const QString&(int row)>;
+[[nodiscard]] std::vector<int> CollatedOrder(int count, const RowText& name, const RowText& key,
+                                             const CollatedOrderFlags& flags);
 
 // Sorts the rows; each text's collation key is made once.
 void SortUserDataList(TUserDataList& list, const UserListSortState& state);

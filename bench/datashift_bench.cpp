@@ -5,7 +5,7 @@
 //
 //   datashift_bench [lines ...]      (default: 10000 100000)
 
-#include "card/startup_login.h"
+#include "bench/bench_support.h"
 #include "core/text/code_page.h"
 #include "core/state/kav_global.h"
 #include "core/binding/kav_lib.h"
@@ -18,7 +18,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <sys/resource.h>
 #include <cstdio>
 #include <cstdlib>
 
@@ -28,13 +27,6 @@ using namespace kav::datashift;
 namespace {
 
 constexpr int kAreaNames = 300;
-
-long PeakMemoryKiB()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
 
 QByteArray Line(int n)
 {
@@ -81,7 +73,7 @@ bool RunOnce(const QString& folder, int lines)
         return false;
     }
     std::printf("%7d lines: %8.2f s  %9.0f lines/s  peak memory %6.1f MB\n", lines, seconds, lines / seconds,
-                double(PeakMemoryKiB()) / 1024.0);
+                double(bench::PeakMemoryKiB()) / 1024.0);
     return true;
 }
 
@@ -91,10 +83,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
-    qputenv("KAV_DEVICE_DIR", QFile::encodeName(dir.filePath(QStringLiteral("devices"))));
-    qputenv("KAV_REGISTRY", QFile::encodeName(dir.filePath(QStringLiteral("registry.reg"))));
-    if (KavSimInitQdv("10001") != KAV_SIM_OK || KavSimAddAdmin("ZURIV001", "bench001") != KAV_SIM_OK ||
-        !LoadKavDll(QStringLiteral("KAVQDV32.DLL")) || !RunStartupLogin("ZURIV001", "bench001").ok) {
+    if (!bench::PrepareBenchQdv(dir)) {
         std::fprintf(stderr, "the simulated QDV could not be prepared\n");
         return 1;
     }

@@ -38,11 +38,10 @@ bool PrepareLogon(TKavLogonRow& row, Record& record, TKavResult& result)
     const QDate today = CurrentDate();
     result = {};
     if (gLogonForcedChange) {
-        if constexpr (f50) {
-            record.head = gPassChange.head;
-        } else {
-            record.head = HeadForArea(AreaLogon);
-        }
+        // The date-only record goes out under the password change's head in
+        // both formats, as the card run uses it; a remote update file needs
+        // the same passwords.
+        record.head = gPassChange.head;
         record.tail.pwChange = PwChangeBlock(row, OwnerPwChangeDate(true, gOwnerPwForceNext, today));
         return true;
     }

@@ -87,15 +87,6 @@ bool IsExtensionFunctionText(const QString& text)
 
 }  // namespace
 
-QString FoldAsciiCase(QStringView text)
-{
-    QString folded = text.toString();
-    for (QChar& c : folded)
-        if (c >= u'A' && c <= u'Z')
-            c = QChar(c.unicode() + 0x20);
-    return folded;
-}
-
 bool DbInfoUser::HasAnyArea() const
 {
     for (const auto& area : std)

@@ -5,6 +5,7 @@
 // duplicate lists of the run are handed in.
 
 #include "core/state/kav_global.h"
+#include "core/text/latin_fold.h"
 
 #include <QSet>
 #include <QString>
@@ -27,21 +28,13 @@ inline constexpr int kMaxAreaNameCount = 100000;
 inline constexpr qint64 kExtFileMinSize = 1329;
 
 // Names compared as the card system compares them: ASCII letters without
-// regard to case, every other character exactly.
-QString FoldAsciiCase(QStringView text);
-
-// A sorted-list stand-in of the run: user names or serial numbers already
-// registered, by hash.
-class NameSet {
-public:
-    void Add(QStringView name) { m_names.insert(FoldAsciiCase(name)); }
-    [[nodiscard]] bool Contains(QStringView name) const { return m_names.contains(FoldAsciiCase(name)); }
-    [[nodiscard]] qsizetype Size() const { return m_names.size(); }
-    void Clear() { m_names.clear(); }
-
-private:
-    QSet<QString> m_names;
-};
+// regard to case, every other character exactly; the run's registered user
+// names and serial numbers are kept by hash.
+inline QString FoldAsciiCase(QStringView text)
+{
+    return FoldLatinCase(text);
+}
+using NameSet = LatinNameSet;
 
 struct AreaNameEntry {
     std::int32_t id = 0;

@@ -250,17 +250,28 @@ std::optional<RegDocument> RegDocument::Parse(const QByteArray& data, const QStr
     return doc;
 }
 
+namespace {
+
+// A comment that itself ends in a carriage return keeps it: the reader takes
+// one "\r" before the line feed as part of the line ending.
+QString CommentLine(const QString& text)
+{
+    return text + (text.endsWith(u'\r') ? QStringLiteral("\r\n") : QStringLiteral("\n"));
+}
+
+}  // namespace
+
 QByteArray RegDocument::Serialize() const
 {
     QString out = kHeader + u'\n';
     for (const QString& c : m_leadingComments) {
-        out += c + u'\n';
+        out += CommentLine(c);
     }
     for (const RegSection& s : m_sections) {
         out += QStringLiteral("\n[") + s.Path() + QStringLiteral("]\n");
         for (const RegEntry& e : s.Entries()) {
             if (e.kind == RegEntry::Kind::Comment) {
-                out += e.text + u'\n';
+                out += CommentLine(e.text);
                 continue;
             }
             out += e.name.isEmpty() ? QStringLiteral("@") : Quote(e.name);

@@ -6,9 +6,12 @@ KAV_BUILD="${KAV_BUILD_DIR:-$KAV_ROOT/build}"
 
 KAV_BUILD_PACKAGES=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev libicu-dev libsqlite3-dev libssl-dev
+  qt6-base-dev qt6-translations-l10n libicu-dev libsqlite3-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
 )
+
+# The fuzz targets need clang with libFuzzer and the symbolizer.
+KAV_FUZZ_PACKAGES=(clang libclang-rt-14-dev llvm)
 
 kav_install_packages() {
   local missing=()
@@ -34,7 +37,42 @@ kav_install_packages() {
   $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# kav_configure [BUILD_DIR [CMAKE_ARGS...]]
+kav_configure() {
+  local dir="${1:-$KAV_BUILD}"
+  shift || true
+  cmake -S "$KAV_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+}
+
+# kav_build [BUILD_DIR [CMAKE_ARGS...]]: everything: programs, libraries,
+# tests and benchmarks.
 kav_build() {
-  cmake -S "$KAV_ROOT" -B "$KAV_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null &&
-    cmake --build "$KAV_BUILD" --parallel "$(nproc)"
+  local dir="${1:-$KAV_BUILD}"
+  kav_configure "$@" && cmake --build "$dir" --parallel "$(nproc)"
+}
+
+# Only what an installation holds: the programs, the card libraries and kavsim.
+kav_build_programs() {
+  kav_configure && cmake --build "$KAV_BUILD" --parallel "$(nproc)" --target kav_programs
+}
+
+# The installation folder: $KAV_INSTALL_DIR, else $XDG_DATA_HOME/kav-keydesk/app.
+kav_install_dir() {
+  printf '%s' "${KAV_INSTALL_DIR:-${XDG_DATA_HOME:-$HOME/.local/share}/kav-keydesk/app}"
+}
+
+# kav_install_programs BIN_DIR DEST: copies the programs and the libraries
+# from a build's bin folder into the installation folder, as an installer
+# would. Each file is copied beside its target and renamed over it, so a
+# running copy is never overwritten in place; what the programs keep in
+# their folder (the default database "DB Files" and its logs) stays.
+kav_install_programs() {
+  local bin="$1" dest="$2" file name
+  mkdir -p "$dest" || return 1
+  for file in "$bin"/tokendesk "$bin"/datashift "$bin"/repairkit "$bin"/kavsim "$bin"/lib*.so; do
+    [ -f "$file" ] || continue
+    name="$(basename "$file")"
+    cp -p "$file" "$dest/.$name.new" && mv -f "$dest/.$name.new" "$dest/$name" || return 1
+  done
+  [ -x "$dest/tokendesk" ] || { echo "tokendesk was not built into $bin" >&2; return 1; }
 }

@@ -12,9 +12,15 @@ kav_random_text() {
   printf '%s' "$text"
 }
 
+KAV_NEW_ADMIN_ID=""
+KAV_NEW_ADMIN_PASSWORD=""
+KAV_DEVICES_DIR=""
+
 # kav_prepare BIN_DIR: a QDV with one B administrator and a blank card in the
 # reader when the device folder has no QDV yet; the registry keys tokendesk
-# needs at start when the registry file does not exist.
+# needs at start when the registry file does not exist. A new
+# administrator's ID and password are kept in KAV_NEW_ADMIN_ID and
+# KAV_NEW_ADMIN_PASSWORD for kav_print_login, and nowhere else.
 kav_prepare() {
   local bin="$1"
   local devices="${KAV_DEVICE_DIR:-${XDG_DATA_HOME:-$HOME/.local/share}/kav-keydesk/devices}"
@@ -28,8 +34,10 @@ kav_prepare() {
     KAV_DEVICE_DIR="$devices" "$bin/kavsim" admin add "$id" "$password"
     KAV_DEVICE_DIR="$devices" "$bin/kavsim" card new >/dev/null
     echo "Simulated QDV prepared in $devices with a blank card in the reader."
-    echo "Log in to tokendesk as B administrator ID: $id  password: $password"
+    KAV_NEW_ADMIN_ID="$id"
+    KAV_NEW_ADMIN_PASSWORD="$password"
   fi
+  KAV_DEVICES_DIR="$devices"
 
   if [ ! -e "$registry" ]; then
     mkdir -p "$(dirname "$registry")"
@@ -42,5 +50,24 @@ kav_prepare() {
       '[HKEY_LOCAL_MACHINE\SOFTWARE\Tavrenne\Kav Keydesk\Options]' \
       >"$temp" && mv "$temp" "$registry"
     echo "Registry stand-in created: $registry"
+  fi
+}
+
+# kav_print_login BIN_DIR: the last lines before the window opens. The
+# password is shown once, when the administrator is made; later runs list the
+# IDs.
+kav_print_login() {
+  local bin="$1"
+  echo
+  if [ -n "$KAV_NEW_ADMIN_ID" ]; then
+    echo "Log in to tokendesk as B administrator"
+    echo "  ID:       $KAV_NEW_ADMIN_ID"
+    echo "  password: $KAV_NEW_ADMIN_PASSWORD"
+    echo "The password is shown only this once; write it down."
+  else
+    echo "B administrators of the simulated QDV in $KAV_DEVICES_DIR:"
+    KAV_DEVICE_DIR="$KAV_DEVICES_DIR" "$bin/kavsim" admin list || true
+    echo "Password lost? Add another administrator (see README.md):"
+    echo "  KAV_DEVICE_DIR=\"$KAV_DEVICES_DIR\" \"$bin/kavsim\" admin add ZURIVnew secret"
   fi
 }

@@ -2,6 +2,7 @@
 #include "app/ui/tokendesk_entry.h"
 #include "card/ui/card_progress_form.h"
 #include "card/ui/result_form.h"
+#include "core/ui/qt/qt_translations.h"
 #include "core/ui/qt/qt_ui_service.h"
 
 #include <QApplication>
@@ -9,6 +10,7 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    kav::InstallQtTranslations(app);
     kav::QtUiService ui;
     kav::SetUiService(&ui);
     // The card work reports on the wait form and ends a failed run with the result dialog.

@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QPainter>
 
 namespace kav {
 KavEdit::KavEdit(QWidget* parent) : QLineEdit(parent) {}
@@ -44,6 +45,26 @@ void KavEdit::PasteText(const QString& text, bool hasText)
         case PasteOutcome::Insert:
             insert(outcome.text);  // replaces the selection, undoable
             break;
+    }
+}
+
+void KavEdit::SetCaretHidden(bool hidden)
+{
+    if (m_caretHidden != hidden) {
+        m_caretHidden = hidden;
+        update();
+    }
+}
+
+void KavEdit::paintEvent(QPaintEvent* event)
+{
+    QLineEdit::paintEvent(event);
+    // QLineEdit draws no caret in a read-only edit; this one shows where the
+    // caret is unless the window keeps it hidden.
+    if (isReadOnly() && hasFocus() && !m_caretHidden) {
+        QPainter painter(this);
+        const QRect caret = cursorRect();
+        painter.fillRect(QRect(caret.center().x(), caret.top(), 1, caret.height()), palette().text());
     }
 }
 

@@ -25,7 +25,13 @@ public:
 
     EditState State() const;
 
+    // The caret of a read-only edit (the status bar's path field) is drawn
+    // while the edit has the focus, unless it is hidden.
+    bool CaretHidden() const { return m_caretHidden; }
+    void SetCaretHidden(bool hidden);
+
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
 
@@ -33,6 +39,7 @@ private:
     int m_unitLimit = 0;
     int m_tag = 0;
     bool m_inputMethodDisabled = false;
+    bool m_caretHidden = false;
 };
 
 }  // namespace kav

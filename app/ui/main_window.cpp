@@ -33,10 +33,12 @@ TFormStavoMain::TFormStavoMain(QWidget* parent) : QMainWindow(parent), m_ui(std:
     m_model = new UserListModel(m_list, this);
     m_ui->ListView_Users->setModel(m_model);
     SetUpMenus();
+    SetUpCardCommands();
     SetUpRemoteMenus();
     m_formInit = new TFormInit(this);
     m_formPwForce = new TFormPWForce(this);
     m_formVersion = new TFormVersion(this);
+    SetUpUserCommands();
 
     DetectOsVersion();
     m_optionKeyFound = ReadMainOptions(m_options);
@@ -56,11 +58,9 @@ TFormStavoMain::TFormStavoMain(QWidget* parent) : QMainWindow(parent), m_ui(std:
     gUserForceDelete = false;
     m_centring = new CenterDialogHook(true, this);
     SetUpStatusBar();
+    SetUpPathField();
     m_savedWidths.fill(0);
-    m_referenceListWidth = m_ui->ListView_Users->width();
-    for (int c = 0; c < kUserListColumnCount; ++c) {
-        m_ui->ListView_Users->setColumnWidth(c, UserListColumnWidth(c, m_referenceListWidth));
-    }
+    // The column widths follow the list's width once the window is laid out (first showing).
 }
 
 TFormStavoMain::~TFormStavoMain() = default;
@@ -126,10 +126,15 @@ void TFormStavoMain::SetUpMenus()
     connect(ui.MS_ShowCount_Limit, &QAction::triggered, this, &TFormStavoMain::OnShowCountLimit);
     connect(ui.MS_ShowDBName, &QAction::triggered, this, &TFormStavoMain::OnShowDBName);
     connect(ui.MS_NoBackUpMsg, &QAction::triggered, this, [this](bool checked) { m_options.dbBackupMsg = !checked; });
-    connect(ui.MS_ShowPass, &QAction::triggered, this, [this](bool checked) { m_options.showPassword = checked; });
+    connect(ui.MS_ShowPass, &QAction::triggered, this, [this](bool checked) {
+        // The dialogs read the global; the option goes back to the registry at exit.
+        m_options.showPassword = checked;
+        gShowPassword = checked;
+    });
     connect(ui.MS_UpdateListOnlyPress, &QAction::triggered, this,
             [this](bool checked) { m_options.updateListOnlyPress = checked; });
     connect(ui.MO_Version, &QAction::triggered, this, &TFormStavoMain::OnVersion);
+    SetUpLogonCommands();
 
     connect(ui.Btn_Find, &QPushButton::clicked, this, &TFormStavoMain::Search);
     connect(ui.Btn_FindClear, &QPushButton::clicked, this, [this] {
@@ -153,6 +158,9 @@ void TFormStavoMain::SetUpMenus()
     for (QMenu* menu : {ui.Menu_File, ui.Menu_User, ui.Menu_Key, ui.Menu_Remote}) {
         connect(menu, &QMenu::aboutToShow, this, &TFormStavoMain::OnSelectionChanged);
     }
+
+    SetUpPropertyCommands();
+    SetUpCsvCommands();
 
     m_columnMenu = new QMenu(this);
     m_columnMenu->setObjectName(QStringLiteral("Pm_DispChange"));
@@ -184,17 +192,21 @@ void TFormStavoMain::SetUpStatusBar()
     m_pathField->setPalette(p);
     bar->setMinimumHeight(m_pathField->sizeHint().height());
     bar->installEventFilter(this);
+    // The panels keep the widths of the window as created; only the path
+    // field follows the bar's width.
+    m_statusLayout = ComputeStatusBarLayout(width());
     LayOutStatusBar();
 }
 
 void TFormStavoMain::LayOutStatusBar()
 {
     QStatusBar* bar = m_ui->StatusBar_Main;
-    const StatusBarLayout layout = ComputeStatusBarLayout(width());
+    const StatusBarLayout& layout = m_statusLayout;
     m_panel0->setGeometry(0, 0, layout.panel0, bar->height());
     m_panel1->setGeometry(layout.panel0, 0, layout.panel1, bar->height());
-    m_pathField->setGeometry(layout.fieldLeft, 0,
-                             std::max(0, PathFieldWidth(bar->width(), layout.panel0, layout.panel1)), bar->height());
+    m_pathField->setGeometry(layout.fieldLeft, layout.fieldTop,
+                             std::max(0, PathFieldWidth(bar->width(), layout.panel0, layout.panel1)),
+                             std::max(0, bar->height() - layout.fieldTop));
     // Keep the end of the path in view, then restore the selection.
     const int start = m_pathField->selectionStart();
     const int length = static_cast<int>(m_pathField->selectedText().size());
@@ -217,6 +229,7 @@ void TFormStavoMain::showEvent(QShowEvent* event)
     QMainWindow::showEvent(event);
     if (!m_shown && m_optionKeyFound) {
         m_shown = true;
+        SizeFromLayout();
         // Opened once the window is on screen, so that the initial-settings
         // dialog and messages have their owner.
         QTimer::singleShot(0, this, &TFormStavoMain::FirstShow);

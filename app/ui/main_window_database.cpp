@@ -10,6 +10,7 @@
 #include "core/ui/kav_ui.h"
 #include "core/users/kav_user_records.h"
 #include "core/ui/qt/busy_cursor.h"
+#include "core/ui/qt/kav_dialog.h"
 #include "core/ui/qt/message_owner.h"
 #include "platform/host_info.h"
 #include "ui_main_window.h"
@@ -18,23 +19,12 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QLabel>
-#include <QScreen>
 
 namespace kav {
 namespace {
 
 const QString kTitle = QStringLiteral("Kav Keydesk");
 const QString kOtherQdv = QStringLiteral("発行QDVが違います。");
-
-void CentreOnScreen(QWidget* dialog)
-{
-    dialog->adjustSize();
-    if (const QScreen* screen = dialog->screen()) {
-        QRect frame = dialog->frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        dialog->move(frame.topLeft());
-    }
-}
 
 }  // namespace
 

@@ -47,8 +47,8 @@ bool TFormStavoMain::LoadUserList(QString& error)
     m_list.Clear();
     m_sort.Reset();
     UserListFilter filter;
-    filter.userName = m_ui->Ed_UserName->text();
-    filter.serialNo = m_ui->Ed_SerialNo->text();
+    filter.userName = m_searchUserName;
+    filter.serialNo = m_searchSerialNo;
 
     m_panel0->clear();
     UserListLoader::Options options;
@@ -85,18 +85,21 @@ bool TFormStavoMain::LoadUserList(QString& error)
 
 void TFormStavoMain::Search()
 {
-    SetCommandCode(cmd::kFind);
+    // A search started from the card keeps its command.
+    SetCommandCode(m_cardSearch ? cmd::kFindByKey : cmd::kFind);
     QString error;
     bool ok = false;
     {
         const auto busy = BusyCursor();
         setEnabled(false);
+        m_searchUserName = m_ui->Ed_UserName->text();
+        m_searchSerialNo = m_ui->Ed_SerialNo->text();
         ok = LoadUserList(error);
         setEnabled(true);
     }
     if (ok && m_list.Count() == 0) {
         QString text;
-        if (m_ui->Ed_UserName->text().isEmpty() && m_ui->Ed_SerialNo->text().isEmpty()) {
+        if (m_searchUserName.isEmpty() && m_searchSerialNo.isEmpty()) {
             text = QStringLiteral("登録されているデータはありません。");
         } else if (m_cardSearch) {
             text = QStringLiteral("この認証キーのデータが見つかりませんでした。");

@@ -1,5 +1,7 @@
 #include "app/ui/startup_dialogs.h"
 
+#include "app/ui/version_logo.h"
+
 #include "ui_init_form.h"
 #include "ui_pw_force_form.h"
 #include "ui_version_form.h"
@@ -83,6 +85,7 @@ void TFormPWForce::OnForceClicked()
 TFormVersion::TFormVersion(QWidget* parent) : KavDialog(parent), m_ui(std::make_unique<Ui::TFormVersion>())
 {
     m_ui->setupUi(this);
+    m_ui->Image1->setPixmap(VersionLogo(m_ui->Image1->minimumWidth()));
     connect(m_ui->Btn_Close, &QPushButton::clicked, this, &QDialog::accept);
 }
 

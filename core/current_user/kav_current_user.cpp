@@ -117,8 +117,15 @@ bool CheckStdAreaNameClash(int areaNo, int& clashingArea, const QString& name, c
 
 bool QdvCipherHex(const QString& issuerPassword, QString& hex)
 {
+    QString message;
+    return QdvCipherHex(issuerPassword, hex, message);
+}
+
+bool QdvCipherHex(const QString& issuerPassword, QString& hex, QString& message)
+{
     const std::optional<QByteArray> bytes = EncodeCodePage(issuerPassword, kCodePageAnsi);
-    if (!bytes || bytes->size() > 16 || !proc::KavQdvNewCipherDataAnyKey) {
+    if (!bytes || bytes->size() > 16) {
+        message = UnicodeCharMessage(QStringLiteral("発行者パスワード"));
         return false;
     }
     uint8_t plain[16] = {};
@@ -126,8 +133,13 @@ bool QdvCipherHex(const QString& issuerPassword, QString& hex)
     std::memcpy(plain, bytes->constData(), std::size_t(bytes->size()));
     char qdvNo[5] = {};
     char status[5] = {};
+    if (!proc::KavQdvNewCipherDataAnyKey) {
+        GetQdvErrorText(QStringLiteral("1010"), QStringLiteral("0"), message);
+        return false;
+    }
     if (proc::KavQdvNewCipherDataAnyKey(16, reinterpret_cast<const uint8_t*>(gStartupKeyId), 1, qdvNo, plain, cipher,
                                         status) != 0) {
+        GetQdvErrorText(QString::fromLatin1(status, 4), QStringLiteral("0"), message);
         return false;
     }
     hex = QByteArray(reinterpret_cast<const char*>(cipher), 8).toHex().toUpper();

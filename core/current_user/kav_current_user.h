@@ -36,5 +36,8 @@ QString HistoryWriteFailedText();
 // value; its first 8 bytes as 16 upper-case hexadecimal characters. False
 // when the password does not fit or the QDV fails.
 [[nodiscard]] bool QdvCipherHex(const QString& issuerPassword, QString& hex);
+// The same with the message of a failure (the QDV's status, or the password
+// that does not fit).
+[[nodiscard]] bool QdvCipherHex(const QString& issuerPassword, QString& hex, QString& message);
 
 }  // namespace kav

@@ -100,6 +100,36 @@ int UpdateAreaNameTable(TKavAreaNameRow row, int mode, QString& message)
     return result;
 }
 
+int AddAreaNameRow(const QString& name, const QString& subcode, int32_t& id, QString& message)
+{
+    static const char kSavepoint[] = "areaname_add";
+    auto insert = [&](SqliteDb& db, QString& msg) {
+        if (!db.Exec(QStringLiteral("INSERT INTO areaname_tbl(areaname,subcode) VALUES(:s_areaname,:s_subcode);"),
+                     SqlParams().Text(":s_areaname", name).Text(":s_subcode", subcode))) {
+            msg = dbmsg::kAreaNameEdit;
+            return kDbFailed;
+        }
+        id = int32_t(db.LastInsertRowId());
+        return kDbOk;
+    };
+    if (!InBatchMode()) {
+        return RunWriting(message, dbmsg::kAreaNameEdit, insert);
+    }
+    SqliteDb& db = BatchDb();
+    if (!db.Savepoint(kSavepoint)) {
+        message = dbmsg::kAreaNameEdit;
+        return kDbFailed;
+    }
+    const int rc = insert(db, message);
+    const bool ended = rc == kDbOk ? db.ReleaseSavepoint(kSavepoint)
+                                   : db.RollbackToSavepoint(kSavepoint);
+    if (rc == kDbOk && !ended) {
+        message = dbmsg::kAreaNameEdit;
+        return kDbFailed;
+    }
+    return rc;
+}
+
 int ReadAreaNames(TKavAreaNameRow& work, const std::function<bool()>& callback, QString& message)
 {
     const DbBody read = [&](SqliteDb& db, QString& msg) {

@@ -18,6 +18,14 @@ namespace kav {
 // is on, else a connection of its own.
 [[nodiscard]] int UpdateAreaNameTable(TKavAreaNameRow row, int mode, QString& message);
 
+// Adds a name whose absence (and, for a non-empty subcode, the subcode's) the
+// caller has already checked, and gives its new id, without the table scans
+// of mode 1 (a bulk run checks by hash). In batch mode the name belongs to the
+// open line like UpdateAreaNameTable's, inside a savepoint of its own so that a
+// failing insert takes back nothing else; outside batch mode a connection of
+// its own commits it. 0 or 9.
+[[nodiscard]] int AddAreaNameRow(const QString& name, const QString& subcode, int32_t& id, QString& message);
+
 // Reads every name, ordered by name, into work and calls back after each; a
 // callback returning false ends the reading with 0. 11 for an empty catalogue,
 // 9 on failure. In batch mode it reads through the batch, which holds the

@@ -44,7 +44,15 @@ bool AskOkCancel(const QString& title, const QString& text)
 void OfferToShowFolder(const QString& title, const QString& folder)
 {
     if (AskYesNo(title, QString::fromUtf8("ファイルの場所を表示しますか？"))) {
-        Ui().OpenFolder(folder);
+        ShowFolder(title, folder);
+    }
+}
+
+void ShowFolder(const QString& title, const QString& folder)
+{
+    if (!Ui().OpenFolder(folder)) {
+        ShowError(title, QString::fromUtf8("フォルダを表示できませんでした。\r\n\r\n") +
+                             folder);
     }
 }
 

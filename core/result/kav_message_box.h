@@ -27,6 +27,10 @@ void ShowInfo(const QString& title, const QString& text);
 // True on OK.
 [[nodiscard]] bool AskOkCancel(const QString& title, const QString& text);
 
+// Shows a folder in the desktop's file manager; when none can open it, says
+// so in an error box titled `title` instead of doing nothing.
+void ShowFolder(const QString& title, const QString& folder);
+
 // After a file was written: asks "ファイルの場所を表示しますか？" and shows the
 // folder on Yes.
 void OfferToShowFolder(const QString& title, const QString& folder);

@@ -145,7 +145,7 @@ bool CheckStartupEnvironment()
 
 void OpenFolderInExplorer(const QString& folder)
 {
-    Ui().OpenFolder(folder);
+    ShowFolder(ProgramTitle(), folder);
 }
 
 }  // namespace kav

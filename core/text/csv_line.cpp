@@ -1,5 +1,7 @@
 #include "core/text/csv_line.h"
 
+#include <algorithm>
+
 namespace kav {
 
 namespace {
@@ -96,6 +98,32 @@ QString MaskCsvItems(QStringView line, int first, int last)
     }
     masked += line.mid(copied);
     return masked;
+}
+
+QString JoinCsvItems(const QStringList& items)
+{
+    if (items.size() == 1 && items.front().isEmpty())
+        return QStringLiteral("||");
+    QString line;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (i > 0)
+            line += kComma;
+        const QString& item = items[i];
+        const bool quote = std::any_of(item.begin(), item.end(),
+                                       [](QChar c) { return c == kComma || c == kQuote || IsCsvBlank(c); });
+        if (!quote) {
+            line += item;
+            continue;
+        }
+        line += kQuote;
+        for (const QChar c : item) {
+            if (c == kQuote)
+                line += kQuote;
+            line += c;
+        }
+        line += kQuote;
+    }
+    return line;
 }
 
 }  // namespace kav

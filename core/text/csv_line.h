@@ -5,7 +5,9 @@
 // an item and are skipped at the start of the line and around every comma. An
 // item that begins with "|" runs to the next single "|", "||" inside standing
 // for one "|"; two commas in a row give an empty item, and a comma that is the
-// very last character of the line gives an empty last item.
+// very last character of the line gives an empty last item. Writing is the
+// reverse: items joined by ",", an item that holds a comma, a "|", a blank or a
+// control character enclosed in "|" with its inner "|" doubled.
 
 #include <QString>
 #include <QStringList>
@@ -39,5 +41,9 @@ struct CsvItem {
 // The line with the source text of items [first, last] (0-based, those the
 // line has) replaced by a fixed mask, so that what they held is not repeated.
 [[nodiscard]] QString MaskCsvItems(QStringView line, int first, int last);
+
+// The items as one line that SplitCsvLine reads back unchanged; a line of
+// exactly one empty item is written "||".
+[[nodiscard]] QString JoinCsvItems(const QStringList& items);
 
 }  // namespace kav

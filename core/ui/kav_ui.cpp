@@ -62,9 +62,10 @@ QString RecordingUiService::ChooseFile(const FileRequest& request)
     return path;
 }
 
-void RecordingUiService::OpenFolder(const QString& folder)
+bool RecordingUiService::OpenFolder(const QString& folder)
 {
     m_events.push_back(Event{Event::Folder, {}, {}, folder, {}});
+    return m_openFolderResult;
 }
 
 bool RecordingUiService::StartDetached(const QString& program, const QStringList& arguments)

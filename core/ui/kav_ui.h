@@ -48,8 +48,9 @@ public:
     virtual MsgButton ShowMessage(const MessageRequest& request) = 0;
     // Returns the chosen path, empty when cancelled.
     virtual QString ChooseFile(const FileRequest& request) = 0;
-    // Shows a folder in the desktop's file manager.
-    virtual void OpenFolder(const QString& folder) = 0;
+    // Shows a folder in the desktop's file manager; false when no file
+    // manager could be asked to open it.
+    [[nodiscard]] virtual bool OpenFolder(const QString& folder) = 0;
     // Starts a program without waiting for it.
     virtual bool StartDetached(const QString& program, const QStringList& arguments) = 0;
 };
@@ -81,12 +82,13 @@ public:
 
     MsgButton ShowMessage(const MessageRequest& request) override;
     QString ChooseFile(const FileRequest& request) override;
-    void OpenFolder(const QString& folder) override;
+    bool OpenFolder(const QString& folder) override;
     bool StartDetached(const QString& program, const QStringList& arguments) override;
 
     void PushAnswer(MsgButton answer) { m_answers.push_back(answer); }
     void PushFile(const QString& path) { m_files.push_back(path); }
     void SetStartResult(bool ok) { m_startResult = ok; }
+    void SetOpenFolderResult(bool ok) { m_openFolderResult = ok; }
 
     const std::vector<Event>& Events() const { return m_events; }
     std::vector<MessageRequest> Messages() const;
@@ -99,6 +101,7 @@ private:
     std::deque<MsgButton> m_answers;
     std::deque<QString> m_files;
     bool m_startResult = true;
+    bool m_openFolderResult = true;
 };
 
 // Installs a recording service for the life of the scope (tests); the

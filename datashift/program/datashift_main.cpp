@@ -4,6 +4,7 @@
 
 #include "core/binding/kav_lib.h"
 #include "core/result/kav_message_box.h"
+#include "core/ui/qt/qt_translations.h"
 #include "core/ui/qt/qt_ui_service.h"
 #include "datashift/ui/converter_login.h"
 #include "datashift/ui/dti_main_form.h"
@@ -21,6 +22,7 @@ const QString kQdvLibrary = QStringLiteral("KAVQDV32.DLL");
 int DatashiftMain(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    kav::InstallQtTranslations(app);
     const kav::platform::NamedMutex mutex(kav::platform::kDatashiftMutexName);
     if (mutex.State() == kav::platform::MutexState::Failed)
         return 0;

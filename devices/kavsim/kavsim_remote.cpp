@@ -26,7 +26,7 @@ public:
         return (request.buttons & kav::MsgCancel) ? kav::MsgCancel : kav::MsgOk;
     }
     QString ChooseFile(const kav::FileRequest&) override { return {}; }
-    void OpenFolder(const QString&) override {}
+    bool OpenFolder(const QString&) override { return false; }
     bool StartDetached(const QString&, const QStringList&) override { return false; }
 };
 

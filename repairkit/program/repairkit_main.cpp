@@ -4,12 +4,14 @@
 #include <QApplication>
 
 #include "core/ui/kav_ui.h"
+#include "core/ui/qt/qt_translations.h"
 #include "core/ui/qt/qt_ui_service.h"
 #include "repairkit/form_chg_main.h"
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    kav::InstallQtTranslations(app);
     kav::QtUiService ui;
     kav::SetUiService(&ui);
     const int code = kav::repairkit::RepairkitMain(kav::repairkit::FixSetup::Defaults());

@@ -3,6 +3,8 @@
 // answer the modal dialogs of our own.
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QPushButton>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -31,6 +33,24 @@ inline void WhenModal(std::function<void(QWidget*)> act)
         }
     });
     timer->start();
+}
+
+// Shows the main window, answers the initial-settings and forced-change
+// dialogs of a new database with OK, and waits until the database is open.
+template <typename MainWindow>
+bool ShowOnNewDatabase(MainWindow& window)
+{
+    WhenModal([](QWidget* init) {
+        init->findChild<QPushButton*>("Btn_OK")->click();
+        WhenModal([](QWidget* pwForce) { pwForce->findChild<QPushButton*>("Btn_OK")->click(); });
+    });
+    window.show();
+    QElapsedTimer timer;
+    timer.start();
+    while ((!window.DatabaseOpen() || QApplication::activeModalWidget()) && timer.elapsed() < 20000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return window.DatabaseOpen();
 }
 
 }  // namespace kav::test

@@ -106,7 +106,10 @@ TEST(MainWindow, MenuBarHoldsEveryItemAndOnlyBuiltOnesAreEnabled)
     EXPECT_TRUE(window.Item("MF_LogSettings")->isEnabled());
     EXPECT_TRUE(window.Item("MO_Version")->isEnabled());
     EXPECT_FALSE(window.Item("MU_UserNew")->isEnabled());
-    EXPECT_FALSE(window.Item("MF_LogonPass")->isEnabled());
+    // The emergency codes are offered before any database is open; the
+    // registration files only with one.
+    EXPECT_TRUE(window.Item("MF_LogonPass")->isEnabled());
+    EXPECT_FALSE(window.Item("MF_LogonFile")->isEnabled());
     EXPECT_FALSE(window.findChild<QPushButton*>("Btn_Find")->isEnabled());
     EXPECT_TRUE(window.findChild<QPushButton*>("Btn_FindClear")->isEnabled());
 }

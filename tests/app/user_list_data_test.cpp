@@ -1,6 +1,7 @@
 #include "app/user_list_data.h"
 
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace kav {
 namespace {
@@ -102,7 +103,7 @@ TEST(UserListLoader, NewestRowOfAUserWinsWhicheverComesFirst)
     }
 }
 
-TEST(UserListLoader, SameDateReplacesAndUndatedRowsStaySeparate)
+TEST(UserListLoader, SameDateReplaces)
 {
     TUserDataList list;
     UserListLoader loader(list, {});
@@ -112,15 +113,35 @@ TEST(UserListLoader, SameDateReplacesAndUndatedRowsStaySeparate)
     EXPECT_TRUE(loader.AddRow(second));
     ASSERT_EQ(list.Count(), 1);
     EXPECT_EQ(list.Get(0).issueStatus, 90);
+    EXPECT_EQ(list.IndexOf("ITO"), -1);  // names are matched exactly
+}
 
-    // A row without a valid date never matches; a dated row replaces an undated one.
-    EXPECT_TRUE(loader.AddRow(Row("kato", QDateTime())));
-    EXPECT_TRUE(loader.AddRow(Row("kato", QDateTime())));
-    EXPECT_EQ(list.Count(), 3);
-    EXPECT_TRUE(loader.AddRow(Row("kato", At(5), 0, 10)));
-    EXPECT_EQ(list.Count(), 3);
-    EXPECT_EQ(list.Get(list.IndexOf("kato")).issueStatus, 10);
-    EXPECT_EQ(list.IndexOf("KATO"), -1);  // names are matched exactly
+TEST(UserListLoader, UndatedRowsMeetingDatedRowsLeaveTheNewestDatedRow)
+{
+    // Rows of one user in query order (day 0: the stored date is not valid);
+    // the one listed row is that of `wins` (its issue status marks it).
+    struct Case {
+        std::vector<int> days;
+        uint16_t wins;
+    } cases[] = {
+        {{5, 0, 3}, 0},     // an undated row never displaces a dated one; the older dated row stays out
+        {{0, 3, 5}, 2},     // dated rows replace the undated one, the newer last
+        {{0, 5, 3}, 1},     // ... and an older one arriving later is ignored
+        {{5, 0, 0, 3}, 0},  // several undated rows
+        {{0, 0}, 1},        // two undated rows: the later one
+        {{3, 0, 5, 0}, 2},
+    };
+    for (const Case& c : cases) {
+        TUserDataList list;
+        UserListLoader loader(list, {});
+        for (size_t i = 0; i < c.days.size(); ++i) {
+            const int day = c.days[i];
+            EXPECT_TRUE(loader.AddRow(Row("kato", day ? At(day) : QDateTime(), 0, static_cast<uint16_t>(i))));
+        }
+        ASSERT_EQ(list.Count(), 1) << c.days.size();
+        EXPECT_EQ(list.Get(0).issueStatus, c.wins) << c.days.size() << " rows, winner " << c.wins;
+        EXPECT_EQ(loader.Counter(), 1);
+    }
 }
 
 TEST(UserListLoader, LimitQuestionAnsweredNoKeepsTheRowsSoFar)

@@ -11,6 +11,7 @@
 #include "devices/kav_sim_control.h"
 #include "platform/registry.h"
 #include "tests/app/gui_support.h"
+#include "tests/app/main_window_open.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -27,22 +28,8 @@ protected:
         test::App();
         ASSERT_EQ(KavSimInitQdv("12345"), KAV_SIM_OK);
         ASSERT_TRUE(LoadAllKavDlls());
-        platform::RegistryKey key;
-        ASSERT_TRUE(
-            platform::Registry().CreateKey("SOFTWARE\\Tavrenne\\Kav Keydesk\\Options", platform::kKeyWrite, &key));
-        ASSERT_TRUE(key.WriteString("DBFile", world.File("db/search.kvdb")));
-        ASSERT_TRUE(key.WriteDword("ShowUserCount", 3));
-        window = std::make_unique<TFormStavoMain>();
-        test::WhenModal([](QWidget* init) {
-            init->findChild<QPushButton*>("Btn_OK")->click();
-            test::WhenModal([](QWidget* pwForce) { pwForce->findChild<QPushButton*>("Btn_OK")->click(); });
-        });
-        window->show();
-        QElapsedTimer timer;
-        timer.start();
-        while ((!window->DatabaseOpen() || QApplication::activeModalWidget()) && timer.elapsed() < 20000) {
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
+        window = test::OpenMainWindow(world.File("db/search.kvdb"), 3);
+        ASSERT_NE(window, nullptr);
         ASSERT_TRUE(window->DatabaseOpen());
         for (const char* name : {"abc", "abd", "a_b1", "axb", "zzz"}) {
             AddUser(name);

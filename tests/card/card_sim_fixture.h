@@ -6,6 +6,7 @@
 #include "card/kav_card_progress.h"
 #include "card/kav_card_records.h"
 #include "core/result/kav_message.h"
+#include "tests/support/qstring_print.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>

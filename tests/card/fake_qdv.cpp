@@ -137,7 +137,7 @@ int32_t Emergency(const char* procedure, std::initializer_list<QByteArray> parts
     if (gState->emergencyStatus != 0) {
         return gState->emergencyStatus;
     }
-    const QByteArray value = Mix(parts).toHex().left(21);
+    const QByteArray value = Mix(parts).toHex().leftJustified(21, '0');
     std::memcpy(out, value.constData(), 21);
     out[21] = '\0';
     return 0;

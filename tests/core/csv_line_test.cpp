@@ -61,5 +61,24 @@ TEST(CsvLine, MaskReplacesOnlyTheNamedNonEmptyItems)
     EXPECT_EQ(MaskCsvItems(u"", 0, 3), "");
 }
 
+TEST(CsvLine, JoinQuotesWhatWouldSplitAndReadsBackUnchanged)
+{
+    const struct {
+        QStringList items;
+        QString line;
+    } cases[] = {
+        {{"a", "b"}, "a,b"},
+        {{"a b", "c,d", "e|f", "g\th"}, "|a b|,|c,d|,|e||f|,|g\th|"},
+        {{"", "x", ""}, ",x,"},
+        {{""}, "||"},
+        {{"全角　空白"}, "全角　空白"},
+        {{" lead", "trail\x01"}, "| lead|,|trail\x01|"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(JoinCsvItems(c.items), c.line);
+        EXPECT_EQ(SplitCsvLine(JoinCsvItems(c.items)), c.items) << c.line.toStdString();
+    }
+}
+
 }  // namespace
 }  // namespace kav

@@ -1,10 +1,2 @@
 #pragma once
-// Failure output of the converter's tests shows texts as UTF-8.
-
-#include <QString>
-#include <ostream>
-
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
+#include "tests/support/qstring_print.h"

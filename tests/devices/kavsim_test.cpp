@@ -118,13 +118,15 @@ TEST(PrepareScriptTest, PreparesOnceAndWritesTheRegistryKeys)
     const QString script = QStringLiteral(KAV_SOURCE_DIR "/scripts/prepare.sh");
     const QString command =
         QStringLiteral("set -euo pipefail; source '%1'; kav_prepare '%2'").arg(script, platform::ProgramFolder());
+    // The login is printed last, by its own step.
     QProcess first;
-    first.start(QStringLiteral("bash"), {"-c", command});
+    const QString printLogin = QStringLiteral("; kav_print_login '%1'").arg(platform::ProgramFolder());
+    first.start(QStringLiteral("bash"), {"-c", command + printLogin});
     ASSERT_TRUE(first.waitForFinished(30000));
     ASSERT_EQ(first.exitCode(), 0) << first.readAllStandardError().toStdString();
     const QString out = QString::fromUtf8(first.readAllStandardOutput());
     const QRegularExpressionMatch m =
-        QRegularExpression(QStringLiteral("ID: (ZURIV\\S+)  password: (\\S+)")).match(out);
+        QRegularExpression(QStringLiteral("ID:\\s+(ZURIV\\S+)\\s+password:\\s+(\\S+)")).match(out);
     ASSERT_TRUE(m.hasMatch()) << out.toStdString();
 
     Status st;

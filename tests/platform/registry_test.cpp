@@ -1,3 +1,4 @@
+#include "platform/reg_document.h"
 #include "platform/registry.h"
 
 #include <gtest/gtest.h>
@@ -263,6 +264,30 @@ TEST_F(RegistryTest, TwoProcessesWritingAtOnceLoseNothing)
             EXPECT_EQ(key.ReadDword(QStringLiteral("c%1_%2").arg(c).arg(i)), static_cast<quint32>(c * 1000 + i));
         }
     }
+}
+
+}  // namespace
+}  // namespace kav::platform
+
+namespace kav::platform {
+namespace {
+
+TEST(RegDocumentTest, ACommentEndingInACarriageReturnKeepsItAcrossRewrites)
+{
+    const QByteArray file("Windows Registry Editor Version 5.00\r\n; head\r\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\X]\r\n"
+                          "; note\r\r\n\"A\"=\"b\"\r\n");
+    QString error;
+    auto document = RegDocument::Parse(file, QStringLiteral("x.reg"), &error);
+    ASSERT_TRUE(document) << error.toStdString();
+    QByteArray written = document->Serialize();
+    for (int rewrite = 0; rewrite < 3; ++rewrite) {
+        auto again = RegDocument::Parse(written, QStringLiteral("x.reg"), &error);
+        ASSERT_TRUE(again) << error.toStdString();
+        ASSERT_EQ(again->Serialize(), written) << rewrite;
+        written = again->Serialize();
+    }
+    EXPECT_TRUE(written.contains("; head\r\r\n"));
+    EXPECT_TRUE(written.contains("; note\r\r\n"));
 }
 
 }  // namespace

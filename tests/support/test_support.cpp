@@ -1,8 +1,11 @@
 #include "tests/support/test_support.h"
 
+#include "core/db/kav_db_file.h"
+
 #include <QDir>
 #include <QFile>
 #include <cstdlib>
+#include <cstring>
 
 namespace kav::test {
 
@@ -10,6 +13,16 @@ QString FixturesDir()
 {
     const char* env = std::getenv("KAV_FIXTURES_DIR");
     return QString::fromLocal8Bit(env && *env ? env : KAV_FIXTURES_DEFAULT);
+}
+
+bool CreateAndOpenDatabase(TKavVersionRow& version, QString& message, const char* logonFormat)
+{
+    TKavResult result;
+    version = TKavVersionRow{};
+    version.major = 1;
+    version.release = 1;
+    std::strncpy(version.version_data.logonFormat, logonFormat, sizeof version.version_data.logonFormat - 1);
+    return CreateNewDB(result, version, message) == 0 && OpenDB(result, version, message) == 0;
 }
 
 QString FixturePath(const QString& name)

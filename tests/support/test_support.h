@@ -2,6 +2,8 @@
 // Fixtures shared by the tests: temporary folders, environment variables set
 // for a scope, and the path of the fixture files.
 
+#include "core/state/kav_records.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
@@ -43,6 +45,11 @@ private:
     ScopedEnv m_devices;
     ScopedEnv m_registry;
 };
+
+// Creates a database at gDBPath with the version (major 1, release 1 and the
+// logon format given) on the QDV library already loaded, and opens it into
+// version; false with the database message.
+[[nodiscard]] bool CreateAndOpenDatabase(TKavVersionRow& version, QString& message, const char* logonFormat = "");
 
 QByteArray ReadAll(const QString& path);
 bool WriteAll(const QString& path, const QByteArray& data);

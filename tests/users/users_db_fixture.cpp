@@ -26,12 +26,8 @@ void UsersDbTest::SetUp()
     gUserIssueStatus = 0;
     gRemoteMode = false;
     gAreaResults = {};
-    TKavResult result;
     TKavVersionRow version;
-    version.major = 1;
-    version.release = 1;
-    ASSERT_EQ(CreateNewDB(result, version, m_message), 0) << m_message.toStdString();
-    ASSERT_EQ(OpenDB(result, version, m_message), 0) << m_message.toStdString();
+    ASSERT_TRUE(CreateAndOpenDatabase(version, m_message)) << m_message.toStdString();
     ClearCurrentUserRecords();
 }
 

@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QTextEdit>
 
 #include "core/ui/qt/message_owner.h"
@@ -64,6 +65,16 @@ void InstallEditFocusColours(QWidget* root)
     }
     for (QAbstractSpinBox* edit : root->findChildren<QAbstractSpinBox*>()) {
         InstallEditFocusColour(edit);
+    }
+}
+
+void CentreOnScreen(QWidget* dialog)
+{
+    dialog->adjustSize();
+    if (const QScreen* screen = dialog->screen()) {
+        QRect frame = dialog->frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        dialog->move(frame.topLeft());
     }
 }
 

@@ -17,6 +17,9 @@ void InstallEditFocusColour(QWidget* edit);
 // The same for every edit box (line, text and spin-box edits) inside root.
 void InstallEditFocusColours(QWidget* root);
 
+// Sizes a dialog to its contents and centres it on its screen's work area.
+void CentreOnScreen(QWidget* dialog);
+
 class KavDialog : public QDialog {
     Q_OBJECT
 public:

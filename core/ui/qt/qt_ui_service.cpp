@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -81,9 +82,11 @@ QString QtUiService::ChooseFile(const FileRequest& request)
     return {};
 }
 
-void QtUiService::OpenFolder(const QString& folder)
+bool QtUiService::OpenFolder(const QString& folder)
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    // False when the desktop has no launcher for folders (no xdg-open and no
+    // known desktop environment), or the folder is gone.
+    return QFileInfo(folder).isDir() && QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
 }
 
 bool QtUiService::StartDetached(const QString& program, const QStringList& arguments)

@@ -9,7 +9,7 @@ class QtUiService : public UiService {
 public:
     MsgButton ShowMessage(const MessageRequest& request) override;
     QString ChooseFile(const FileRequest& request) override;
-    void OpenFolder(const QString& folder) override;
+    bool OpenFolder(const QString& folder) override;
     bool StartDetached(const QString& program, const QStringList& arguments) override;
 };
 

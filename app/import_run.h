@@ -1,0 +1,42 @@
+#pragma once
+// The run of commands 206 (import) and 208 (merge) over one CSV file: every
+// line checked and, when it passes, written as one user inside one batch
+// transaction; a line that is refused or whose write fails goes, with its
+// message, to the error file beside the database. Each line is whole or
+// absent: its write runs in a savepoint of its own, so a failing line rolls
+// back alone and the lines before it stay. Messages go through the UI service;
+// the window's part (wait form, status panel) is handed in.
+
+#include <QDate>
+#include <QString>
+#include <cstdint>
+
+namespace kav {
+
+class ImportProgress {
+public:
+    virtual ~ImportProgress() = default;
+    virtual void Begin() {}         // disable the window, show the wait form
+    virtual void Line(int count) {  // the count of lines read so far; keep the window alive
+        (void)count;
+    }
+    virtual void End() {}  // close the wait form, enable the window, clear the status panel
+};
+
+struct ImportOutcome {
+    bool ok = false;  // false when the file was refused or the commit failed
+    int stored = 0;
+    int refused = 0;
+    QString errorFile;  // the error file's path when one was written
+};
+
+// The error file of an input file: the database's folder, the input file's
+// name and ".err".
+[[nodiscard]] QString ImportErrorFilePath(const QString& csvPath);
+
+// code: 206 or 208 (CommandCode is set to it). today: the date an import's
+// expiry dates are compared with.
+[[nodiscard]] ImportOutcome ImportUserFile(int16_t code, const QString& csvPath, const QDate& today,
+                                           ImportProgress& progress);
+
+}  // namespace kav

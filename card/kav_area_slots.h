@@ -1,0 +1,21 @@
+#pragma once
+// Small steps the card dialogs share when they choose the areas of a run.
+
+namespace kav {
+
+// The area's row (std1..ext3) takes the PIN flags of the operation code.
+void SetAreaPinsForOp(int area, int code);
+
+// True when any area slot of the current user has update word 1.
+[[nodiscard]] bool AnyAreaUpdated();
+
+// The 17-byte password buffers of a card dialog: kept for the program's run
+// only where a Part says so; cleared by the dialogs after each run.
+struct PasswordBuffers {
+    char currentIssuer[17] = {};
+    char newIssuer[17] = {};
+    char owner[17] = {};
+    void Clear();
+};
+
+}  // namespace kav

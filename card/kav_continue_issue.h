@@ -1,0 +1,21 @@
+#pragma once
+// One card of the continuous issue: the user read in full, every area the
+// user has issued to the card in the reader, the user written back.
+
+#include <QByteArrayView>
+#include <QString>
+
+namespace kav {
+
+// Issues the user's card. `serial` gets the card's serial on success.
+// False with a message (possibly empty when the result list already told
+// the administrator what failed). A failing database write after the card
+// was issued names the user and the serial.
+[[nodiscard]] bool ContinueIssueKey(const QString& userName, QByteArrayView issuer, QByteArrayView owner,
+                                    QString& serial, QString& message);
+
+// The areas of the run by the user's row ids (the user row prepared for the
+// command); the user's key status is 0 when no area takes part.
+[[nodiscard]] bool SetContinueIssueArea(const QString& userName, const QString& serial, QString& message);
+
+}  // namespace kav

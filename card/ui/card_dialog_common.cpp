@@ -1,0 +1,52 @@
+#include "card/ui/card_dialog_common.h"
+
+#include "core/ui/kav_ui.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+
+namespace kav {
+namespace {
+
+const QString kTitle = QStringLiteral("Kav Keydesk");
+
+}  // namespace
+
+void ShowCardError(const QString& text)
+{
+    if (!text.isEmpty()) {
+        ShowMessageBox(kTitle, text, MsgIcon::Error);
+    }
+}
+
+void ShowCardInfo(const QString& text)
+{
+    ShowMessageBox(kTitle, text, MsgIcon::Information);
+}
+
+void OfferFileFolder(const QString& text, const QString& path)
+{
+    if (ShowMessageBox(kTitle,
+                       text + QStringLiteral("\r\n\r\n") + QDir::toNativeSeparators(path) +
+                           QStringLiteral("\r\n\r\nファイルの場所を表示しますか？"),
+                       MsgIcon::Information, MsgYes | MsgNo) == MsgYes) {
+        Ui().OpenFolder(QFileInfo(path).absolutePath());
+    }
+}
+
+void SetPasswordsVisible(std::initializer_list<QLineEdit*> edits, bool visible)
+{
+    for (QLineEdit* edit : edits) {
+        edit->setEchoMode(visible ? QLineEdit::Normal : QLineEdit::Password);
+    }
+}
+
+void ClearPasswordEdits(std::initializer_list<QLineEdit*> edits)
+{
+    for (QLineEdit* edit : edits) {
+        edit->clear();
+    }
+}
+
+}  // namespace kav

@@ -1,0 +1,61 @@
+#pragma once
+// The continuous issue: users with complete data but no card are listed and
+// ticked; one issuer and one owner password serve all of them; one card per
+// ticked user is asked for and issued.
+
+#include "card/kav_area_slots.h"
+#include "card/kav_continue_list.h"
+#include "core/ui/qt/kav_dialog.h"
+
+#include <memory>
+
+class QAction;
+class QLabel;
+
+namespace Ui {
+class TFormContinue;
+}
+
+namespace kav {
+
+class ContinueListModel;
+
+class TFormContinue : public KavDialog {
+    Q_OBJECT
+public:
+    explicit TFormContinue(QWidget* parent = nullptr);
+    ~TFormContinue() override;
+
+    [[nodiscard]] bool GetUserListData(QString& message);
+    const TContinueDataList& Rows() const { return m_rows; }
+    QAction* Action(const char* objectName) const;
+
+    void Btn_FindClick();
+    void Btn_IssueClick();
+    void SelectAll(bool ticked);
+    void SortByColumn(int column);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    [[nodiscard]] bool CheckPassword(QString& message);
+    void ErrorEnding(const QString& message);
+    void UpdateSelectControls();
+    void SetSelectControls(bool selectAll, bool deselectAll);
+
+    const std::unique_ptr<Ui::TFormContinue> m_ui;
+    TContinueDataList m_rows;
+    ContinueListModel* m_model = nullptr;
+    ContinueSort m_sort;
+    QString m_searchText;
+    PasswordBuffers m_buffers;
+    QLabel* m_panel0 = nullptr;
+    QLabel* m_panel1 = nullptr;
+    QAction* m_issue = nullptr;
+    QAction* m_selectAll = nullptr;
+    QAction* m_deselectAll = nullptr;
+};
+
+}  // namespace kav

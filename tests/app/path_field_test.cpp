@@ -1,0 +1,89 @@
+// The status bar's path field: its caret steps, its place beside the two
+// panels and the end of the path kept in view.
+#include "app/caret_steps.h"
+#include "app/ui/kav_edit.h"
+#include "core/ui/qt/message_owner.h"
+#include "tests/app/open_window_fixture.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QStatusBar>
+
+namespace kav {
+namespace {
+
+TEST(CaretSteps, HidesAndShowsInPairs)
+{
+    const CaretContext inFront{true, true};
+    const CaretContext elsewhere{true, false};
+    const CaretContext dialogInFront{false, true};
+    struct Case {
+        bool hidden;
+        CaretEvent event;
+        CaretContext context;
+        CaretAction action;
+        bool hiddenAfter;
+    } cases[] = {
+        {false, CaretEvent::MouseDown, inFront, CaretAction::Hide, true},
+        {true, CaretEvent::MouseDown, inFront, CaretAction::None, true},  // never hidden twice
+        {true, CaretEvent::FocusLost, elsewhere, CaretAction::Show, false},
+        {false, CaretEvent::AppActivated, inFront, CaretAction::Hide, true},
+        {true, CaretEvent::AppActivated, inFront, CaretAction::None, true},
+        {false, CaretEvent::AppActivated, elsewhere, CaretAction::None, false},
+        {false, CaretEvent::AppActivated, dialogInFront, CaretAction::None, false},
+        {true, CaretEvent::AppDeactivated, inFront, CaretAction::Show, false},
+        {true, CaretEvent::AppDeactivated, elsewhere, CaretAction::None, true},
+        {true, CaretEvent::AppDeactivated, dialogInFront, CaretAction::None, true},
+    };
+    for (const Case& c : cases) {
+        bool hidden = c.hidden;
+        EXPECT_EQ(CaretStep(hidden, c.event, c.context), c.action) << static_cast<int>(c.event);
+        EXPECT_EQ(hidden, c.hiddenAfter) << static_cast<int>(c.event);
+    }
+}
+
+using PathFieldTest = test::OpenWindowTest;
+
+TEST_F(PathFieldTest, SitsRightOfTheFixedPanelsAndKeepsTheEndOfThePathInView)
+{
+    auto* field = window->findChild<KavEdit*>("Ed_StatusBar");
+    auto* bar = window->findChild<QStatusBar*>("StatusBar_Main");
+    ASSERT_TRUE(field->text().endsWith("users.kvdb"));
+    for (int width : {1100, 760}) {
+        window->resize(width, 500);
+        ASSERT_TRUE(test::WaitUntil([&] { return bar->width() == window->width(); }, 2000));
+        QApplication::processEvents();
+        // Panels as created for the designed width 694: 267 and 136.
+        EXPECT_EQ(window->findChild<QLabel*>("StatusBar_Panel0")->width(), 267);
+        EXPECT_EQ(window->findChild<QLabel*>("StatusBar_Panel1")->width(), 136);
+        EXPECT_EQ(field->x(), 267 + 136 + 4);
+        EXPECT_EQ(field->y(), 3);
+        EXPECT_EQ(field->width(), bar->width() - 267 - 136 - 8);
+        EXPECT_EQ(field->cursorPosition(), field->text().size());
+    }
+}
+
+TEST_F(PathFieldTest, ClickHidesTheCaretFocusLossAndDeactivationShowIt)
+{
+    auto* field = window->findChild<KavEdit*>("Ed_StatusBar");
+    SetMessageOwner(window.get());
+    field->setFocus();
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), field->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(field, &press);
+    EXPECT_TRUE(field->CaretHidden());
+    QFocusEvent out(QEvent::FocusOut);
+    QApplication::sendEvent(field, &out);
+    EXPECT_FALSE(field->CaretHidden());
+
+    // The field keeps the window's focus while the application comes and goes.
+    ASSERT_EQ(window->focusWidget(), field);
+    emit qApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_TRUE(field->CaretHidden());
+    emit qApp->applicationStateChanged(Qt::ApplicationInactive);
+    EXPECT_FALSE(field->CaretHidden());
+}
+
+}  // namespace
+}  // namespace kav
