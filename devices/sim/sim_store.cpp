@@ -2,11 +2,15 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <endian.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -56,6 +60,10 @@ bool MakeDeviceDir()
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+// How long a view is trusted without looking at the files themselves.
+constexpr auto kViewTrusted = std::chrono::milliseconds(250);
+
 // The lock file of the device folder last used, with the folder pinned open
 // so that a folder made anew under the same name is told apart.
 struct LockFile {
@@ -64,8 +72,17 @@ struct LockFile {
     int fd = -1;
     dev_t device = 0;
     ino_t inode = 0;
+    uint64_t* mapped = nullptr;  // the counter, mapped: reading it is no system call
+    bool counted = false;        // the counter below was read from this file
+    uint64_t counter = 0;
+    uint64_t view = 0;
+    Clock::time_point viewSince {};
     void Close()
     {
+        if (mapped) {
+            munmap(mapped, sizeof *mapped);
+            mapped = nullptr;
+        }
         for (int* f : {&dirFd, &fd}) {
             if (*f >= 0) {
                 close(*f);
@@ -73,8 +90,13 @@ struct LockFile {
             }
         }
         dir.clear();
+        counted = false;
     }
 };
+
+thread_local uint64_t t_view = 0;
+thread_local bool t_changed = false;
+thread_local bool t_locked = false;
 
 std::mutex& LockTurn()
 {
@@ -87,9 +109,55 @@ LockFile& TheLockFile()
     static LockFile file;
     // A child shares the parent's open file, and with it the lock: it opens
     // its own.
-    static const int registered = pthread_atfork(nullptr, nullptr, [] { TheLockFile().Close(); });
+    static const int registered = pthread_atfork(nullptr, nullptr, [] {
+        TheLockFile().Close();
+        t_view = 0;
+        t_locked = false;
+    });
     (void)registered;
     return file;
+}
+
+// Views are numbered for the process and never reused.
+uint64_t NewView()
+{
+    static std::atomic<uint64_t> last {0};
+    return ++last;
+}
+
+// The counter is kept little-endian in the first 8 bytes of the lock file.
+bool ReadCounter(const LockFile& file, uint64_t& counter)
+{
+    if (file.mapped) {
+        counter = le64toh(__atomic_load_n(file.mapped, __ATOMIC_ACQUIRE));
+        return true;
+    }
+    uint64_t stored = 0;
+    const ssize_t n = pread(file.fd, &stored, sizeof stored, 0);
+    counter = n == sizeof stored ? le64toh(stored) : 0;
+    return n >= 0;
+}
+
+bool WriteCounter(int fd, uint64_t counter)
+{
+    const uint64_t stored = htole64(counter);
+    return pwrite(fd, &stored, sizeof stored, 0) == sizeof stored;
+}
+
+// Maps the counter, under the lock; a lock file shorter than the counter is
+// lengthened first, since the mapping must not reach past its end.
+void MapCounter(LockFile& file)
+{
+    struct stat st {};
+    uint64_t counter = 0;
+    if (fstat(file.fd, &st) != 0 ||
+        (st.st_size < off_t(sizeof counter) && (!ReadCounter(file, counter) || !WriteCounter(file.fd, counter)))) {
+        return;
+    }
+    void* mapping = mmap(nullptr, sizeof counter, PROT_READ, MAP_SHARED, file.fd, 0);
+    if (mapping != MAP_FAILED) {
+        file.mapped = static_cast<uint64_t*>(mapping);
+    }
 }
 
 }  // namespace
@@ -121,13 +189,77 @@ DeviceLock::DeviceLock()
         m_turn.unlock();
         return;
     }
+    if (!file.mapped) {
+        MapCounter(file);
+    }
+    uint64_t counter = 0;
+    const bool counted = ReadCounter(file, counter);
+    const Clock::time_point now = Clock::now();
+    if (!counted || !file.counted || counter != file.counter || now - file.viewSince > kViewTrusted) {
+        file.counted = counted;
+        file.counter = counter;
+        file.view = NewView();
+        file.viewSince = now;
+    }
     m_fd = file.fd;
+    t_view = file.view;
+    t_changed = false;
+    t_locked = true;
 }
 
 DeviceLock::~DeviceLock()
 {
     if (m_fd >= 0) {
+        t_view = 0;
+        t_locked = false;
         flock(m_fd, LOCK_UN);
+    }
+}
+
+UnchangedView::UnchangedView() : m_turn(LockTurn())
+{
+    const LockFile& file = TheLockFile();
+    uint64_t counter = 0;
+    if (file.fd < 0 || !file.mapped || !file.counted || Clock::now() - file.viewSince > kViewTrusted ||
+        file.dir != DeviceDir() || !ReadCounter(file, counter) || counter != file.counter) {
+        m_turn.unlock();
+        return;
+    }
+    t_view = file.view;
+    m_valid = true;
+}
+
+UnchangedView::~UnchangedView()
+{
+    if (m_valid) {
+        t_view = 0;
+    }
+}
+
+bool HoldsDeviceLock()
+{
+    return t_locked;
+}
+
+uint64_t HeldView()
+{
+    return t_view;
+}
+
+void NoteDeviceChange()
+{
+    if (!t_locked) {
+        return;
+    }
+    // The holder's views of the files are its own from here on: a new one.
+    LockFile& file = TheLockFile();
+    file.view = NewView();
+    t_view = file.view;
+    if (!t_changed) {
+        t_changed = true;
+        uint64_t counter = 0;
+        file.counted = ReadCounter(file, counter) && WriteCounter(file.fd, counter + 1);
+        file.counter = counter + 1;
     }
 }
 
@@ -225,6 +357,7 @@ private:
 struct CachedRecord {
     OpenFile file;
     FileStamp stamp;
+    uint64_t view = 0;  // the view in which the file was last seen to be this one
     std::string magic;
     Record record;
 };
@@ -282,13 +415,22 @@ bool ReadAll(int fd, size_t size, std::string& out)
 void Remember(const std::string& path, OpenFile file, const FileStamp& stamp, const char* magic, const Record& record)
 {
     const std::lock_guard<std::mutex> guard(CacheMutex());
-    Cache()[path] = CachedRecord{std::move(file), stamp, magic, record};
+    Cache()[path] = CachedRecord{std::move(file), stamp, HeldView(), magic, record};
 }
 
 }  // namespace
 
 bool ReadRecord(const std::string& path, const char* magic, Record& out)
 {
+    const uint64_t view = HeldView();
+    if (view != 0) {
+        const std::lock_guard<std::mutex> guard(CacheMutex());
+        const auto it = Cache().find(path);
+        if (it != Cache().end() && it->second.view == view && it->second.magic == magic) {
+            out = it->second.record;
+            return true;
+        }
+    }
     struct stat st {};
     if (stat(path.c_str(), &st) != 0) {
         return false;
@@ -297,6 +439,7 @@ bool ReadRecord(const std::string& path, const char* magic, Record& out)
         const std::lock_guard<std::mutex> guard(CacheMutex());
         const auto it = Cache().find(path);
         if (it != Cache().end() && it->second.stamp == StampOf(st) && it->second.magic == magic) {
+            it->second.view = view;
             out = it->second.record;
             return true;
         }
@@ -334,6 +477,7 @@ bool WriteFileAtomic(const std::string& path, const std::string& content)
         }
         done += static_cast<size_t>(n);
     }
+    NoteDeviceChange();
     if (fsync(fd) != 0 || close(fd) != 0 || rename(temp.c_str(), path.c_str()) != 0) {
         unlink(temp.c_str());
         return false;
