@@ -5,6 +5,7 @@
 #include <QDir>
 
 #include "core/current_user/kav_current_user.h"
+#include "core/db/kav_db_connection.h"
 #include "core/ui/kav_ui.h"
 #include "platform/smb/smb_share_folder.h"
 #include "remote/thread_net_connect.h"
@@ -14,6 +15,34 @@
 
 namespace kav::test {
 namespace {
+
+// The share folder of the run, noting whether the database batch was still
+// open whenever a file is deleted.
+class WatchedFolder : public platform::ShareFolder {
+public:
+    explicit WatchedFolder(std::unique_ptr<platform::ShareFolder> folder) : m_folder(std::move(folder)) {}
+    QString Path() const override { return m_folder->Path(); }
+    uint32_t Connect(const QString& user, const QString& password) override
+    {
+        return m_folder->Connect(user, password);
+    }
+    uint32_t List(std::vector<platform::ShareEntry>& entries) override { return m_folder->List(entries); }
+    uint32_t Read(const QString& name, qint64 maxSize, QByteArray& data) override
+    {
+        return m_folder->Read(name, maxSize, data);
+    }
+    uint32_t Remove(const QString& name) override
+    {
+        batchOpenAtRemove.push_back(InBatchMode());
+        return m_folder->Remove(name);
+    }
+    uint32_t Disconnect() override { return m_folder->Disconnect(); }
+
+    std::vector<bool> batchOpenAtRemove;
+
+private:
+    std::unique_ptr<platform::ShareFolder> m_folder;
+};
 
 class RemoteCheckSmbTest : public RemoteCheckTest {
 protected:
@@ -52,9 +81,18 @@ TEST_F(RemoteCheckSmbTest, TheStatusFileInTheShareConfirmsTheUserAndGoes)
 {
     ScopedRecordingUi ui;
     ApplyIntoShare();
-    ASSERT_NE(dynamic_cast<platform::SmbShareFolder*>(platform::MakeShareFolder(m_settings.path).get()), nullptr);
+    // The folder the share layer makes for the stored path: the SMB backend.
+    std::shared_ptr<WatchedFolder> watched;
+    m_settings.makeFolder = [&watched](const QString& path) {
+        std::unique_ptr<platform::ShareFolder> folder = platform::MakeShareFolder(path);
+        EXPECT_NE(dynamic_cast<platform::SmbShareFolder*>(folder.get()), nullptr);
+        watched = std::make_shared<WatchedFolder>(std::move(folder));
+        return watched;
+    };
     List();
     const RemoteRunResult run = RunCheck();
+    ASSERT_NE(watched, nullptr);
+    EXPECT_EQ(watched->batchOpenAtRemove, std::vector<bool>{false}) << "deleted after the commit";
     EXPECT_FALSE(run.failed) << run.errors.join('\n').toStdString();
     for (const QString& text : ui.service.MessageTexts()) {
         // The fixture's database has no history log; nothing else may be reported.
