@@ -2,6 +2,7 @@
 
 #include "app/command_codes.h"
 #include "app/property_rules.h"
+#include "card/kav_area_slots.h"
 #include "card/kav_card_checks.h"
 #include "card/kav_card_session.h"
 #include "card/kav_card_state.h"
@@ -377,11 +378,7 @@ int FingerprintCardStep(const CheckedPasswords& passwords, bool firstIssue, bool
 {
     // Only an area that the driver ran and that succeeded counts: an empty
     // result entry is also left by an area the run never reached.
-    std::array<uint16_t, kAreaCount> updates{};
-    for (int area = 0; area < kAreaCount; ++area) {
-        updates[size_t(area)] = gUserRow.areas[area].update;
-    }
-    const bool areaWent = AnyAreaWentThrough(updates);
+    const bool areaWent = AnyUpdatedAreaWentThrough();
     const bool changed = gUserRow.user_data.fingerprint != int16_t(gFingerprintAtStart);
     if (!changed && CommandCode != cmd::kWriteToKey && !areaWent) {
         return 0;

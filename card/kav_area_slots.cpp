@@ -1,5 +1,6 @@
 #include "card/kav_area_slots.h"
 
+#include "card/kav_carvo_state.h"
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
 #include "core/users/kav_row_fill.h"
@@ -29,6 +30,15 @@ bool AnyAreaUpdated()
         }
     }
     return false;
+}
+
+bool AnyUpdatedAreaWentThrough()
+{
+    std::array<uint16_t, kAreaCount> updates{};
+    for (int area = 0; area < kAreaCount; ++area) {
+        updates[std::size_t(area)] = gUserRow.areas[area].update;
+    }
+    return AnyAreaWentThrough(updates);
 }
 
 void PasswordBuffers::Clear()

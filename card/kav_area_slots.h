@@ -9,6 +9,10 @@ void SetAreaPinsForOp(int area, int code);
 // True when any area slot of the current user has update word 1.
 [[nodiscard]] bool AnyAreaUpdated();
 
+// True when an area of the current user with update word 1 was written by
+// the last card run: the card's record then has something new to show.
+[[nodiscard]] bool AnyUpdatedAreaWentThrough();
+
 // The 17-byte password buffers of a card dialog: kept for the program's run
 // only where a Part says so; cleared by the dialogs after each run.
 struct PasswordBuffers {

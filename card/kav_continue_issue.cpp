@@ -6,6 +6,7 @@
 #include "card/kav_card_session.h"
 #include "card/kav_carvo.h"
 #include "card/kav_continue_list.h"
+#include "card/kav_mvqa.h"
 #include "core/current_user/kav_current_user.h"
 #include "core/result/kav_message.h"
 #include "core/state/command_codes.h"
@@ -72,6 +73,12 @@ bool ContinueIssueKey(const QString& userName, QByteArrayView issuer, QByteArray
     uint8_t aborted = 0;
     TKavResult result;
     if (!ExecKeyProcess(aborted, issuer, issuer, owner, result, message)) {
+        return false;
+    }
+    // The card's own record must show the areas it now holds; a
+    // fingerprint-sensor card gets its fingerprint part with it.
+    if (AnyUpdatedAreaWentThrough() &&
+        (gCardKind == 2 ? MvqFirstWrite(issuer, message) : MvqWriteFormatInfo(message)) != 0) {
         return false;
     }
     QString dbMessage;

@@ -7,6 +7,7 @@
 #include "card/kav_card_state.h"
 #include "card/kav_carvo.h"
 #include "card/kav_key_to_records.h"
+#include "card/kav_mvqa.h"
 #include "card/kav_record_builders.h"
 #include "core/current_user/kav_current_user.h"
 #include "core/result/kav_message.h"
@@ -138,7 +139,11 @@ bool RunKeyRead(const PasswordBuffers& buffers, QString& message)
             return false;
         }
     }
-    return KeyToRecords(message);
+    if (!KeyToRecords(message)) {
+        return false;
+    }
+    // A card of another format is given a normal card's record.
+    return gCardKind != 999 || MvqWriteFormatInfo(message) == 0;
 }
 
 }  // namespace kav

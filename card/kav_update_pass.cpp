@@ -1,6 +1,7 @@
 #include "card/kav_update_pass.h"
 
 #include "card/kav_area_commands.h"
+#include "card/kav_mvqa.h"
 #include "core/current_user/kav_current_user.h"
 #include "core/state/command_codes.h"
 #include "core/state/kav_global.h"
@@ -129,6 +130,16 @@ QString ForcedChangeCaption(const char (&changeDate)[9])
         return QStringLiteral(" - 強制変更：行わない");
     }
     return QStringLiteral(" - 強制変更：行う");
+}
+
+int WritePassChangeFormat(int command, const PasswordBuffers& buffers, QString& message)
+{
+    if (gCardKind != 2) {
+        return MvqWriteFormatInfo(message);
+    }
+    const QByteArrayView current(buffers.currentIssuer);
+    return MvqWritePasswordAndDfInf1(current, command == cmd::kPassChangeOwner ? current : QByteArrayView(buffers.newIssuer),
+                                     message);
 }
 
 }  // namespace kav

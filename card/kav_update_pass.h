@@ -30,6 +30,12 @@ enum class PassField { None, CurrentIssuer, NewIssuer1, NewIssuer2, Owner1, Owne
 // when no area takes part.
 [[nodiscard]] bool SetUpdatePassTargetArea(int command, const PasswordBuffers& buffers, QString& message);
 
+// After a local run in which an area went through: a fingerprint-sensor
+// card's fingerprint part takes the new issuer password (the current one
+// under 305) and its record; any other card gets its record written back.
+// 0, or 1 with the card message.
+[[nodiscard]] int WritePassChangeFormat(int command, const PasswordBuffers& buffers, QString& message);
+
 // The caption suffix for the logon row's change date: " - 強制変更：..." or empty.
 [[nodiscard]] QString ForcedChangeCaption(const char (&changeDate)[9]);
 

@@ -34,6 +34,7 @@ class TFormInit;
 class TFormPWForce;
 class TFormVersion;
 class TFormUpdatePass;
+class TFormKeyRead;
 class TFormAreaName;
 class TFormChgKavName;
 class TFormSettings;
@@ -148,7 +149,7 @@ private:
 
     // main_window_property.cpp: the commands of the property dialog.
     void SetUpPropertyCommands();
-    void ShowPropertyForm();
+    int ShowPropertyForm();  // the dialog's result
     void MU_UserNewClick();
     void MU_UpdateClick();
     void MU_ShowClick();
@@ -176,6 +177,8 @@ private:
     void PassHChange();
     void ShowCardStatus();
     void KeyNameFile();
+    void MK_ReadClick();
+    [[nodiscard]] bool ReadCardIntoDatabase(QString& message);
     // main_window_csv.cpp: import, merge and the CSV exports.
     using CsvExportWork = std::function<bool(const std::function<void(int)>& progress, QString& error)>;
     void SetUpCsvCommands();
@@ -189,6 +192,7 @@ private:
     void SetUpRemoteMenus();
     void OnCheckSettings();
     void OnRemoteCheck(int16_t code);
+    void MR_RovexImportClick();  // 210, main_window_rovex.cpp
 
     const std::unique_ptr<Ui::TFormStavoMain> m_ui;
     MainOptions m_options;
@@ -232,6 +236,7 @@ private:
     TFormPWForce* m_formPwForce = nullptr;
     TFormVersion* m_formVersion = nullptr;
     TFormUpdatePass* m_formUpdatePass = nullptr;
+    TFormKeyRead* m_formKeyRead = nullptr;
     TFormAreaName* m_formAreaName = nullptr;
     TFormChgKavName* m_formChgKavName = nullptr;
     TFormSettings* m_formSettings = nullptr;

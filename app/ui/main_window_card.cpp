@@ -12,17 +12,25 @@
 #include "card/ui/show_dfinf1_form.h"
 #include "card/ui/update_pass_form.h"
 #include "core/binding/kav_lib.h"
+#include "core/result/kav_message.h"
 #include "core/current_user/kav_current_user.h"
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
 #include "core/text/kav_text.h"
 #include "core/ui/kav_ui.h"
 #include "core/ui/qt/busy_cursor.h"
+#include "core/ui/qt/kav_dialog.h"
 #include "core/ui/qt/message_owner.h"
 #include "core/ui/qt/wait_form.h"
+#include "core/users/kav_row_fill.h"
+#include "core/users/kav_user_admin.h"
+#include "core/users/kav_user_lookup.h"
+#include "core/users/kav_user_records.h"
 #include "ui_main_window.h"
 
 #include <QApplication>
+#include <array>
+#include <cstring>
 
 namespace kav {
 namespace {
@@ -38,7 +46,7 @@ const QString kPassChangePending = QStringLiteral("リモート更新が完了�
 void TFormStavoMain::SetUpCardCommands()
 {
     Ui::TFormStavoMain& ui = *m_ui;
-    for (QAction* item : {ui.MK_PassChange_S, ui.MK_PassChange_H, ui.MK_SpareCard, ui.MK_Find, ui.C1,
+    for (QAction* item : {ui.MK_PassChange_S, ui.MK_PassChange_H, ui.MK_SpareCard, ui.MK_Find, ui.C1, ui.MK_Read,
                           ui.MK_ShowDFINF1, ui.MK_KeyNameFile, ui.MO_SelectKeyDevice}) {
         SetBuilt(item);
     }
@@ -50,6 +58,7 @@ void TFormStavoMain::SetUpCardCommands()
     connect(ui.MK_PassChange_H, &QAction::triggered, this, [this] { PassChange(cmd::kPassChangeOwner); });
     connect(ui.C1, &QAction::triggered, this, &TFormStavoMain::ContinueIssue);
     connect(ui.MK_SpareCard, &QAction::triggered, this, &TFormStavoMain::SpareCard);
+    connect(ui.MK_Read, &QAction::triggered, this, &TFormStavoMain::MK_ReadClick);
     connect(ui.MK_Find, &QAction::triggered, this, &TFormStavoMain::FindByKey);
     connect(ui.Btn_KeyFind, &QPushButton::clicked, this, [this] {
         if (!m_keyFindRunning) {
@@ -243,6 +252,98 @@ void TFormStavoMain::KeyNameFile()
     form->setAttribute(Qt::WA_DeleteOnClose);
     form->exec();
     SetMessageOwner(this);
+}
+
+void TFormStavoMain::MK_ReadClick()
+{
+    gKeyRegistered = false;
+    SetCommandCode(cmd::kKeyRead);
+    if (PrepareCommand()) {
+        QString message;
+        if (CheckBeforeCommand()) {
+            (void)ReadCardIntoDatabase(message);
+        }
+        ShowCardError(message);
+        RefreshAfterCommand();
+    }
+    gKeyRegistered = false;
+}
+
+bool TFormStavoMain::ReadCardIntoDatabase(QString& message)
+{
+    // The card's names as the check read them, and the serial it adopted.
+    const std::array<TKavAreaNameRow, kStdAreaCount> cardStdNames{gStdAreaNameRows[0], gStdAreaNameRows[1],
+                                                                  gStdAreaNameRows[2], gStdAreaNameRows[3]};
+    TKavUserRow former;
+    if (gKeyRegistered) {
+        TKavUserRow holder;
+        std::memcpy(holder.serialno, gUserRow.serialno, sizeof holder.serialno);
+        if (CountUsers(holder, message) != kDbOk) {
+            return false;
+        }
+        const QString name = AnsiBufToStr(932, holder.kav_username);
+        if (!LoadSelectedUser(name)) {
+            return false;
+        }
+        if (gUserIssueStatus == 90) {
+            message = QStringLiteral("リモート更新が完了していないため読み込み追加を行うことができません。") + kPendingTail;
+            return false;
+        }
+        if (ShowMessageBox(kTitle,
+                           QStringLiteral("Kavユーザー名「%1」で既に当該認証キー(シリアル番号)の情報が存在します。").arg(name) +
+                               QStringLiteral("\r\n認証キーから読み込んだデータで上書きしますか？"),
+                           MsgIcon::Warning, MsgOk | MsgCancel) != MsgOk) {
+            return false;
+        }
+        decltype(TKavExtRow::areaname) cardExtNames[3];
+        for (int n = 0; n < 3; ++n) {
+            std::memcpy(cardExtNames[n], gExtRows[n].areaname, sizeof cardExtNames[n]);
+        }
+        char serial[17] = {};
+        std::memcpy(serial, gUserRow.serialno, sizeof serial);
+        if (ReadCurrentUser(name, message) != kDbOk) {
+            return false;
+        }
+        gRegisteredUserEmpty = GetAreaSetState(gUserRow) == 0;
+        former = gUserRow;
+        ClearCurrentUserRecords();
+        std::memcpy(gUserRow.kav_username, former.kav_username, sizeof gUserRow.kav_username);
+        std::memcpy(gUserRow.serialno, serial, sizeof serial);
+        std::memcpy(gUserRow.user_data.serialno, serial, sizeof serial);
+        for (int n = 0; n < kStdAreaCount; ++n) {
+            gStdAreaNameRows[n] = cardStdNames[std::size_t(n)];
+        }
+        for (int n = 0; n < 3; ++n) {
+            std::memcpy(gExtRows[n].areaname, cardExtNames[n], sizeof cardExtNames[n]);
+        }
+    }
+    const uint16_t issueStatus = gUserIssueStatus;
+    gUserIssueStatus = 10;
+    if (m_formKeyRead == nullptr) {
+        m_formKeyRead = new TFormKeyRead(this);
+    }
+    CentreOnScreen(m_formKeyRead);
+    const bool read = m_formKeyRead->exec() == QDialog::Accepted;
+    SetMessageOwner(this);
+    if (!read || ShowPropertyForm() != QDialog::Accepted || !gKeyRegistered) {
+        SetMessageOwner(this);
+        return read;
+    }
+    SetMessageOwner(this);
+    // The card's data now stand under the user's name: the former row goes.
+    SetCommandCode(cmd::kUserDelete);
+    gUserIssueStatus = issueStatus;
+    QString dbMessage;
+    const int rc = DeleteKavUser(former, dbMessage);
+    SetCommandCode(cmd::kKeyRead);
+    if (rc != kDbOk) {
+        GetDBResultText(rc, QString(), dbMessage, message);
+        if (message.isEmpty()) {
+            message = dbMessage;
+        }
+        return false;
+    }
+    return true;
 }
 
 }  // namespace kav

@@ -44,7 +44,7 @@ void TFormStavoMain::SetUpPropertyCommands()
     connect(ui.ListView_Users, &QAbstractItemView::doubleClicked, this, &TFormStavoMain::ListView_UsersDblClick);
 }
 
-void TFormStavoMain::ShowPropertyForm()
+int TFormStavoMain::ShowPropertyForm()
 {
     // Created by its command and freed when it closes.
     auto* form = new TFormProperty(this);
@@ -54,7 +54,7 @@ void TFormStavoMain::ShowPropertyForm()
         form->adjustSize();
         form->move(screen->availableGeometry().center() - form->rect().center());
     }
-    form->exec();
+    return form->exec();
 }
 
 bool TFormStavoMain::FingerprintCardMissing(bool remote)

@@ -165,6 +165,10 @@ void TFormUpdatePass::Btn_ExecClick()
         ErrorEnding(message);
         return;
     }
+    if (!gRemoteMode && AnyUpdatedAreaWentThrough() && WritePassChangeFormat(CommandCode, m_buffers, message) != 0) {
+        ErrorEnding(message);
+        return;
+    }
     CloseWaitForm();
     setEnabled(true);
     if (WriteCurrentUser(message) != kDbOk) {

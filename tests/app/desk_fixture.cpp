@@ -22,11 +22,8 @@
 
 namespace kav::test {
 
-void DeskTest::SetUp()
+void LogInTestAdmin()
 {
-    ASSERT_EQ(KavSimInitQdv("12345"), KAV_SIM_OK);
-    ASSERT_TRUE(LoadAllKavDlls());
-    // The B administrator of the start-up login: the QDV makes the keys for him.
     ASSERT_EQ(KavSimAddAdmin("ZURIV001", "pass0001"), KAV_SIM_OK);
     std::strcpy(gAdminId, "ZURIV001");
     std::strcpy(gAdminPassword, "pass0001");
@@ -35,6 +32,16 @@ void DeskTest::SetUp()
                              std::span<char, 8>(gStartupKeyId, 8), login),
               0u);
     gKeyCache = {};
+}
+
+void DeskTest::SetUp()
+{
+    ASSERT_EQ(KavSimInitQdv("12345"), KAV_SIM_OK);
+    ASSERT_TRUE(LoadAllKavDlls());
+    LogInTestAdmin();
+    if (HasFatalFailure()) {
+        return;
+    }
     SetResultDialogHandler([this] { ++m_resultDialogs; });
     gDBPath = m_world.File("desk.kvdb");
     gDataFolder = m_world.Path();
@@ -88,7 +95,7 @@ QString DeskTest::NewCard(bool fingerprint)
     return QString::fromLatin1(serial);
 }
 
-void DeskTest::AddUser(const QString& name, const QString& serial, const QString& group)
+void RegisterOfficeUser(const QString& name, const QString& serial, const QString& group)
 {
     ClearCurrentUserRecords();
     CommandCode = 201;

@@ -16,14 +16,23 @@
 
 namespace kav::test {
 
+// The B administrator of the start-up login, logged in on the simulated QDV
+// (which makes the card keys for him).
+void LogInTestAdmin();
+// Registers a user (command 201) with standard area 1 ("Office", which must be
+// registered) and a logon area in the database only, bound to the serial when
+// it is given.
+void RegisterOfficeUser(const QString& name, const QString& serial = QString(), const QString& group = QString());
+
 class DeskTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Registers a user (command 201) with standard area 1 and a logon area in
-    // the database only, bound to the serial when it is given.
-    void AddUser(const QString& name, const QString& serial = QString(), const QString& group = QString());
+    void AddUser(const QString& name, const QString& serial = QString(), const QString& group = QString())
+    {
+        RegisterOfficeUser(name, serial, group);
+    }
     // Puts a new blank (or fingerprint-sensor) card into the reader; its serial.
     QString NewCard(bool fingerprint = false);
     // Procedure names of the card journal since the last ClearJournal.

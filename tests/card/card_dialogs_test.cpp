@@ -179,8 +179,10 @@ TEST_F(UpdatePassTest, IssuerThenOwnerPasswordChangeOnTheCard)
     form.show();
     EXPECT_EQ(form.windowTitle(), "発行者パスワード変更 - 強制変更：行わない");
     Fill(form, kIssuer, kNewIssuer, kOwner);
+    ClearJournal();
     form.findChild<QPushButton*>("Btn_Exec")->click();
     ASSERT_EQ(ui.service.MessageTexts(), QStringList{"パスワードを変更しました。"});
+    EXPECT_TRUE(JournalProcedures().contains("KavIcWriteFormatInfo"));  // the normal card's record renewed
     EXPECT_FALSE(form.findChild<QPushButton*>("Btn_Exec")->isEnabled());
     ASSERT_TRUE(OpenKey(message));
     EXPECT_TRUE(AreasOpenWith(kNewIssuer, kOwner));
@@ -217,6 +219,45 @@ TEST_F(UpdatePassTest, InputChecksComeFirst)
     Fill(form, "", kNewIssuer, kOwner);
     form.findChild<QPushButton*>("Btn_Exec")->click();
     EXPECT_EQ(ui.service.MessageTexts(), QStringList{"現在のパスワードを入力してください。"});
+}
+
+// A fingerprint-sensor card: 304 moves its fingerprint part to the new issuer
+// password before the record is written; 305 writes the record under the
+// current one (it would be refused if 304 had left the old password).
+TEST_F(UpdatePassTest, SensorCardKeepsItsFingerprintPartInStep)
+{
+    GuiApp();
+    CloseKey();
+    ASSERT_EQ(KavSimNewCard(nullptr, 1, 0, nullptr), KAV_SIM_OK);
+    RegisterUser("alice");
+    IssueUser("alice");
+    ScopedRecordingUi ui;
+    TFormUpdatePass form;
+    struct Step {
+        int16_t command;
+        const char* current;
+        const char* newIssuer;
+        bool changesFingerprintPassword;
+    };
+    for (const Step step : {Step{304, kIssuer, kNewIssuer, true}, Step{305, kNewIssuer, "", false}}) {
+        SCOPED_TRACE(step.command);
+        Prepare(step.command, "alice");
+        ASSERT_EQ(ReadMvqDfInf1(m_message), 0);  // as the command's card check does
+        ASSERT_EQ(gCardKind, 2);
+        CloseKey();
+        ClearJournal();
+        ui.service.Clear();
+        form.show();
+        Fill(form, step.current, step.newIssuer, kNewOwner);
+        form.findChild<QPushButton*>("Btn_Exec")->click();
+        EXPECT_EQ(ui.service.MessageTexts(), QStringList{"パスワードを変更しました。"});
+        const QStringList calls = JournalProcedures();
+        EXPECT_EQ(calls.contains("KavIcChangePasswordMVQ"), step.changesFingerprintPassword);
+        ASSERT_TRUE(calls.contains("KavIcWriteDfInf1MVQ")) << calls.join(' ').toStdString();
+        EXPECT_GT(calls.indexOf("KavIcWriteDfInf1MVQ"), calls.indexOf("KavIcChangePasswordMVQ"));
+        EXPECT_FALSE(calls.contains("KavIcWriteFormatInfo"));
+        form.hide();
+    }
 }
 
 // Remote mode writes the file and leaves the card alone; with a forced

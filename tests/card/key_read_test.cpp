@@ -9,6 +9,7 @@
 #include "card/kav_key_to_records.h"
 #include "card/kav_record_builders.h"
 #include "card/ui/key_read_form.h"
+#include "core/binding/kav_lib.h"
 #include "core/db/kav_db_area_names.h"
 #include "core/db/kav_db_file.h"
 #include "core/state/kav_global.h"
@@ -209,6 +210,42 @@ TEST_F(KeyReadTest, RefusedCombinationAndWrongCard)
     form.findChild<QPushButton*>("Btn_Exec")->click();
     EXPECT_EQ(ui.service.MessageTexts(), QStringList{"選択したKavユーザーと認証キーの情報が異なります。"});
     EXPECT_TRUE(JournalProcedures().filter("Read").filter("Std").isEmpty());
+}
+
+// A card whose record is of another format: the logon and user-area items
+// start unticked, and after the read the card holds a normal card's record
+// with the areas that were read.
+TEST_F(KeyReadTest, CardOfAnotherFormatGetsANormalRecord)
+{
+    GuiApp();
+    RegisterUser("alice");
+    IssueUser("alice");
+    QString message;
+    ASSERT_TRUE(OpenKey(message));
+    uint8_t other[16] = {'X'};
+    char status[5] = {};
+    ASSERT_EQ(proc::KavIcWriteFormatInfo(other, status), 0);
+    UseEmptyDatabase();
+    PrepareFromCard();
+    ASSERT_EQ(gCardKind, 999);
+
+    ScopedRecordingUi ui;
+    TFormKeyRead form;
+    form.show();
+    auto* ext = form.findChild<QListWidget*>("ChkList_ExtArea");
+    for (int item : {0, 1}) {
+        EXPECT_TRUE(ext->item(item)->flags() & Qt::ItemIsEnabled) << item;
+        EXPECT_EQ(ext->item(item)->checkState(), Qt::Unchecked) << item;
+    }
+    FillPasswords(form);
+    ClearJournal();
+    form.findChild<QPushButton*>("Btn_Exec")->click();
+    EXPECT_TRUE(ui.service.MessageTexts().isEmpty()) << ui.service.MessageTexts().join('|').toStdString();
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_TRUE(JournalProcedures().contains("KavIcWriteFormatInfo"));
+    ASSERT_EQ(ReadMvqDfInf1(message), 0);
+    EXPECT_EQ(gCardKind, 1);
+    EXPECT_EQ(gDfInf1.issuedBits, 1u << AreaStd1);
 }
 
 }  // namespace

@@ -1,0 +1,209 @@
+// Reading a card into the database through the main window's menu item
+// "読み込み追加(&R)...": the read-back dialog, then the property dialog; over
+// the card's registered user, the overwrite question and the former row.
+#include "card/kav_card_session.h"
+#include "card/kav_carvo.h"
+#include "card/kav_continue_issue.h"
+#include "core/current_user/kav_current_user.h"
+#include "core/db/kav_db_area_names.h"
+#include "core/state/kav_clock.h"
+#include "core/state/kav_global.h"
+#include "core/state/kav_global_rows.h"
+#include "core/users/kav_area_catalogue.h"
+#include "core/users/kav_user_records.h"
+#include "devices/kav_sim_control.h"
+#include "tests/app/desk_fixture.h"
+#include "tests/app/gui_support.h"
+#include "tests/app/open_window_fixture.h"
+#include "tests/card/card_sim_fixture.h"
+#include "tests/support/qstring_print.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <cstring>
+#include <optional>
+
+namespace kav::test {
+namespace {
+
+const QString kQuestion = QStringLiteral(
+    "Kavユーザー名「alice」で既に当該認証キー(シリアル番号)の情報が存在します。\r\n"
+    "認証キーから読み込んだデータで上書きしますか？");
+
+class KeyReadCommandTest : public OpenWindowTest {
+protected:
+    void SetUp() override
+    {
+        OpenWindowTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        LogInTestAdmin();
+        SetResultDialogHandler([this] { ++m_resultDialogs; });
+        char serial[17] = {};
+        ASSERT_EQ(KavSimNewCard(nullptr, 0, 0, serial), KAV_SIM_OK);
+        m_serial = QString::fromLatin1(serial);
+        QString message;
+        TKavAreaNameRow name;
+        std::strcpy(name.areaname, "Office");
+        std::strcpy(name.subcode, "SUB00001");
+        ASSERT_EQ(UpdateAreaNameTable(name, 1, message), 0) << message.toStdString();
+        ASSERT_TRUE(LoadAreaNameList(message)) << message.toStdString();
+    }
+    void TearDown() override
+    {
+        CloseKey();
+        SetResultDialogHandler(nullptr);
+        OpenWindowTest::TearDown();
+    }
+
+    // alice with standard area 1 and a logon area, issued to the card in the
+    // reader by the continuous issue.
+    void IssueAlice()
+    {
+        RegisterOfficeUser(QStringLiteral("alice"));
+        QString message;
+        CommandCode = 306;
+        gUserIssueStatus = 20;
+        QString serial;
+        ASSERT_TRUE(ContinueIssueKey(QStringLiteral("alice"), kIssuer, kOwner, serial, message))
+            << message.toStdString();
+        ASSERT_EQ(serial, m_serial);
+        gUserIssueStatus = 0;
+        ClearCurrentUserRecords();
+    }
+
+    // The read-back dialog answered with the passwords, then the property
+    // dialog executed (with `name` typed when given).
+    void AnswerDialogs(const QString& name)
+    {
+        WhenModal([this, name](QWidget* read) {
+            m_readDialogs++;
+            read->findChild<QLineEdit*>("Ed_SPass")->setText(kIssuer);
+            read->findChild<QLineEdit*>("Ed_NewHPass1")->setText(kOwner);
+            read->findChild<QLineEdit*>("Ed_NewHPass2")->setText(kOwner);
+            const auto* ext = read->findChild<QListWidget*>("ChkList_ExtArea");
+            m_logonTicked = ext->item(0)->checkState() == Qt::Checked;
+            WhenModal([this, name](QWidget* property) {
+                m_propertyDialogs++;
+                auto* edit = property->findChild<QLineEdit*>("Ed_KavUserName");
+                m_nameEnabled = edit->isEnabled();
+                m_shownName = edit->text();
+                if (!name.isEmpty()) {
+                    edit->setText(name);
+                }
+                property->findChild<QPushButton*>("Btn_Exec")->click();
+                if (property->isVisible()) {
+                    property->close();
+                }
+            });
+            read->findChild<QPushButton*>("Btn_Exec")->click();
+        });
+    }
+
+    void ReadCard()
+    {
+        ui.service.Clear();
+        m_readDialogs = m_propertyDialogs = 0;
+        QAction* item = window->Item("MK_Read");
+        ASSERT_TRUE(item->isEnabled());
+        item->trigger();
+    }
+
+    int64_t Count(const QString& sql) { return Value(sql, QStringLiteral("alice")); }
+
+    TestCardProgress m_progress;
+    int m_resultDialogs = 0;
+    QString m_serial;
+    int m_readDialogs = 0;
+    int m_propertyDialogs = 0;
+    bool m_logonTicked = false;
+    bool m_nameEnabled = true;
+    QString m_shownName;
+};
+
+TEST_F(KeyReadCommandTest, RegisteredCardAsksBeforeItReplacesTheFormerRow)
+{
+    std::optional<ScopedClock> clock(std::in_place, QDateTime(QDate(2030, 6, 1), QTime(9, 0)));
+    IssueAlice();
+    const QString formerStd = QStringLiteral(
+        "SELECT std1_auto FROM user_tbl WHERE issue_status=10 AND kav_username=:kav_username");
+    const int64_t formerStdId = Count(formerStd);
+    ASSERT_GT(formerStdId, 0);
+    const int64_t logRows = Count(QStringLiteral("SELECT COUNT(*) FROM user_tbl_log WHERE kav_username=:kav_username"));
+
+    // Cancelled: no dialog, nothing changes.
+    ui.service.PushAnswer(MsgCancel);
+    ReadCard();
+    EXPECT_EQ(ui.service.MessageTexts(), QStringList{kQuestion});
+    EXPECT_EQ(ui.service.Messages()[0].icon, MsgIcon::Warning);
+    EXPECT_EQ(m_readDialogs, 0);
+    EXPECT_EQ(Count(formerStd), formerStdId);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM user_tbl_log WHERE kav_username=:kav_username")), logRows);
+    EXPECT_FALSE(gKeyRegistered);
+
+    // Answered yes: the card's data replace the former row; its history stays.
+    clock.emplace(QDateTime(QDate(2030, 6, 1), QTime(9, 5)));
+    ui.service.PushAnswer(MsgOk);
+    ui.service.PushAnswer(MsgYes);  // the Windows password was generated
+    AnswerDialogs(QString());
+    ReadCard();
+    EXPECT_EQ(m_readDialogs, 1);
+    EXPECT_EQ(m_propertyDialogs, 1);
+    EXPECT_FALSE(m_nameEnabled);
+    EXPECT_EQ(m_shownName, "alice");
+    EXPECT_TRUE(m_logonTicked);  // the card's record shows its logon area
+    const QStringList texts = ui.service.MessageTexts();
+    ASSERT_EQ(texts.size(), 3) << texts.join('|').toStdString();
+    EXPECT_EQ(texts[0], kQuestion);
+    EXPECT_TRUE(texts[1].startsWith("この認証キーに発行されているログオンエリア"));
+    EXPECT_EQ(texts[2], "認証キーから読み込んだデータを登録しました。");
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM user_tbl WHERE kav_username=:kav_username")), 1);
+    const int64_t newStdId = Count(formerStd);
+    EXPECT_GT(newStdId, 0);
+    EXPECT_NE(newStdId, formerStdId);
+    EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM std_tbl WHERE std_auto=%1").arg(formerStdId)), 0);
+    EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM std_tbl WHERE std_auto=%1").arg(newStdId)), 1);
+    EXPECT_GT(Value(QStringLiteral("SELECT COUNT(*) FROM std_tbl_log WHERE std_auto=%1").arg(formerStdId)), 0);
+    EXPECT_GT(Count(QStringLiteral("SELECT COUNT(*) FROM user_tbl_log WHERE kav_username=:kav_username AND "
+                                   "data_status=2")),
+              0);
+    EXPECT_EQ(Count(QStringLiteral("SELECT serialno='%1' FROM user_tbl WHERE kav_username=:kav_username").arg(m_serial)),
+              1);
+    EXPECT_FALSE(gKeyRegistered);
+    EXPECT_EQ(CommandCode, 310);
+    EXPECT_EQ(m_resultDialogs, 0);
+}
+
+TEST_F(KeyReadCommandTest, CardIntoAnEmptyDatabaseAddsTheUser)
+{
+    ScopedClock clock(QDateTime(QDate(2030, 6, 1), QTime(9, 0)));
+    IssueAlice();
+    for (const char* table : {"user_tbl", "user_tbl_log", "std_tbl", "std_tbl_log", "logon_tbl", "logon_tbl_log"}) {
+        Exec(QStringLiteral("DELETE FROM ") + QLatin1String(table));
+    }
+    ui.service.PushAnswer(MsgYes);
+    AnswerDialogs(QStringLiteral("carol"));
+    ReadCard();
+    EXPECT_EQ(m_readDialogs, 1);
+    EXPECT_EQ(m_propertyDialogs, 1);
+    EXPECT_TRUE(m_nameEnabled);
+    EXPECT_TRUE(m_shownName.isEmpty());
+    const QStringList texts = ui.service.MessageTexts();
+    ASSERT_EQ(texts.size(), 2) << texts.join('|').toStdString();
+    EXPECT_EQ(texts[1], "認証キーから読み込んだデータを登録しました。");
+    EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM user_tbl WHERE kav_username=:kav_username"),
+                    QStringLiteral("carol")),
+              1);
+    EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM user_tbl WHERE kav_username=:kav_username AND std1_auto>0 "
+                                   "AND logon_auto>0 AND serialno='%1'")
+                        .arg(m_serial),
+                    QStringLiteral("carol")),
+              1);
+    EXPECT_EQ(ListedNames(), QStringList{"carol"});
+}
+
+}  // namespace
+}  // namespace kav::test
