@@ -1,6 +1,5 @@
 #include "remote/ui/rovex_form.h"
 
-#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QLabel>
@@ -101,13 +100,14 @@ void TFormRovex::showEvent(QShowEvent* event)
     }
 }
 
-void TFormRovex::closeEvent(QCloseEvent* event)
+void TFormRovex::done(int result)
 {
+    // However the dialog ends, the next one starts from this date and count.
     const QDate date = m_ui->DTPicker_Start->date();
     gSettings.stored.remoteStartDate = date.year() * 10000 + date.month() * 100 + date.day();
     if (!m_ui->Ed_LimitDays->text().isEmpty())
         gSettings.stored.remoteDays = m_ui->Ed_LimitDays->text().toInt();
-    KavDialog::closeEvent(event);
+    KavDialog::done(result);
 }
 
 void TFormRovex::ShowPasswords(bool visible)

@@ -34,9 +34,10 @@ public:
     [[nodiscard]] const TRovexDataList& Rows() const { return m_rows; }
     [[nodiscard]] QString PanelText(int panel) const;
 
+    void done(int result) override;
+
 protected:
     void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
 
 private:
     void LinesCounted(int lines) override;

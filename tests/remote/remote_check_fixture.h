@@ -12,6 +12,7 @@
 #include "card/kav_area_commands.h"
 #include "card/kav_card_fields.h"
 #include "core/current_user/kav_current_user.h"
+#include "core/db/kav_db_connection.h"
 #include "core/db/kav_db_file.h"
 #include "core/state/kav_clock.h"
 #include "core/state/kav_global.h"
@@ -82,6 +83,9 @@ protected:
         }
         gUserIssueStatus = code == 208 ? 10 : 0;
         EXPECT_EQ(WriteCurrentUser(message), 0) << message.toStdString();
+        // A merge's write leaves the batch to its run, which ends it.
+        if (InBatchMode())
+            EXPECT_EQ(EndDBBatch(message), 0) << message.toStdString();
     }
 
     // Registers the user with std1 (no card yet), then issues std1 in remote

@@ -13,6 +13,7 @@
 #include <QPushButton>
 
 #include "card/kav_card_session.h"
+#include "card/kav_carvo.h"
 #include "core/db/kav_sqlite.h"
 #include "core/ui/kav_ui.h"
 #include "core/users/kav_area_catalogue.h"
@@ -240,6 +241,61 @@ TEST_F(RovexTest, AUserWhoseRowIsNotStoredKeepsNoFileAndThePassStopsThere)
     EXPECT_EQ(State("carol"), 0);
 }
 
+TEST_F(RovexTest, ABatchThatCannotBeCommittedTakesItsFilesBack)
+{
+    const QStringList serials = ThreeUsers();
+    const QString path = WriteList({Line(Items(serials[0], "alice")), Line(Items(serials[1], "bob"))});
+    ASSERT_TRUE(ListRovexFile(RovexMode::Issue, false, path, m_rows, m_rovexView).ok);
+    // Another program reads the database all along: the batch's commit finds it locked.
+    SqliteDb reader;
+    ASSERT_TRUE(reader.Open(gDBPath));
+    ASSERT_TRUE(reader.Exec("BEGIN"));
+    ASSERT_TRUE(reader.Exec("SELECT COUNT(*) FROM user_tbl"));
+
+    const RovexCreation creation = Create(path);
+    (void)reader.Exec("ROLLBACK");
+    EXPECT_FALSE(creation.error.isEmpty());
+    EXPECT_EQ(creation.written, 0);
+    EXPECT_EQ(m_rovexView.shown, QList<int>({0, 1})) << "both files were written before the commit";
+    EXPECT_EQ(m_rows.Get(0).FDataStatus, rovex_text::kFailure);
+    EXPECT_EQ(m_rows.Get(1).FDataStatus, rovex_text::kFailure);
+    EXPECT_TRUE(RemoteFiles().isEmpty()) << RemoteFiles().join(' ').toStdString();
+    EXPECT_EQ(State("alice"), 0);
+    EXPECT_EQ(State("bob"), 0);
+}
+
+TEST_F(RovexTest, AnUpdateOfAnIssuedCardAppliesAndIsConfirmed)
+{
+    // The card carries std1 "Door-A", issued here with the test's passwords.
+    PrepareIssue(false);
+    gRemoteMode = false;
+    CommandCode = 300;
+    uint8_t aborted = 0;
+    TKavResult result;
+    QString message;
+    ASSERT_TRUE(ExecKeyProcess(aborted, kIssuer, kIssuer, kOwner, result, message)) << message.toStdString();
+    ASSERT_EQ(aborted, 0);
+    CloseKey();
+    RegisterIssued("yamada", m_serial);
+    QStringList items = Items(m_serial, "yamada");
+    items[4] = QStringLiteral("OP02");
+    const QString path = WriteList({Line(items)});
+
+    const RovexListing listing = ListRovexFile(RovexMode::Update, false, path, m_rows, m_rovexView);
+    ASSERT_TRUE(listing.ok) << m_rows.Get(0).FDataStatus.toStdString();
+    EXPECT_EQ(m_rows.Get(0).FDataType, "更新");
+    const RovexCreation creation = Create(path, RovexMode::Update);
+    ASSERT_EQ(creation.written, 1) << creation.error.toStdString();
+    EXPECT_EQ(State("yamada"), 90);
+
+    EXPECT_EQ(ApplyWithCard(m_serial, RemoteFiles().value(0)), 0);
+    ASSERT_EQ(List().Count(), 1);
+    EXPECT_FALSE(RunCheck().failed);
+    EXPECT_EQ(m_list.Get(0).FDataStatus, remote_text::kDone);
+    EXPECT_EQ(State("yamada"), 10);
+    EXPECT_EQ(CardStdName(0), "Door-A");
+}
+
 TEST_F(RovexTest, TheLinesOfAnIssuedCardAreCheckedAreaByArea)
 {
     const QString issued = NewCard();
@@ -433,7 +489,12 @@ TEST_F(RovexTest, TheDialogListsTheLinesAndWritesTheFilesAsShown)
     ASSERT_FALSE(texts.isEmpty());
     EXPECT_TRUE(texts.last().startsWith("リモート更新ファイルを作成しました。\r\n\r\n")) << texts.join('|').toStdString();
     EXPECT_EQ(State("alice"), 90);
+
+    // The next dialog starts from the date and count of this one.
+    form.findChild<QLineEdit*>("Ed_LimitDays")->setText("14");
     form.close();
+    EXPECT_EQ(gSettings.stored.remoteStartDate, 20300101);
+    EXPECT_EQ(gSettings.stored.remoteDays, 14);
 }
 
 }  // namespace
