@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
 #include <QRegularExpressionValidator>
@@ -63,6 +64,8 @@ TFormRovex::TFormRovex(QWidget* parent) : KavDialog(parent), m_ui(std::make_uniq
     const QStringList captions{QStringLiteral("Kavユーザー名"), QStringLiteral("シリアル番号"),
                                QStringLiteral("ファイル内容"), QStringLiteral("ステータス")};
     m_ui->ListView_Rovex->SetRows(m_rows, captions, false);
+    // Row n is line n of the file: the numbers at the left say which line a refusal is about.
+    m_ui->ListView_Rovex->verticalHeader()->show();
 
     connect(m_ui->MF_FileOpen_Issue, &QAction::triggered, this, [this] { OpenFile(RovexMode::Issue); });
     connect(m_ui->MF_FileOpen_Update, &QAction::triggered, this, [this] { OpenFile(RovexMode::Update); });

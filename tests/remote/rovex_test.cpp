@@ -463,6 +463,8 @@ TEST_F(RovexTest, TheDialogListsTheLinesAndWritesTheFilesAsShown)
     EXPECT_EQ(list->model()->index(1, 2).data().toString(), "CSVエラー");
     EXPECT_EQ(list->model()->index(1, 3).data().toString(), "Kavユーザー名が登録されていないため処理を継続できません。");
     EXPECT_EQ(form.PanelText(0), "2件");
+    EXPECT_TRUE(list->verticalHeader()->isVisible());
+    EXPECT_EQ(list->model()->headerData(1, Qt::Vertical).toString(), "2") << "the line a row is about";
     EXPECT_TRUE(execute->isEnabled());
     EXPECT_TRUE(form.findChild<QAction*>("MR_KeyUpdate")->isEnabled());
     EXPECT_FALSE(onlyOwner->isEnabled()) << "issue mode";
