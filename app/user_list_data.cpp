@@ -182,8 +182,7 @@ int TUserDataList::IndexOf(const QString& userName) const
 
 void TUserDataList::Reorder(const std::vector<int>& order)
 {
-    std::vector<TDataListItem> sorted;
-    sorted.reserve(m_items.size());
+    std::deque<TDataListItem> sorted;
     for (int i : order) {
         sorted.push_back(std::move(m_items[static_cast<size_t>(i)]));
     }

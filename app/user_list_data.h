@@ -10,6 +10,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <vector>
 
@@ -101,11 +102,12 @@ public:
     int IndexOf(const QString& userName) const;
     // Puts the rows into the order of the given indexes (a permutation).
     void Reorder(const std::vector<int>& order);
-    void Reserve(int count) { m_items.reserve(static_cast<size_t>(count)); }
 
 private:
     void Reindex();
-    std::vector<TDataListItem> m_items;
+    // In blocks: a growing list of a hundred thousand rows is never moved
+    // whole, nor held twice while it grows.
+    std::deque<TDataListItem> m_items;
     QHash<QString, int> m_index;
 };
 

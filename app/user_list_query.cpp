@@ -1,13 +1,16 @@
 #include "app/user_list_query.h"
 
+#include "core/db/kav_sqlite.h"
 #include "core/state/kav_global.h"
 #include "core/text/kav_text.h"
+#include "core/users/kav_row_date.h"
 #include "core/users/kav_user_query.h"
 
-#include <QTimeZone>
 
 namespace kav {
 namespace {
+
+constexpr int64_t kListCacheBytes = 32 * 1024 * 1024;
 
 QDateTime RowDate(const TKavSystemTime& t)
 {
@@ -16,7 +19,7 @@ QDateTime RowDate(const TKavSystemTime& t)
     if (!date.isValid() || !time.isValid()) {
         return {};
     }
-    return QDateTime(date, time);
+    return LocalDateTime(date, time);
 }
 
 UserListQueryRow ListRow(const TKavUserRecords& rows)
@@ -54,8 +57,11 @@ int QueryMainUserList(const UserListFilter& filter, const std::function<bool(con
     query.key_status = kListMain;
     gUserIssueStatus = 999;
     TKavResult result;
+    // The list reads every user's rows once: its pages need not stay cached.
+    const ScopedSqliteMemoryLimit memory(kListCacheBytes);
     const int rc = QueryUserList(
-        query, [&row](const TKavUserRecords& rows) { return row(ListRow(rows)); }, result, message);
+        query, [&row](const TKavUserRecords& rows) { return row(ListRow(rows)); }, result, message,
+        UserBlockCheck::FirstRow);
     if (rc == kDbQdvFailed) {
         GetErrorMessage(result, message);
     } else if (rc != kDbOk && rc != kDbNoData) {

@@ -1,6 +1,7 @@
 #pragma once
-// What the benchmarks share: the peak memory of the process, and the
-// simulated QDV in a temporary folder with a B administrator logged in.
+// What the benchmarks share: the sizes to run, a process per size, the peak
+// memory of the process, and the simulated QDV in a temporary folder with a B
+// administrator logged in.
 
 #include "card/startup_login.h"
 #include "core/binding/kav_lib.h"
@@ -9,9 +10,45 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <functional>
+#include <vector>
+
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 namespace kav::bench {
+
+// The sizes named on the command line, else 10,000 and 100,000.
+inline std::vector<int> BenchSizes(int argc, char** argv)
+{
+    std::vector<int> sizes;
+    for (int i = 1; i < argc; ++i) {
+        sizes.push_back(std::atoi(argv[i]));
+    }
+    if (sizes.empty()) {
+        sizes = {10000, 100000};
+    }
+    return sizes;
+}
+
+// Runs `run` in a child process of its own, so that its peak memory is its
+// own; true when the child exited with 0.
+inline bool RunInChild(const std::function<int()>& run)
+{
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child == 0) {
+        const int rc = run();
+        std::fflush(stdout);
+        std::_Exit(rc);
+    }
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 
 inline long PeakMemoryKiB()
 {

@@ -3,6 +3,11 @@
 // has a serial number, two standard areas over a few hundred area names and a
 // logon area, so it is written with its history copies.
 //
+// Beside each conversion the floor runs in the same run: conversion_floor
+// inserts the rows the conversion stored with bare SQLite (another process,
+// so its peak memory is its own). The time ratio to the floor, and the time
+// of the largest size against the smallest, are printed at the end.
+//
 //   datashift_bench [lines ...]      (default: 10000 100000)
 
 #include "bench/bench_support.h"
@@ -16,6 +21,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -53,7 +60,30 @@ QByteArray Line(int n)
     return *EncodeCodePage(items.join(u','), kCodePageAnsi) + "\r\n";
 }
 
-bool RunOnce(const QString& folder, int lines)
+struct Figures {
+    double seconds = 0;
+    double peakMiB = 0;
+};
+
+// The floor for the rows of a converted database, from conversion_floor.
+bool RunFloor(const QString& converted, const QString& floorDb, Figures& floor)
+{
+    QProcess process;
+    process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/conversion_floor"), {converted, floorDb});
+    if (!process.waitForFinished(-1) || process.exitCode() != 0) {
+        std::fprintf(stderr, "the floor failed: %s\n", process.readAllStandardError().constData());
+        return false;
+    }
+    static const QRegularExpression figures(QStringLiteral("seconds ([0-9.]+) rows [0-9]+ peak_kib ([0-9]+)"));
+    const auto match = figures.match(QString::fromUtf8(process.readAllStandardOutput()));
+    if (!match.hasMatch())
+        return false;
+    floor.seconds = match.captured(1).toDouble();
+    floor.peakMiB = match.captured(2).toDouble() / 1024.0;
+    return true;
+}
+
+bool RunOnce(const QString& folder, int lines, Figures& conversion)
 {
     const QString input = folder + QStringLiteral("/lines%1.csv").arg(lines);
     {
@@ -67,13 +97,20 @@ bool RunOnce(const QString& folder, int lines)
     QElapsedTimer timer;
     timer.start();
     const ExecOutcome outcome = ExecuteConversion(InputPaths{input, true, db, QString()}, NewDbOptions{}, progress);
-    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    conversion.seconds = double(timer.nsecsElapsed()) / 1e9;
+    conversion.peakMiB = double(bench::PeakMemoryKiB()) / 1024.0;
     if (!outcome.completed) {
         std::fprintf(stderr, "conversion of %d lines failed: %s\n", lines, qPrintable(outcome.error));
         return false;
     }
-    std::printf("%7d lines: %8.2f s  %9.0f lines/s  peak memory %6.1f MB\n", lines, seconds, lines / seconds,
-                double(bench::PeakMemoryKiB()) / 1024.0);
+    Figures floor;
+    if (!RunFloor(db, folder + QStringLiteral("/floor%1.kvdb").arg(lines), floor))
+        return false;
+    std::printf("%7d lines: conversion %7.2f s (%8.0f lines/s, peak %6.1f MB)  floor %6.2f s (peak %6.1f MB)  "
+                "ratio %.2f\n",
+                lines, conversion.seconds, lines / conversion.seconds, conversion.peakMiB, floor.seconds,
+                floor.peakMiB, conversion.seconds / floor.seconds);
+    std::fflush(stdout);
     return true;
 }
 
@@ -92,9 +129,14 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
     if (sizes.empty())
         sizes = {10000, 100000};
-    for (const int lines : sizes)
-        if (!RunOnce(dir.path(), lines))
+    std::vector<Figures> runs(sizes.size());
+    for (size_t i = 0; i < sizes.size(); ++i)
+        if (!RunOnce(dir.path(), sizes[i], runs[i]))
             return 1;
+    if (sizes.size() > 1)
+        std::printf("%d lines cost %.1f times %d lines (%.1f times the lines)\n", sizes.back(),
+                    runs.back().seconds / runs.front().seconds, sizes.front(),
+                    double(sizes.back()) / sizes.front());
     FreeKavDll(QStringLiteral("KAVQDV32.DLL"));
     return 0;
 }

@@ -12,21 +12,26 @@ namespace kav::datashift {
 
 namespace {
 
-// Limits are measured on what the field will hold: the text's bytes in code
-// page 932. A text outside the code page is measured by its display width so
-// that a length check can still come first; the code-page check refuses it.
+// A text as its field will hold it: its bytes in code page 932, converted
+// once for the length check and the code-page check of the field.
+class FieldText {
+public:
+    explicit FieldText(const QString& text) : m_text(text), m_bytes(EncodeCodePage(text, kCodePageAnsi)) {}
+    // Limits are measured on these bytes. A text outside the code page is
+    // measured by its display width so that a length check can still come
+    // first; Fits() refuses it.
+    int Bytes() const { return m_bytes ? int(m_bytes->size()) : DisplayWidth(m_text, true); }
+    // Into a field of `size` bytes (its NUL included).
+    bool Fits(int size) const { return m_bytes && m_bytes->size() < size; }
+
+private:
+    const QString& m_text;
+    std::optional<QByteArray> m_bytes;
+};
+
 int FieldBytes(const QString& text)
 {
-    if (const auto bytes = EncodeCodePage(text, kCodePageAnsi))
-        return int(bytes->size());
-    return DisplayWidth(text, true);
-}
-
-// The code-page test into a field of `size` bytes (its NUL included).
-bool FitsField(const QString& text, int size)
-{
-    const auto bytes = EncodeCodePage(text, kCodePageAnsi);
-    return bytes && bytes->size() < size;
+    return FieldText(text).Bytes();
 }
 
 // The converter's refusal of a text outside code page 932.
@@ -127,9 +132,10 @@ bool CheckSerialNo(const QString& item, const NameSet& serials, QString& serial,
 
 bool CheckKavUserName(const QString& item, const NameSet& userNames, QString& message)
 {
-    if (item.isEmpty() || FieldBytes(item) > 20)
+    const FieldText field(item);
+    if (item.isEmpty() || field.Bytes() > 20)
         return Fail(message, QStringLiteral("Kavユーザー名が入力されていないか桁数の上限を超えています"));
-    if (!FitsField(item, 21))
+    if (!field.Fits(21))
         return Fail(message, UnicodeMessage(QStringLiteral("Kavユーザー名")));
     if (userNames.Contains(item))
         return Fail(message, QStringLiteral("すでに同じKavユーザー名が登録されています。"));
@@ -150,16 +156,17 @@ bool CheckStdArea(int areaNo, const std::array<QString, 5>& items, AreaNameCatal
     if (name.isEmpty())
         return true;
 
-    if (FieldBytes(name) >= 17)
+    if (const FieldText field(name); field.Bytes() >= 17)
         return Fail(message, StdMessage(u"標準エリア%1 エリア名称の桁数が上限を超えています", areaNo));
-    if (!FitsField(name, 17))
+    else if (!field.Fits(17))
         return Fail(message, UnicodeMessage(QStringLiteral("標準エリアのエリア名称")));
     if (!subcode.isEmpty()) {
         if (HasFullWidth(subcode))
             return Fail(message, StdMessage(u"標準エリア%1 サブコードに使用できない文字が含まれています", areaNo));
-        if (FieldBytes(subcode) > 8)
+        const FieldText field(subcode);
+        if (field.Bytes() > 8)
             return Fail(message, StdMessage(u"標準エリア%1 サブコードが入力されていないか桁数が不正です", areaNo));
-        if (!FitsField(subcode, 9))
+        if (!field.Fits(9))
             return Fail(message, UnicodeMessage(QStringLiteral("標準エリアのサブコード")));
     }
 
@@ -182,15 +189,15 @@ bool CheckStdArea(int areaNo, const std::array<QString, 5>& items, AreaNameCatal
 
     if (HasFullWidth(operatorId))
         return Fail(message, StdMessage(u"標準エリア%1 オペレータＩＤに使用できない文字が含まれています", areaNo));
-    if (operatorId.isEmpty() || FieldBytes(operatorId) >= 9)
+    if (const FieldText field(operatorId); operatorId.isEmpty() || field.Bytes() >= 9)
         return Fail(message, StdMessage(u"標準エリア%1 オペレータＩＤが入力されていないか桁数が不正です", areaNo));
-    if (!FitsField(operatorId, 9))
+    else if (!field.Fits(9))
         return Fail(message, UnicodeMessage(QStringLiteral("標準エリアのオペレータID")));
     if (!CheckDateText(expiry))
         return Fail(message, StdMessage(u"標準エリア%1 有効期限が入力されていないか不正な値です", areaNo));
-    if (keys.isEmpty() || FieldBytes(keys) != 9)
+    if (const FieldText field(keys); keys.isEmpty() || field.Bytes() != 9)
         return Fail(message, StdMessage(u"標準エリア%1 共有キーが入力されていないか桁数が不正です", areaNo));
-    if (!FitsField(keys, 10))
+    else if (!field.Fits(10))
         return Fail(message, UnicodeMessage(QStringLiteral("標準エリアの共有キー")));
     for (const QChar c : keys)
         if (c != u'0' && c != u'1')
@@ -226,10 +233,10 @@ bool CheckLogonArea(const std::array<QString, 11>& items, bool logonFormat50, Db
         {3, 16, u"ログオンエリア 別名の桁数が上限を超えています", u"ログオンエリアの別名"},
     };
     for (const auto& field : kLeading) {
-        const QString& text = items[size_t(field.item)];
-        if (FieldBytes(text) > field.maxBytes)
+        const FieldText text(items[size_t(field.item)]);
+        if (text.Bytes() > field.maxBytes)
             return Fail(message, QString::fromUtf16(field.tooLong));
-        if (!FitsField(text, field.maxBytes + 1))
+        if (!text.Fits(field.maxBytes + 1))
             return Fail(message, UnicodeMessage(QString::fromUtf16(field.fieldName)));
     }
     if (HasForbiddenNameChar(items[3]))
@@ -240,15 +247,15 @@ bool CheckLogonArea(const std::array<QString, 11>& items, bool logonFormat50, Db
     const QString& extCode = items[5];
     if (HasFullWidth(extCode))
         return Fail(message, QStringLiteral("ログオンエリア ＰＷ拡張コードに使用できない文字が含まれています"));
-    if (FieldBytes(extCode) > 4)
+    if (const FieldText field(extCode); field.Bytes() > 4)
         return Fail(message, QStringLiteral("ログオンエリア ＰＷ拡張コードの桁数が上限を超えています"));
-    if (!FitsField(extCode, 5))
+    else if (!field.Fits(5))
         return Fail(message, UnicodeMessage(QStringLiteral("ログオンエリアのPW拡張コード")));
 
     const QString& domain = items[6];
-    if (FieldBytes(domain) > 15)
+    if (const FieldText field(domain); field.Bytes() > 15)
         return Fail(message, QStringLiteral("ログオンエリア ドメインの桁数が上限を超えています"));
-    if (!FitsField(domain, 16))
+    else if (!field.Fits(16))
         return Fail(message, UnicodeMessage(QStringLiteral("ログオンエリアのドメイン")));
 
     const QString& group = items[7];
@@ -260,10 +267,11 @@ bool CheckLogonArea(const std::array<QString, 11>& items, bool logonFormat50, Db
     // The group field holds 32 bytes; with an extension function the logon
     // format bounds the whole text further.
     const int limit = function.isEmpty() ? 32 : (logonFormat50 ? 26 : 32);
-    const int used = function.isEmpty() ? FieldBytes(group) : 1 + FieldBytes(groupName) + FieldBytes(function);
+    const FieldText groupField(group);
+    const int used = function.isEmpty() ? groupField.Bytes() : 1 + FieldBytes(groupName) + FieldBytes(function);
     if (used > limit)
         return Fail(message, QStringLiteral("ログオンエリア グループと拡張機能の桁数が上限を超えています"));
-    if (!FitsField(group, 33))
+    if (!groupField.Fits(33))
         return Fail(message, UnicodeMessage(QStringLiteral("ログオンエリアのグループ")));
 
     int flags = 0;

@@ -16,6 +16,7 @@
 
 #include <QString>
 
+#include <initializer_list>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -33,6 +34,12 @@ public:
     // The row at position i becomes the one that was at order[i].
     virtual void Reorder(const std::vector<int>& order) = 0;
 };
+
+// An item's column text from its fields in column order; empty past the last.
+[[nodiscard]] inline QString FieldColumn(int column, std::initializer_list<const QString*> fields)
+{
+    return column >= 0 && column < static_cast<int>(fields.size()) ? *fields.begin()[column] : QString();
+}
 
 template <class Item>
 concept CheckableItem = requires(Item item) { item.FChecked = true; };

@@ -275,18 +275,7 @@ RemoteRunResult Run::Execute()
 
 QString TRemoteDataItem::ColumnText(int column) const
 {
-    switch (column) {
-        case 0:
-            return FKavUserName;
-        case 1:
-            return FSerialNo;
-        case 2:
-            return FDateTime;
-        case 3:
-            return FDataStatus;
-        default:
-            return {};
-    }
+    return FieldColumn(column, {&FKavUserName, &FSerialNo, &FDateTime, &FDataStatus});
 }
 
 TRemoteDataItem RemoteItemFromRow(const TKavUserRecords& rows, bool checked)

@@ -8,6 +8,7 @@ KAV_BUILD_PACKAGES=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-translations-l10n libicu-dev libsqlite3-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  samba libsmbclient-dev
 )
 
 # The fuzz targets need clang with libFuzzer and the symbolizer.

@@ -192,6 +192,7 @@ private:
     void SetUpRemoteMenus();
     void OnCheckSettings();
     void OnRemoteCheck(int16_t code);
+    void MR_RovexImportClick();  // 210, main_window_rovex.cpp
 
     const std::unique_ptr<Ui::TFormStavoMain> m_ui;
     MainOptions m_options;

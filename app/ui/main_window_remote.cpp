@@ -24,9 +24,10 @@ const QString kTitle = QStringLiteral("Kav Keydesk");
 void TFormStavoMain::SetUpRemoteMenus()
 {
     Ui::TFormStavoMain& ui = *m_ui;
-    for (QAction* item : {ui.MR_CheckSettings, ui.MR_MultiCheck, ui.MR_MultiDelete}) {
+    for (QAction* item : {ui.MR_CheckSettings, ui.MR_MultiCheck, ui.MR_MultiDelete, ui.MR_RovexImport}) {
         SetBuilt(item);
     }
+    connect(ui.MR_RovexImport, &QAction::triggered, this, &TFormStavoMain::MR_RovexImportClick);
     connect(ui.MR_CheckSettings, &QAction::triggered, this, &TFormStavoMain::OnCheckSettings);
     connect(ui.MR_MultiCheck, &QAction::triggered, this, [this] { OnRemoteCheck(int16_t(kRemoteCheckCommand)); });
     connect(ui.MR_MultiDelete, &QAction::triggered, this, [this] { OnRemoteCheck(int16_t(kRemoteCancelCommand)); });

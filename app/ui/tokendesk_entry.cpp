@@ -10,6 +10,7 @@
 #include "platform/instance_names.h"
 #include "platform/named_mutex.h"
 #include "platform/single_instance.h"
+#include "platform/smb/smb_share_folder.h"
 
 #include <QFileInfo>
 #include <QWidget>
@@ -43,6 +44,8 @@ void TokendeskEntry::End()
 
 TokendeskEntry::Outcome TokendeskEntry::Start()
 {
+    // Check folders given as share paths are reached through SMB.
+    platform::InstallSmbShareFolder();
     m_mutex = std::make_unique<platform::NamedMutex>(platform::kTokendeskMutexName);
     if (m_mutex->State() == platform::MutexState::Failed) {
         return Outcome::NoMutex;

@@ -11,15 +11,17 @@ namespace kav {
 
 namespace {
 
-// The largest id of a table and its history twin, 0 when both are empty.
-QString LargestId(const char* column, const char* table)
+// The largest id of a table and its history twin, 0 when both are empty. The
+// recent form takes of the history only its last 64 appended rows: what a
+// lagging counter shows in, found without reading the whole history into the
+// cache (the table's own maximum comes from its id index).
+QString LargestId(const char* column, const char* table, bool recent)
 {
-    const QString c = QLatin1String(column);
-    const QString t = QLatin1String(table);
-    return QStringLiteral(
-               "(SELECT IFNULL(MAX(m),0) FROM (SELECT MAX(%1) AS m FROM %2 UNION ALL SELECT MAX(%1) FROM "
-               "%2_log))")
-        .arg(c, t);
+    const QString history = recent ? QStringLiteral("(SELECT %1 FROM %2_log ORDER BY rowid DESC LIMIT 64)")
+                                   : QStringLiteral("%2_log");
+    return (QStringLiteral("(SELECT IFNULL(MAX(m),0) FROM (SELECT MAX(%1) AS m FROM %2 UNION ALL SELECT MAX(%1) FROM ") +
+            history + QStringLiteral("))"))
+        .arg(QLatin1String(column), QLatin1String(table));
 }
 
 using Counters = std::array<int32_t, 5>;
@@ -30,18 +32,35 @@ Counters RowCounters(const SqliteStatement& row)
                     int32_t(row.Int(4))};
 }
 
-bool ReadLargestIds(SqliteDb& db, Counters& ids)
+QString IdsQuery(bool recent)
 {
-    static const QString sql =
-        QStringLiteral("SELECT ") + LargestId("user_auto", "user_tbl") + QLatin1Char(',') +
-        LargestId("std_auto", "std_tbl") + QLatin1Char(',') + LargestId("logon_auto", "logon_tbl") + QLatin1Char(',') +
-        LargestId("uarea_auto", "uarea_tbl") + QLatin1Char(',') + LargestId("ext_auto", "ext_tbl") + QLatin1Char(';');
+    return QStringLiteral("SELECT ") + LargestId("user_auto", "user_tbl", recent) + QLatin1Char(',') +
+           LargestId("std_auto", "std_tbl", recent) + QLatin1Char(',') + LargestId("logon_auto", "logon_tbl", recent) +
+           QLatin1Char(',') + LargestId("uarea_auto", "uarea_tbl", recent) + QLatin1Char(',') +
+           LargestId("ext_auto", "ext_tbl", recent) + QLatin1Char(';');
+}
+
+bool ReadIds(SqliteDb& db, const QString& sql, Counters& ids)
+{
     SqlStatementRef query = db.Query(sql);
     if (!query || query->Next() != SqliteStatement::Step::Row) {
         return false;
     }
     ids = RowCounters(*query);
     return true;
+}
+
+// Every row of the tables and their histories: a full read.
+bool ReadLargestIds(SqliteDb& db, Counters& ids)
+{
+    static const QString sql = IdsQuery(false);
+    return ReadIds(db, sql, ids);
+}
+
+bool ReadRecentLargestIds(SqliteDb& db, Counters& ids)
+{
+    static const QString sql = IdsQuery(true);
+    return ReadIds(db, sql, ids);
 }
 
 SqlParams CounterParams(const Counters& n)
@@ -97,8 +116,19 @@ int ReadAutoNumbers(QString& message)
         if (noRow) {
             return InsertSeededRow(db, msg);
         }
+        // Every writer moves the counters on in the transaction of its rows,
+        // so stored counters are only checked against the ids cheap to find;
+        // when those show a lag, all ids are read.
         Counters present{};
-        if (!ReadLargestIds(db, present)) {
+        if (!ReadRecentLargestIds(db, present)) {
+            msg = dbmsg::kCounterRead;
+            return kDbFailed;
+        }
+        bool lagging = false;
+        for (size_t i = 0; i < stored.size(); ++i) {
+            lagging = lagging || stored[i] < present[i];
+        }
+        if (lagging && !ReadLargestIds(db, present)) {
             msg = dbmsg::kCounterRead;
             return kDbFailed;
         }

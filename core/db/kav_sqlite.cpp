@@ -339,4 +339,11 @@ int SqliteDb::Changes() const
     return m_db ? sqlite3_changes(m_db.get()) : 0;
 }
 
+ScopedSqliteMemoryLimit::ScopedSqliteMemoryLimit(int64_t bytes) : m_previous(sqlite3_soft_heap_limit64(bytes)) {}
+
+ScopedSqliteMemoryLimit::~ScopedSqliteMemoryLimit()
+{
+    sqlite3_soft_heap_limit64(m_previous);
+}
+
 }  // namespace kav

@@ -185,4 +185,19 @@ private:
     std::unordered_map<QString, std::unique_ptr<SqliteStatement>> m_cache;
 };
 
+// Caps the memory of SQLite's page caches while it lives (SQLite's soft heap
+// limit; the earlier limit comes back after): for a query that reads a whole
+// large file once, whose pages the reading connections' large cache would
+// otherwise all keep. What the query returns does not change.
+class ScopedSqliteMemoryLimit {
+public:
+    explicit ScopedSqliteMemoryLimit(int64_t bytes);
+    ~ScopedSqliteMemoryLimit();
+    ScopedSqliteMemoryLimit(const ScopedSqliteMemoryLimit&) = delete;
+    ScopedSqliteMemoryLimit& operator=(const ScopedSqliteMemoryLimit&) = delete;
+
+private:
+    int64_t m_previous;
+};
+
 }  // namespace kav

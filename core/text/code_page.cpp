@@ -2,6 +2,7 @@
 
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_err.h>
+#include <unicode/uset.h>
 
 #include <algorithm>
 #include <utility>
@@ -60,40 +61,35 @@ UConverter* CachedConverter(unsigned codePage)
     return cache.back().second.get();
 }
 
+// One ICU call per string: the output buffer is sized by the converter's
+// bound (at most maxCharSize bytes per UTF-16 unit, or two units per byte),
+// never measured first.
 std::optional<QByteArray> EncodeOnce(UConverter* converter, QStringView text)
 {
     const auto* src = reinterpret_cast<const UChar*>(text.utf16());
     const auto srcLength = static_cast<int32_t>(text.size());
+    QByteArray out(UCNV_GET_MAX_BYTES_FOR_STRING(srcLength, ucnv_getMaxCharSize(converter)), Qt::Uninitialized);
     UErrorCode status = U_ZERO_ERROR;
-    const int32_t needed = ucnv_fromUChars(converter, nullptr, 0, src, srcLength, &status);
-    if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) {
-        return std::nullopt;
-    }
-    QByteArray out(needed, Qt::Uninitialized);
-    status = U_ZERO_ERROR;
-    ucnv_reset(converter);
-    ucnv_fromUChars(converter, out.data(), needed, src, srcLength, &status);
+    const int32_t written =
+        ucnv_fromUChars(converter, out.data(), static_cast<int32_t>(out.size()), src, srcLength, &status);
     if (U_FAILURE(status)) {
         return std::nullopt;
     }
+    out.truncate(written);
     return out;
 }
 
 std::optional<QString> DecodeOnce(UConverter* converter, QByteArrayView bytes)
 {
     const auto srcLength = static_cast<int32_t>(bytes.size());
+    QString out(2 * qsizetype(srcLength), Qt::Uninitialized);
     UErrorCode status = U_ZERO_ERROR;
-    const int32_t needed = ucnv_toUChars(converter, nullptr, 0, bytes.data(), srcLength, &status);
-    if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) {
-        return std::nullopt;
-    }
-    QString out(needed, Qt::Uninitialized);
-    status = U_ZERO_ERROR;
-    ucnv_reset(converter);
-    ucnv_toUChars(converter, reinterpret_cast<UChar*>(out.data()), needed, bytes.data(), srcLength, &status);
+    const int32_t written = ucnv_toUChars(converter, reinterpret_cast<UChar*>(out.data()),
+                                          static_cast<int32_t>(out.size()), bytes.data(), srcLength, &status);
     if (U_FAILURE(status)) {
         return std::nullopt;
     }
+    out.truncate(written);
     return out;
 }
 
@@ -150,63 +146,99 @@ std::optional<QByteArray> EncodeChecked(UConverter* converter, QStringView text)
     return bytes;
 }
 
+// The characters that code page 932 maps both ways, so that a converted run
+// is checked by a look-up instead of being decoded again; frozen, so threads
+// share it.
+const USet* ShiftJisRoundTrips()
+{
+    static const USet* const set = [] {
+        USet* roundTrips = uset_openEmpty();
+        UErrorCode status = U_ZERO_ERROR;
+        const IcuConverterPtr converter = OpenCodePageConverter(kCodePageAnsi);
+        if (converter) {
+            ucnv_getUnicodeSet(converter.get(), roundTrips, UCNV_ROUNDTRIP_SET, &status);
+        }
+        if (!converter || U_FAILURE(status)) {
+            uset_clear(roundTrips);
+        }
+        uset_freeze(roundTrips);
+        return roundTrips;
+    }();
+    return set;
+}
+
+// ASCII is copied and each run of other characters converted straight into
+// one buffer sized by the bound of the whole string.
 std::optional<QByteArray> EncodeShiftJis(UConverter* converter, QStringView text)
 {
-    QByteArray out;
-    out.reserve(text.size() * 2);
-    qsizetype i = 0;
-    while (i < text.size()) {
-        if (text[i].unicode() < 0x80) {
-            out.append(char(text[i].unicode()));
-            ++i;
+    const USet* roundTrips = ShiftJisRoundTrips();
+    const auto length = static_cast<int32_t>(text.size());
+    QByteArray out(UCNV_GET_MAX_BYTES_FOR_STRING(length, ucnv_getMaxCharSize(converter)), Qt::Uninitialized);
+    const auto* units = reinterpret_cast<const UChar*>(text.utf16());
+    char* bytes = out.data();
+    int32_t written = 0;
+    int32_t i = 0;
+    while (i < length) {
+        if (units[i] < 0x80) {
+            bytes[written++] = char(units[i++]);
             continue;
         }
-        qsizetype end = i;
-        while (end < text.size() && text[end].unicode() >= 0x80) {
+        int32_t end = i;
+        while (end < length && units[end] >= 0x80) {
             ++end;
         }
-        ucnv_reset(converter);
-        const std::optional<QByteArray> run = EncodeChecked(converter, text.sliced(i, end - i));
-        if (!run) {
+        // A character that would read back as another one is as lost as one
+        // that has no mapping.
+        if (uset_span(roundTrips, units + i, end - i, USET_SPAN_CONTAINED) != end - i) {
             return std::nullopt;
         }
-        out.append(*run);
+        UErrorCode status = U_ZERO_ERROR;
+        written += ucnv_fromUChars(converter, bytes + written, static_cast<int32_t>(out.size()) - written,
+                                   units + i, end - i, &status);
+        if (U_FAILURE(status)) {
+            return std::nullopt;
+        }
         i = end;
     }
+    out.truncate(written);
     return out;
 }
 
 std::optional<QString> DecodeShiftJis(UConverter* converter, QByteArrayView bytes)
 {
-    QString out;
-    out.reserve(bytes.size());
-    qsizetype i = 0;
-    while (i < bytes.size()) {
+    // Two UTF-16 units per byte at most, as ICU documents.
+    const auto length = static_cast<int32_t>(bytes.size());
+    QString out(2 * qsizetype(length), Qt::Uninitialized);
+    auto* units = reinterpret_cast<UChar*>(out.data());
+    int32_t written = 0;
+    int32_t i = 0;
+    while (i < length) {
         const auto byte = static_cast<unsigned char>(bytes[i]);
         if (byte < 0x80) {
-            out.append(QChar(byte));
+            units[written++] = byte;
             ++i;
             continue;
         }
         // A run of non-ASCII characters; a lead byte takes its trail byte
         // along, whatever it is, so trail bytes in 0x40-0x7E stay inside.
-        qsizetype end = i;
-        while (end < bytes.size()) {
+        int32_t end = i;
+        while (end < length) {
             const auto b = static_cast<unsigned char>(bytes[end]);
             if (b < 0x80) {
                 break;
             }
             end += IsShiftJisLead(b) ? 2 : 1;
         }
-        end = std::min(end, bytes.size());
-        ucnv_reset(converter);
-        const std::optional<QString> run = DecodeOnce(converter, bytes.sliced(i, end - i));
-        if (!run) {
+        end = std::min(end, length);
+        UErrorCode status = U_ZERO_ERROR;
+        written += ucnv_toUChars(converter, units + written, static_cast<int32_t>(out.size()) - written,
+                                 bytes.data() + i, end - i, &status);
+        if (U_FAILURE(status)) {
             return std::nullopt;
         }
-        out.append(*run);
         i = end;
     }
+    out.truncate(written);
     return out;
 }
 

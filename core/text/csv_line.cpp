@@ -32,45 +32,61 @@ QString TakeQuoted(QStringView line, qsizetype& pos)
     return text;
 }
 
-void SkipBlanks(QStringView line, qsizetype& pos)
+// Only the loose splitter skips blanks; the strict one keeps them in the items.
+void SkipBlanks(QStringView line, qsizetype& pos, bool strict)
 {
-    while (pos < line.size() && IsCsvBlank(line[pos])) ++pos;
+    while (!strict && pos < line.size() && IsCsvBlank(line[pos])) ++pos;
 }
 
-}  // namespace
-
-std::vector<CsvItem> SplitCsvItems(QStringView line)
+std::vector<CsvItem> SplitItems(QStringView line, bool strict)
 {
     std::vector<CsvItem> items;
     qsizetype pos = 0;
-    SkipBlanks(line, pos);
+    SkipBlanks(line, pos, strict);
     while (pos < line.size()) {
         CsvItem item;
         item.begin = pos;
         if (line[pos] == kQuote) {
             item.text = TakeQuoted(line, pos);
         } else {
-            while (pos < line.size() && !IsCsvBlank(line[pos]) && line[pos] != kComma) ++pos;
+            while (pos < line.size() && (strict || !IsCsvBlank(line[pos])) && line[pos] != kComma) ++pos;
             item.text = line.mid(item.begin, pos - item.begin).toString();
         }
         item.end = pos;
         items.push_back(std::move(item));
-        SkipBlanks(line, pos);
+        SkipBlanks(line, pos, strict);
         if (pos < line.size() && line[pos] == kComma) {
             if (pos + 1 == line.size())
                 items.push_back(CsvItem{QString(), pos + 1, pos + 1});
             ++pos;
-            SkipBlanks(line, pos);
+            SkipBlanks(line, pos, strict);
         }
     }
     return items;
 }
 
-QStringList SplitCsvLine(QStringView line)
+QStringList Texts(std::vector<CsvItem> items)
 {
     QStringList texts;
-    for (auto& item : SplitCsvItems(line)) texts.push_back(std::move(item.text));
+    for (auto& item : items) texts.push_back(std::move(item.text));
     return texts;
+}
+
+}  // namespace
+
+std::vector<CsvItem> SplitCsvItems(QStringView line)
+{
+    return SplitItems(line, false);
+}
+
+QStringList SplitCsvLine(QStringView line)
+{
+    return Texts(SplitItems(line, false));
+}
+
+QStringList SplitCsvLineStrict(QStringView line)
+{
+    return Texts(SplitItems(line, true));
 }
 
 QString TrimCsvItem(QStringView item)

@@ -34,6 +34,9 @@ struct CsvItem {
 [[nodiscard]] std::vector<CsvItem> SplitCsvItems(QStringView line);
 // The items' texts, untrimmed.
 [[nodiscard]] QStringList SplitCsvLine(QStringView line);
+// Only commas separate: blanks and control characters belong to the items
+// (an enclosed item still ends at its closing "|").
+[[nodiscard]] QStringList SplitCsvLineStrict(QStringView line);
 
 // The text without blanks and control characters at both ends.
 [[nodiscard]] QString TrimCsvItem(QStringView item);

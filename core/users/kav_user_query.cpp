@@ -44,6 +44,8 @@ const char kMainListJoins[] =
     "LEFT OUTER JOIN (SELECT ext_auto FROM ext_tbl WHERE ext_issue_status=(SELECT MAX(ext_issue_status) "
     "FROM ext_tbl e3 WHERE ext_tbl.ext_auto=e3.ext_auto)) ext3 ON user_tbl.ext3_auto=ext3.ext_auto";
 
+const char kListOrder[] = " ORDER BY user_tbl.kav_username,user_tbl.data_date;";
+
 void AddTextFilter(QStringList& parts, SqlParams& params, const char* column, const char* param, const QString& value)
 {
     if (value.isEmpty()) {
@@ -88,7 +90,8 @@ int ReadRows(UserQuery& query, TakeRow&& take)
 
 }  // namespace
 
-int QueryUserList(const TKavUserRow& filter, const UserRowCallback& callback, TKavResult& result, QString& message)
+int QueryUserList(const TKavUserRow& filter, const UserRowCallback& callback, TKavResult& result, QString& message,
+                  UserBlockCheck check)
 {
     const int kind = filter.key_status;
     return RunReading(message, [&](SqliteDb& db, QString& msg) {
@@ -126,20 +129,21 @@ int QueryUserList(const TKavUserRow& filter, const UserRowCallback& callback, TK
         }
         const QString where =
             parts.isEmpty() ? QString() : QStringLiteral(" WHERE ") + parts.join(QStringLiteral(" AND "));
-        const QString order = QStringLiteral(" ORDER BY user_tbl.kav_username,user_tbl.data_date;");
-        const QString sql = kind == kListMain ? QString::fromLatin1(kMainListSelect) +
-                                                    QString::fromLatin1(kMainListJoins) + where + order
-                                              : QStringLiteral("SELECT user_tbl.* FROM user_tbl") + where + order;
+        const QString sql = kind == kListMain
+                                ? QString::fromLatin1(kMainListSelect) + QString::fromLatin1(kMainListJoins) + where +
+                                      QLatin1String(kListOrder)
+                                : QStringLiteral("SELECT user_tbl.* FROM user_tbl") + where + QLatin1String(kListOrder);
         UserQuery query(db, sql, params, kUserReadFail, msg);
         const bool userBlockOnly = kind == kListUserBlocks || kind == kListNotIssued || kind == kListMain;
         std::array<int, 6> joined{-1, -1, -1, -1, -1, -1};
         TKavUserRecords rows;
+        bool firstRow = true;
         return ReadRows(query, [&](const SqliteStatement& stmt, bool& more) {
             rows = TKavUserRecords{};
             FillUserRowFromColumns(rows.user, stmt);
             if (userBlockOnly) {
                 // The area rows hold no id here, so only the user block is deciphered.
-                const int rc = DecipherUserRecords(rows, result);
+                const int rc = check == UserBlockCheck::EveryRow || firstRow ? DecipherUserRecords(rows, result) : kDbOk;
                 if (rc != kDbOk) {
                     return rc;
                 }
@@ -167,10 +171,16 @@ int QueryUserList(const TKavUserRow& filter, const UserRowCallback& callback, TK
                     return int(kDbQdvFailed);
                 }
             }
+            firstRow = false;
             more = !callback || callback(rows);
             return int(kDbOk);
         });
     });
+}
+
+QString MainUserListQueryText()
+{
+    return QString::fromLatin1(kMainListSelect) + QString::fromLatin1(kMainListJoins) + QLatin1String(kListOrder);
 }
 
 int QueryUserLogonList(const TKavUserRow& filterUser, const TKavLogonRow& filterLogon, const LogonRowCallback& callback,

@@ -25,10 +25,20 @@ inline constexpr int kListMain = 991;         // main user list: latest row per 
 using UserRowCallback = std::function<bool(const TKavUserRecords& rows)>;
 using LogonRowCallback = std::function<bool(const TKavUserRow& user, const TKavLogonRow& logon)>;
 
+// Which user blocks of kinds 900, 990 and 991 are deciphered (and checked
+// against the database's QDV). A list that shows nothing of the block checks
+// the first row only: a database of another QDV still ends it at once, and
+// the rows after hold their blocks as stored.
+enum class UserBlockCheck { EveryRow, FirstRow };
+
 // Filters: the filter's user_auto (> 0), user name and serial number ("*" and
 // "?" are wildcards). Returns 0, 1, 2, 9 or 11 (no row at all).
 [[nodiscard]] int QueryUserList(const TKavUserRow& filter, const UserRowCallback& callback, TKavResult& result,
-                                QString& message);
+                                QString& message, UserBlockCheck check = UserBlockCheck::EveryRow);
+
+// The main list's query (kind 991) without a filter, as it is prepared: what
+// the list benchmark runs bare for comparison.
+[[nodiscard]] QString MainUserListQueryText();
 
 // Users with their logon area, filtered by user name and by the logon row's
 // user name, full name, comment, alias, domain and group name. 0, 1, 2, 9 or 11.

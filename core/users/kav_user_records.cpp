@@ -4,6 +4,7 @@
 #include "core/state/kav_global_rows.h"
 #include "core/text/kav_text.h"
 #include "core/state/kav_clock.h"
+#include "core/users/kav_row_date.h"
 
 #include <algorithm>
 #include <cstring>
@@ -162,6 +163,9 @@ TKavSystemTime SystemTimeFromText(const QString& text)
 {
     if (text.isEmpty()) {
         return TKavSystemTime{};
+    }
+    if (const std::optional<TKavSystemTime> plain = PlainLocalSystemTime(text)) {
+        return *plain;
     }
     return SystemTimeFrom(QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss")));
 }

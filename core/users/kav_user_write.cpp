@@ -377,7 +377,10 @@ int WriteUserData(TKavUserRecords& rows, TKavResult& result, QString& message)
         return kDbQdvFailed;
     }
     const int code = CommandCode;
-    const bool endBatch = !(code == cmd::kUserDelete || code == cmd::kUserImport || code == cmd::kUserMerge || code == cmd::kUserMultiDelete || code == cmd::kRemoteCheck || code == cmd::kRemoteCancel);
+    // The bulk commands, the CSV list of remote update files included, end their batch themselves.
+    const bool endBatch = !(code == cmd::kUserDelete || code == cmd::kUserImport || code == cmd::kUserMerge ||
+                            code == cmd::kUserMultiDelete || code == cmd::kRemoteCsvIssue ||
+                            code == cmd::kRemoteCheck || code == cmd::kRemoteCancel);
     const int rc = RunUserWrite([&](QString& msg) { return WriteAreaRows(stored, msg); }, endBatch, message);
     if (rc == kDbOk) {
         rows.user.user_auto = stored.user.user_auto;

@@ -1,4 +1,5 @@
-// KAVQDV32.DLL of the simulated card system: the QDV.
+// KAVQDV32.DLL of the simulated card system: the QDV. Nothing here changes
+// the device, so its calls need the lock only when the folder changed.
 #include "devices/kav_card_api.h"
 #include "devices/sim/sim_call.h"
 #include "devices/sim/sim_crypto.h"
@@ -41,7 +42,7 @@ void PutQdvNo(char* out, const Qdv& qdv)
 uint16_t AnyKey(const char* name, int32_t length, const uint8_t* key, char* outQdvNo, const uint8_t* input,
                 uint8_t* output, char* status, bool encipher)
 {
-    return Status16(Call(name, "length=" + std::to_string(length),
+    return Status16(CallReading(name, "length=" + std::to_string(length),
                          [&](Context& ctx) -> uint32_t {
                              if (length < 1 || !key || !input || !output) {
                                  return kQdvBadInput;
@@ -67,7 +68,7 @@ extern "C" {
 
 uint16_t sios(char* buffer)
 {
-    return static_cast<uint16_t>(Call("sios", "", [&](Context& ctx) -> uint32_t {
+    return static_cast<uint16_t>(CallReading("sios", "", [&](Context& ctx) -> uint32_t {
         if (!buffer) {
             return kQdvBadInput;
         }
@@ -88,7 +89,7 @@ uint16_t sios(char* buffer)
 uint16_t KavQdvCheckOperatorPassword(const char* adminId, const char* password, uint16_t* outValue, char* outQdvNo,
                                      char* status)
 {
-    return Status16(Call("KavQdvCheckOperatorPassword", "",
+    return Status16(CallReading("KavQdvCheckOperatorPassword", "",
                          [&](Context& ctx) -> uint32_t {
                              Qdv* qdv = nullptr;
                              const uint32_t s = AdminQdv(ctx, adminId, password, qdv);
@@ -105,7 +106,7 @@ uint16_t KavQdvCheckOperatorPassword(const char* adminId, const char* password, 
 
 uint16_t KavQdvCheckKeyStatus(const char* adminId, const char* password, char* status)
 {
-    return Status16(Call("KavQdvCheckKeyStatus", "",
+    return Status16(CallReading("KavQdvCheckKeyStatus", "",
                          [&](Context& ctx) {
                              Qdv* qdv = nullptr;
                              return AdminQdv(ctx, adminId, password, qdv);
@@ -116,7 +117,7 @@ uint16_t KavQdvCheckKeyStatus(const char* adminId, const char* password, char* s
 uint16_t KavQdvDataKeyCreate(const char* adminId, const char* password, const uint8_t* label, const uint8_t* keyName,
                              int32_t keyLength, uint8_t* outKey, char* status)
 {
-    return Status16(Call("KavQdvDataKeyCreate", "",
+    return Status16(CallReading("KavQdvDataKeyCreate", "",
                          [&](Context& ctx) -> uint32_t {
                              if (!label || !keyName || !outKey || keyLength != KAV_KEY_SIZE) {
                                  return kQdvBadInput;
@@ -135,7 +136,7 @@ uint16_t KavQdvDataKeyCreate(const char* adminId, const char* password, const ui
 
 uint16_t KavQdvNewDataKeyCreate(const char* label1, const char* label2, uint8_t* outKeyId, char* status)
 {
-    return Status16(Call("KavQdvNewDataKeyCreate", "",
+    return Status16(CallReading("KavQdvNewDataKeyCreate", "",
                          [&](Context& ctx) -> uint32_t {
                              if (!label1 || !label2 || !outKeyId) {
                                  return kQdvBadInput;
@@ -169,7 +170,7 @@ uint16_t KavQdvCipherDataQdvKey(const char* adminId, const char* password, const
                                 int32_t, int32_t length, const uint8_t* keyName, uint8_t* outValue, char* status)
 {
     return Status16(
-        Call("KavQdvCipherDataQdvKey", "number=" + std::to_string(keyNumber),
+        CallReading("KavQdvCipherDataQdvKey", "number=" + std::to_string(keyNumber),
              [&](Context& ctx) -> uint32_t {
                  if (!key || !keyName || !outValue || length != KAV_KEY_SIZE || keyNumber < 0 || keyNumber > 9) {
                      return kQdvBadInput;

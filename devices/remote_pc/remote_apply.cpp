@@ -12,8 +12,10 @@
 #include "card/kav_area_prepare.h"
 #include "card/kav_area_routines.h"
 #include "card/kav_card_session.h"
+#include "card/kav_card_state.h"
 #include "card/kav_carvo.h"
 #include "card/kav_carvo_state.h"
+#include "card/kav_mvqa.h"
 #include "card/kav_remote_blocks.h"
 #include "card/kav_remote_file.h"
 #include "card/kav_remote_id.h"
@@ -137,6 +139,60 @@ bool RunAreas(QString& detail, uint32_t& applied)
     return ok;
 }
 
+// The trailer of the main block: the database version and start-up key that a
+// first fingerprint-card write stamps, the user's fingerprint-use word, and
+// the issuer password that comes only when that word changed.
+struct FingerprintChange {
+    bool changed = false;
+    uint16_t use = 0;
+    QByteArray issuer;
+};
+
+FingerprintChange LoadTrailer(const QByteArray& main, bool f50)
+{
+    const int trailer = RemoteCommandOffset(kAreaCount, f50);
+    gDBVersion.major = U16(main, trailer + 2);
+    gDBVersion.minor = U16(main, trailer + 4);
+    gDBVersion.release = U16(main, trailer + 6);
+    std::memcpy(gStartupKeyId, main.constData() + trailer + 8, sizeof gStartupKeyId);
+    FingerprintChange change;
+    change.use = U16(main, trailer + 17);
+    change.issuer = Field(main, trailer + 273, kSerialField);
+    change.changed = !change.issuer.isEmpty();
+    return change;
+}
+
+// The fingerprint use switched as the administrator's program does after a
+// local card run: a sensor card gets its fingerprint-card record (created on
+// the first write) under the issuer password; a normal card can only be
+// switched off.
+bool ApplyFingerprintChange(const FingerprintChange& change, QString& detail)
+{
+    QString message;
+    if (ReadMvqDfInf1(message) != 0) {
+        detail = QStringLiteral("認証キーを読み取れません。") + message;
+        return false;
+    }
+    gUserRow.user_data.fingerprint = int16_t(change.use);
+    int rc = 0;
+    if (gCardKind != 2) {
+        if (change.use == 1) {
+            detail = QStringLiteral("指紋認証機能に未対応の認証キーです。");
+            return false;
+        }
+        rc = MvqWriteFormatInfo(message);
+    } else if (gDfInf1.written != 1) {
+        rc = MvqFirstWrite(change.issuer, message);
+    } else {
+        rc = MvqWritePasswordAndDfInf1(change.issuer, change.issuer, message);
+    }
+    if (rc != 0) {
+        detail = QStringLiteral("指紋認証の設定 : ") + message;
+        return false;
+    }
+    return true;
+}
+
 bool ApplyFile(const RemoteApplyOptions& options, const UpdateFileName& name, QString& detail, uint32_t& applied)
 {
     QFile file(options.filePath);
@@ -198,7 +254,11 @@ bool ApplyFile(const RemoteApplyOptions& options, const UpdateFileName& name, QS
         return false;
     }
     LoadAreaState(main, second, f50);
-    return RunAreas(detail, applied);
+    const FingerprintChange fingerprint = LoadTrailer(main, f50);
+    if (!RunAreas(detail, applied)) {
+        return false;
+    }
+    return !fingerprint.changed || ApplyFingerprintChange(fingerprint, detail);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "devices/sim/sim_store.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -127,10 +128,28 @@ std::string InjectionPath()
     return DevicePath("inject.state");
 }
 
+namespace {
+// The view in which the injection file was last found missing or empty.
+uint64_t g_noInjectionView = 0;  // used by the holder of the device lock or view
+}  // namespace
+
 Injection TakeInjection(const std::string& procedure, uint32_t& status)
 {
+    // Most calls find no injection file, and when nothing changed in the
+    // folder since the last look, they do not look again.
+    const uint64_t view = HeldView();
+    if (view != 0 && view == g_noInjectionView) {
+        return Injection::None;
+    }
+    if (!HoldsDeviceLock()) {
+        return Injection::None;  // only ever asked under the lock
+    }
+    uint64_t& noneInView = g_noInjectionView;
+    struct stat st {};
     std::string content;
-    if (!ReadFile(InjectionPath(), content) || content.empty()) {
+    if (stat(InjectionPath().c_str(), &st) != 0 || st.st_size == 0 || !ReadFile(InjectionPath(), content) ||
+        content.empty()) {
+        noneInView = view;
         return Injection::None;
     }
     std::istringstream in(content);
@@ -169,21 +188,82 @@ Injection TakeInjection(const std::string& procedure, uint32_t& status)
 
 namespace {
 
+// The journal stays open between calls; it is opened again when it was
+// rotated, cleared or removed, which gives the path another inode. Those
+// happen under the device lock, so while nothing changed in the folder the
+// path is not looked at; the size is counted on from the last look.
+struct JournalFile {
+    std::string path;
+    int fd = -1;
+    dev_t device = 0;
+    ino_t inode = 0;
+    uint64_t view = 0;
+    off_t size = 0;
+    void Close()
+    {
+        if (fd >= 0) {
+            close(fd);
+        }
+        fd = -1;
+    }
+};
+
+JournalFile& TheJournal()
+{
+    static JournalFile journal;  // used by the holder of the device lock or view
+    return journal;
+}
+
+// The journal needs no look at the folder: a line can go straight in.
+bool JournalReady(const std::string& path)
+{
+    const JournalFile& journal = TheJournal();
+    return journal.fd >= 0 && journal.view != 0 && journal.view == HeldView() && journal.path == path &&
+           journal.size <= kJournalLimit;
+}
+
+pid_t ThisProcess()
+{
+    static pid_t pid = getpid();
+    static const int registered = pthread_atfork(nullptr, nullptr, [] { pid = getpid(); });
+    (void)registered;
+    return pid;
+}
+
 void Journal(const char* procedure, const std::string& args, uint32_t status, bool injected)
 {
+    JournalFile& journal = TheJournal();
     const std::string path = JournalPath();
-    struct stat st {};
-    if (stat(path.c_str(), &st) == 0 && st.st_size > kJournalLimit) {
-        (void)rename(path.c_str(), (path + ".1").c_str());
+    if (!JournalReady(path)) {
+        struct stat st {};
+        const bool exists = stat(path.c_str(), &st) == 0;
+        if (exists && st.st_size > kJournalLimit) {
+            NoteDeviceChange();
+            (void)rename(path.c_str(), (path + ".1").c_str());
+            journal.Close();
+        } else if (!exists || journal.path != path || st.st_dev != journal.device || st.st_ino != journal.inode) {
+            journal.Close();
+        }
+        journal.size = exists ? st.st_size : 0;
+        if (journal.fd < 0) {
+            journal.fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+            if (journal.fd < 0 || fstat(journal.fd, &st) != 0) {
+                journal.Close();
+                return;
+            }
+            journal.path = path;
+            journal.device = st.st_dev;
+            journal.inode = st.st_ino;
+            journal.size = st.st_size;
+        }
+        journal.view = HeldView();
     }
     char statusText[16];
     std::snprintf(statusText, sizeof statusText, "%04X", status);
-    const std::string line = std::to_string(getpid()) + " " + procedure + (args.empty() ? "" : " " + args) + " -> " +
+    const std::string line = std::to_string(ThisProcess()) + " " + procedure + (args.empty() ? "" : " " + args) + " -> " +
                              statusText + (injected ? " (injected)" : "") + "\n";
-    const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-        (void)!write(fd, line.data(), line.size());
-        close(fd);
+    if (write(journal.fd, line.data(), line.size()) > 0) {
+        journal.size += static_cast<off_t>(line.size());
     }
 }
 
@@ -193,7 +273,7 @@ uint32_t Call(const char* procedure, const std::string& args, const Body& body)
 {
     try {
         DeviceLock lock;
-        Context context;
+        Context context(lock.held() || DeviceDirExists());
         uint32_t status = 0;
         Injection injection = lock.held() ? TakeInjection(procedure, status) : Injection::None;
         if (injection == Injection::Remove) {
@@ -210,6 +290,27 @@ uint32_t Call(const char* procedure, const std::string& args, const Body& body)
             Journal(procedure, args, status, injection == Injection::Status);
         }
         return status;
+    } catch (...) {
+        return kInternalError;
+    }
+}
+
+uint32_t CallReading(const char* procedure, const std::string& args, const Body& body)
+{
+    try {
+        {
+            UnchangedView view;
+            if (view.valid() && HeldView() == g_noInjectionView && JournalReady(JournalPath())) {
+                Context context(true);
+                const uint32_t status = body(context);
+                if (!context.Changed()) {
+                    Journal(procedure, args, status, false);
+                    return status;
+                }
+            }
+        }
+        // Something to look at, or to store after all: the whole call under the lock.
+        return Call(procedure, args, body);
     } catch (...) {
         return kInternalError;
     }

@@ -44,6 +44,7 @@ Session& TheSession();
 class Context {
 public:
     Context();
+    explicit Context(bool deviceExists) : m_exists(deviceExists) {}
     bool deviceExists() const { return m_exists; }
     // The QDV, nullptr when there is none.
     Qdv* qdv();
@@ -54,6 +55,7 @@ public:
     // The card of the open session: kCardNotOpen, kCardRemoved or 0.
     uint32_t SessionCard(Card*& card);
     void CardChanged() { m_cardDirty = true; }
+    bool Changed() const { return m_readerDirty || m_cardDirty; }
     [[nodiscard]] bool Save();
 
 private:
@@ -71,6 +73,10 @@ using Body = std::function<uint32_t(Context&)>;
 // Runs a procedure; args is the journal's text of its main arguments (never
 // passwords or keys).
 uint32_t Call(const char* procedure, const std::string& args, const Body& body);
+// The same for a procedure that changes nothing on the device: while no
+// process changed the device folder since this one last looked, the call
+// runs without taking the lock.
+uint32_t CallReading(const char* procedure, const std::string& args, const Body& body);
 // A 16-bit status and its four-digit text.
 uint16_t Status16(uint32_t status, char* text);
 

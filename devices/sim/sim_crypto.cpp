@@ -1,21 +1,97 @@
 #include "devices/sim/sim_crypto.h"
 
 #include <openssl/evp.h>
-#include <openssl/hmac.h>
+#include <openssl/core_names.h>
+#include <openssl/params.h>
 #include <openssl/rand.h>
 
+#include <initializer_list>
 #include <memory>
+#include <utility>
 
 namespace kavsim {
 
+namespace {
+
+// Algorithms are fetched once for the process; fetching them implicitly on
+// every call cost more than the work.
+EVP_MAC* HmacAlgorithm()
+{
+    static EVP_MAC* const mac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
+    return mac;
+}
+
+const EVP_CIPHER* Aes128Ctr()
+{
+    static EVP_CIPHER* const cipher = EVP_CIPHER_fetch(nullptr, "AES-128-CTR", nullptr);
+    return cipher;
+}
+
+struct MacCtxFree {
+    void operator()(EVP_MAC_CTX* ctx) const { EVP_MAC_CTX_free(ctx); }
+};
+struct CipherCtxFree {
+    void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
+};
+
+// HMAC-SHA256 under one key, keyed once and restarted for each message.
+class KeyedMac {
+public:
+    bool SetKey(const Bytes& key)
+    {
+        if (m_ctx && m_keyed && key == m_key) {
+            return true;
+        }
+        m_keyed = false;
+        if (!m_ctx) {
+            m_ctx.reset(HmacAlgorithm() ? EVP_MAC_CTX_new(HmacAlgorithm()) : nullptr);
+        }
+        if (!m_ctx) {
+            return false;
+        }
+        char digest[] = "SHA256";
+        const OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string("digest", digest, 0), OSSL_PARAM_construct_end()};
+        static const uint8_t kEmpty = 0;
+        if (EVP_MAC_init(m_ctx.get(), key.empty() ? &kEmpty : key.data(), key.size(), params) != 1) {
+            return false;
+        }
+        m_key = key;
+        m_keyed = true;
+        m_fresh = true;
+        return true;
+    }
+    // The MAC of the concatenated parts into out (32 bytes).
+    bool Compute(std::initializer_list<std::pair<const uint8_t*, size_t>> parts, uint8_t* out)
+    {
+        if (!m_fresh && EVP_MAC_init(m_ctx.get(), nullptr, 0, nullptr) != 1) {
+            return false;
+        }
+        m_fresh = false;
+        for (const auto& [data, size] : parts) {
+            if (size != 0 && EVP_MAC_update(m_ctx.get(), data, size) != 1) {
+                return false;
+            }
+        }
+        size_t len = 0;
+        return EVP_MAC_final(m_ctx.get(), out, &len, 32) == 1 && len == 32;
+    }
+
+private:
+    std::unique_ptr<EVP_MAC_CTX, MacCtxFree> m_ctx;
+    Bytes m_key;
+    bool m_keyed = false;
+    bool m_fresh = false;
+};
+
+}  // namespace
+
 Bytes Hmac(const Bytes& key, const Bytes& data)
 {
-    Bytes out(EVP_MAX_MD_SIZE);
-    unsigned int len = 0;
-    static const uint8_t kEmpty = 0;
-    HMAC(EVP_sha256(), key.empty() ? &kEmpty : key.data(), static_cast<int>(key.size()),
-         data.empty() ? &kEmpty : data.data(), data.size(), out.data(), &len);
-    out.resize(len);
+    thread_local KeyedMac mac;
+    Bytes out(32);
+    if (!mac.SetKey(key) || !mac.Compute({{data.data(), data.size()}}, out.data())) {
+        out.clear();
+    }
     return out;
 }
 
@@ -34,39 +110,45 @@ bool RandomBytes(Bytes& out, size_t n)
 
 namespace {
 
-struct CipherCtxFree {
-    void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
+// Per thread: the round MAC keyed by the last master and one AES context
+// that each round keys afresh.
+struct FeistelState {
+    KeyedMac mac;
+    std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree> aes{EVP_CIPHER_CTX_new()};
+    Bytes zeros;
+    Bytes stream;
 };
 
-// AES-128-CTR key stream of n bytes under a 16-byte key.
-bool KeyStream(const Bytes& key16, size_t n, Bytes& stream)
+// XORs `to` with the AES-128-CTR stream keyed by
+// HMAC(master, "round", header, tweak, from).
+bool Round(FeistelState& state, const Bytes& tweak, size_t n, int round, const Bytes& from, Bytes& to, uint8_t mask)
 {
-    std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree> ctx(EVP_CIPHER_CTX_new());
+    const uint8_t header[] = {static_cast<uint8_t>(round), static_cast<uint8_t>(n >> 24), static_cast<uint8_t>(n >> 16),
+                              static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n)};
+    static const uint8_t kLabel[] = {'r', 'o', 'u', 'n', 'd'};
+    uint8_t roundKey[32];
+    if (!state.mac.Compute({{kLabel, sizeof kLabel},
+                            {header, sizeof header},
+                            {tweak.data(), tweak.size()},
+                            {from.data(), from.size()}},
+                           roundKey)) {
+        return false;
+    }
     const uint8_t iv[16] = {};
-    if (!ctx || EVP_EncryptInit_ex(ctx.get(), EVP_aes_128_ctr(), nullptr, key16.data(), iv) != 1) {
+    if (!state.aes || !Aes128Ctr() || EVP_EncryptInit_ex2(state.aes.get(), Aes128Ctr(), roundKey, iv, nullptr) != 1) {
         return false;
     }
-    const Bytes zeros(n, 0);
-    stream.assign(n + 16, 0);
+    if (state.zeros.size() < to.size()) {
+        state.zeros.assign(to.size(), 0);
+    }
+    state.stream.resize(to.size() + 16);
     int len = 0;
-    if (EVP_EncryptUpdate(ctx.get(), stream.data(), &len, zeros.data(), static_cast<int>(n)) != 1) {
-        return false;
-    }
-    stream.resize(n);
-    return true;
-}
-
-bool Round(const Bytes& master, const Bytes& tweak, size_t n, int round, const Bytes& from, Bytes& to, uint8_t mask)
-{
-    const Bytes header = {static_cast<uint8_t>(round), static_cast<uint8_t>(n >> 24), static_cast<uint8_t>(n >> 16),
-                          static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n)};
-    const Bytes roundKey = HmacPrefix(master, Concat({Str("round"), header, tweak, from}), 16);
-    Bytes stream;
-    if (!KeyStream(roundKey, to.size(), stream)) {
+    if (EVP_EncryptUpdate(state.aes.get(), state.stream.data(), &len, state.zeros.data(), static_cast<int>(to.size())) !=
+        1) {
         return false;
     }
     for (size_t i = 0; i < to.size(); ++i) {
-        to[i] ^= stream[i] & mask;
+        to[i] ^= state.stream[i] & mask;
     }
     return true;
 }
@@ -76,6 +158,10 @@ bool Round(const Bytes& master, const Bytes& tweak, size_t n, int round, const B
 bool FeistelCipher(const Bytes& master, const Bytes& tweak, uint8_t* data, size_t n, bool encipher)
 {
     if (!data || n == 0) {
+        return false;
+    }
+    thread_local FeistelState state;
+    if (!state.mac.SetKey(master)) {
         return false;
     }
     Bytes left;
@@ -92,8 +178,8 @@ bool FeistelCipher(const Bytes& master, const Bytes& tweak, uint8_t* data, size_
     constexpr int kRounds = 4;
     for (int step = 0; step < kRounds; ++step) {
         const int round = encipher ? step : kRounds - 1 - step;
-        const bool ok = round % 2 == 0 ? Round(master, tweak, n, round, left, right, mask)
-                                       : Round(master, tweak, n, round, right, left, mask);
+        const bool ok = round % 2 == 0 ? Round(state, tweak, n, round, left, right, mask)
+                                       : Round(state, tweak, n, round, right, left, mask);
         if (!ok) {
             return false;
         }

@@ -83,7 +83,14 @@ Bytes QdvValue(const Qdv& qdv, const char* purpose, const Bytes& inputs)
 
 Bytes QdvAnyKeyMaster(const Qdv& qdv, const Bytes& key8)
 {
-    return Hmac(qdv.secret, Concat({Str("any-key-cipher"), Bytes{0}, key8}));
+    // Callers encipher block after block under one key: the last one is kept.
+    thread_local Bytes lastSecret, lastKey, lastMaster;
+    if (lastMaster.empty() || key8 != lastKey || qdv.secret != lastSecret) {
+        lastMaster = Hmac(qdv.secret, Concat({Str("any-key-cipher"), Bytes{0}, key8}));
+        lastSecret = qdv.secret;
+        lastKey = key8;
+    }
+    return lastMaster;
 }
 
 }  // namespace kavsim

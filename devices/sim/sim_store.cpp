@@ -1,15 +1,23 @@
 #include "devices/sim/sim_store.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <endian.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <sstream>
+#include <unordered_map>
+#include <utility>
 
 namespace kavsim {
 
@@ -50,23 +58,208 @@ bool MakeDeviceDir()
     return DeviceDirExists();
 }
 
-DeviceLock::DeviceLock()
+namespace {
+
+using Clock = std::chrono::steady_clock;
+// How long a view is trusted without looking at the files themselves.
+constexpr auto kViewTrusted = std::chrono::milliseconds(250);
+
+// The lock file of the device folder last used, with the folder pinned open
+// so that a folder made anew under the same name is told apart.
+struct LockFile {
+    std::string dir;
+    int dirFd = -1;
+    int fd = -1;
+    dev_t device = 0;
+    ino_t inode = 0;
+    uint64_t* mapped = nullptr;  // the counter, mapped: reading it is no system call
+    bool counted = false;        // the counter below was read from this file
+    uint64_t counter = 0;
+    uint64_t view = 0;
+    Clock::time_point viewSince {};
+    void Close()
+    {
+        if (mapped) {
+            munmap(mapped, sizeof *mapped);
+            mapped = nullptr;
+        }
+        for (int* f : {&dirFd, &fd}) {
+            if (*f >= 0) {
+                close(*f);
+                *f = -1;
+            }
+        }
+        dir.clear();
+        counted = false;
+    }
+};
+
+thread_local uint64_t t_view = 0;
+thread_local bool t_changed = false;
+thread_local bool t_locked = false;
+
+std::mutex& LockTurn()
 {
-    if (!DeviceDirExists()) {
+    static std::mutex mutex;
+    return mutex;
+}
+
+LockFile& TheLockFile()
+{
+    static LockFile file;
+    // A child shares the parent's open file, and with it the lock: it opens
+    // its own.
+    static const int registered = pthread_atfork(nullptr, nullptr, [] {
+        TheLockFile().Close();
+        t_view = 0;
+        t_locked = false;
+    });
+    (void)registered;
+    return file;
+}
+
+// Views are numbered for the process and never reused.
+uint64_t NewView()
+{
+    static std::atomic<uint64_t> last {0};
+    return ++last;
+}
+
+// The counter is kept little-endian in the first 8 bytes of the lock file.
+bool ReadCounter(const LockFile& file, uint64_t& counter)
+{
+    if (file.mapped) {
+        counter = le64toh(__atomic_load_n(file.mapped, __ATOMIC_ACQUIRE));
+        return true;
+    }
+    uint64_t stored = 0;
+    const ssize_t n = pread(file.fd, &stored, sizeof stored, 0);
+    counter = n == sizeof stored ? le64toh(stored) : 0;
+    return n >= 0;
+}
+
+bool WriteCounter(int fd, uint64_t counter)
+{
+    const uint64_t stored = htole64(counter);
+    return pwrite(fd, &stored, sizeof stored, 0) == sizeof stored;
+}
+
+// Maps the counter, under the lock; a lock file shorter than the counter is
+// lengthened first, since the mapping must not reach past its end.
+void MapCounter(LockFile& file)
+{
+    struct stat st {};
+    uint64_t counter = 0;
+    if (fstat(file.fd, &st) != 0 ||
+        (st.st_size < off_t(sizeof counter) && (!ReadCounter(file, counter) || !WriteCounter(file.fd, counter)))) {
         return;
     }
-    m_fd = open(DevicePath(".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (m_fd >= 0 && flock(m_fd, LOCK_EX) != 0) {
-        close(m_fd);
-        m_fd = -1;
+    void* mapping = mmap(nullptr, sizeof counter, PROT_READ, MAP_SHARED, file.fd, 0);
+    if (mapping != MAP_FAILED) {
+        file.mapped = static_cast<uint64_t*>(mapping);
     }
+}
+
+}  // namespace
+
+DeviceLock::DeviceLock()
+{
+    const std::string dir = DeviceDir();
+    struct stat st {};
+    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        return;
+    }
+    m_turn = std::unique_lock<std::mutex>(LockTurn());
+    LockFile& file = TheLockFile();
+    if (file.fd < 0 || file.dir != dir || file.device != st.st_dev || file.inode != st.st_ino) {
+        file.Close();
+        file.fd = open((dir + "/.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        file.dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (file.fd < 0 || file.dirFd < 0) {
+            file.Close();
+            m_turn.unlock();
+            return;
+        }
+        file.dir = dir;
+        file.device = st.st_dev;
+        file.inode = st.st_ino;
+    }
+    if (flock(file.fd, LOCK_EX) != 0) {
+        file.Close();
+        m_turn.unlock();
+        return;
+    }
+    if (!file.mapped) {
+        MapCounter(file);
+    }
+    uint64_t counter = 0;
+    const bool counted = ReadCounter(file, counter);
+    const Clock::time_point now = Clock::now();
+    if (!counted || !file.counted || counter != file.counter || now - file.viewSince > kViewTrusted) {
+        file.counted = counted;
+        file.counter = counter;
+        file.view = NewView();
+        file.viewSince = now;
+    }
+    m_fd = file.fd;
+    t_view = file.view;
+    t_changed = false;
+    t_locked = true;
 }
 
 DeviceLock::~DeviceLock()
 {
     if (m_fd >= 0) {
+        t_view = 0;
+        t_locked = false;
         flock(m_fd, LOCK_UN);
-        close(m_fd);
+    }
+}
+
+UnchangedView::UnchangedView() : m_turn(LockTurn())
+{
+    const LockFile& file = TheLockFile();
+    uint64_t counter = 0;
+    if (file.fd < 0 || !file.mapped || !file.counted || Clock::now() - file.viewSince > kViewTrusted ||
+        file.dir != DeviceDir() || !ReadCounter(file, counter) || counter != file.counter) {
+        m_turn.unlock();
+        return;
+    }
+    t_view = file.view;
+    m_valid = true;
+}
+
+UnchangedView::~UnchangedView()
+{
+    if (m_valid) {
+        t_view = 0;
+    }
+}
+
+bool HoldsDeviceLock()
+{
+    return t_locked;
+}
+
+uint64_t HeldView()
+{
+    return t_view;
+}
+
+void NoteDeviceChange()
+{
+    if (!t_locked) {
+        return;
+    }
+    // The holder's views of the files are its own from here on: a new one.
+    LockFile& file = TheLockFile();
+    file.view = NewView();
+    t_view = file.view;
+    if (!t_changed) {
+        t_changed = true;
+        uint64_t counter = 0;
+        file.counted = ReadCounter(file, counter) && WriteCounter(file.fd, counter + 1);
+        file.counter = counter + 1;
     }
 }
 
@@ -109,12 +302,80 @@ bool ReadFile(const std::string& path, std::string& out)
     return true;
 }
 
-bool ReadRecord(const std::string& path, const char* magic, Record& out)
-{
-    std::string content;
-    if (!ReadFile(path, content)) {
-        return false;
+namespace {
+
+// One version of a state file. Every write replaces the file by a rename, so
+// a change made by any process gives another inode; the cache keeps the file
+// it read open, so that inode cannot be reused for a newer file meanwhile.
+struct FileStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified {};
+    bool operator==(const FileStamp& other) const
+    {
+        return device == other.device && inode == other.inode && size == other.size &&
+               modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
     }
+};
+
+FileStamp StampOf(const struct stat& st)
+{
+    return {st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+}
+
+class OpenFile {
+public:
+    explicit OpenFile(int fd = -1) : m_fd(fd) {}
+    ~OpenFile() { Reset(); }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    OpenFile(OpenFile&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    OpenFile& operator=(OpenFile&& other) noexcept
+    {
+        if (this != &other) {
+            Reset();
+            m_fd = std::exchange(other.m_fd, -1);
+        }
+        return *this;
+    }
+    int fd() const { return m_fd; }
+
+private:
+    void Reset()
+    {
+        if (m_fd >= 0) {
+            close(m_fd);
+            m_fd = -1;
+        }
+    }
+    int m_fd;
+};
+
+// Records as last read or written by this process, so that a call re-reads
+// a state file only when another process has replaced it.
+struct CachedRecord {
+    OpenFile file;
+    FileStamp stamp;
+    uint64_t view = 0;  // the view in which the file was last seen to be this one
+    std::string magic;
+    Record record;
+};
+
+std::mutex& CacheMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::unordered_map<std::string, CachedRecord>& Cache()
+{
+    static std::unordered_map<std::string, CachedRecord> cache;
+    return cache;
+}
+
+bool ParseRecord(const std::string& content, const char* magic, Record& out)
+{
     std::istringstream in(content);
     std::string line;
     if (!std::getline(in, line) || line != magic) {
@@ -128,6 +389,72 @@ bool ReadRecord(const std::string& path, const char* magic, Record& out)
         } else {
             record.SetText(line.substr(0, space), line.substr(space + 1));
         }
+    }
+    out = std::move(record);
+    return true;
+}
+
+bool ReadAll(int fd, size_t size, std::string& out)
+{
+    out.assign(size, '\0');
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = pread(fd, out.data() + done, size - done, static_cast<off_t>(done));
+        if (n < 0) {
+            return false;
+        }
+        if (n == 0) {
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    out.resize(done);
+    return true;
+}
+
+void Remember(const std::string& path, OpenFile file, const FileStamp& stamp, const char* magic, const Record& record)
+{
+    const std::lock_guard<std::mutex> guard(CacheMutex());
+    Cache()[path] = CachedRecord{std::move(file), stamp, HeldView(), magic, record};
+}
+
+}  // namespace
+
+bool ReadRecord(const std::string& path, const char* magic, Record& out)
+{
+    const uint64_t view = HeldView();
+    if (view != 0) {
+        const std::lock_guard<std::mutex> guard(CacheMutex());
+        const auto it = Cache().find(path);
+        if (it != Cache().end() && it->second.view == view && it->second.magic == magic) {
+            out = it->second.record;
+            return true;
+        }
+    }
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) {
+        return false;
+    }
+    {
+        const std::lock_guard<std::mutex> guard(CacheMutex());
+        const auto it = Cache().find(path);
+        if (it != Cache().end() && it->second.stamp == StampOf(st) && it->second.magic == magic) {
+            it->second.view = view;
+            out = it->second.record;
+            return true;
+        }
+    }
+    OpenFile file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    std::string content;
+    Record record;
+    if (file.fd() < 0 || fstat(file.fd(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        !ReadAll(file.fd(), static_cast<size_t>(st.st_size), content) || !ParseRecord(content, magic, record)) {
+        return false;
+    }
+    // Remembered only when read whole: a file growing meanwhile is written
+    // in place by someone else and is read again next time.
+    if (content.size() == static_cast<size_t>(st.st_size)) {
+        Remember(path, std::move(file), StampOf(st), magic, record);
     }
     out = std::move(record);
     return true;
@@ -150,6 +477,7 @@ bool WriteFileAtomic(const std::string& path, const std::string& content)
         }
         done += static_cast<size_t>(n);
     }
+    NoteDeviceChange();
     if (fsync(fd) != 0 || close(fd) != 0 || rename(temp.c_str(), path.c_str()) != 0) {
         unlink(temp.c_str());
         return false;
@@ -163,7 +491,16 @@ bool WriteRecord(const std::string& path, const char* magic, const Record& recor
     for (const auto& [key, value] : record.Values()) {
         content += key + " " + value + "\n";
     }
-    return WriteFileAtomic(path, content);
+    if (!WriteFileAtomic(path, content)) {
+        return false;
+    }
+    // Writes run under the device lock, so the file there now is this one.
+    OpenFile file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat st {};
+    if (file.fd() >= 0 && fstat(file.fd(), &st) == 0) {
+        Remember(path, std::move(file), StampOf(st), magic, record);
+    }
+    return true;
 }
 
 }  // namespace kavsim

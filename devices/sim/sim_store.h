@@ -6,6 +6,7 @@
 #include "devices/sim/sim_bytes.h"
 
 #include <map>
+#include <mutex>
 #include <string>
 
 namespace kavsim {
@@ -18,7 +19,15 @@ std::string DevicePath(const std::string& name);
 [[nodiscard]] bool MakeDeviceDir();
 
 // Holds the device lock (flock on <dir>/.lock) for its lifetime; held() is
-// false when the folder does not exist or the lock cannot be taken.
+// false when the folder does not exist or the lock cannot be taken. The lock
+// file stays open for the process; threads of one process take turns on a
+// mutex first, since they share that open file.
+//
+// The lock file also keeps a change counter: every change of the folder made
+// under the lock advances it, so a holder that finds it where it left it
+// knows that no process changed a state file meanwhile and needs to look at
+// none of them. That knowledge is trusted for a quarter of a second at most,
+// so that a file changed by hand, outside the lock, is still noticed.
 class DeviceLock {
 public:
     DeviceLock();
@@ -28,8 +37,35 @@ public:
     bool held() const { return m_fd >= 0; }
 
 private:
+    std::unique_lock<std::mutex> m_turn;
     int m_fd = -1;
 };
+
+// For calls that change nothing: valid() when, without taking the lock, the
+// counter shows that nothing changed since this process last held it (and
+// that was recently); what the process knows of the files holds then.
+// Otherwise the call takes the DeviceLock.
+class UnchangedView {
+public:
+    UnchangedView();
+    ~UnchangedView();
+    UnchangedView(const UnchangedView&) = delete;
+    UnchangedView& operator=(const UnchangedView&) = delete;
+    bool valid() const { return m_valid; }
+
+private:
+    std::unique_lock<std::mutex> m_turn;
+    bool m_valid = false;
+};
+
+// While this thread holds the device lock or a valid UnchangedView: a number
+// naming what it knows of the folder (equal numbers: nothing changed in
+// between); 0 otherwise.
+uint64_t HeldView();
+bool HoldsDeviceLock();
+// Called before a change of the folder under the lock: advances the counter
+// (once per holding) and starts a new view.
+void NoteDeviceChange();
 
 class Record {
 public:

@@ -86,7 +86,12 @@ protected:
             read->findChild<QLineEdit*>("Ed_NewHPass2")->setText(kOwner);
             const auto* ext = read->findChild<QListWidget*>("ChkList_ExtArea");
             m_logonTicked = ext->item(0)->checkState() == Qt::Checked;
-            WhenModal([this, name](QWidget* property) {
+            m_onProperty = [this, name](QWidget* property) {
+                // The read dialog stays modal while its wait form pumps: wait for the property dialog.
+                if (!property->findChild<QLineEdit*>("Ed_KavUserName")) {
+                    WhenModal(m_onProperty);
+                    return;
+                }
                 m_propertyDialogs++;
                 auto* edit = property->findChild<QLineEdit*>("Ed_KavUserName");
                 m_nameEnabled = edit->isEnabled();
@@ -98,7 +103,8 @@ protected:
                 if (property->isVisible()) {
                     property->close();
                 }
-            });
+            };
+            WhenModal(m_onProperty);
             read->findChild<QPushButton*>("Btn_Exec")->click();
         });
     }
@@ -122,6 +128,7 @@ protected:
     bool m_logonTicked = false;
     bool m_nameEnabled = true;
     QString m_shownName;
+    std::function<void(QWidget*)> m_onProperty;
 };
 
 TEST_F(KeyReadCommandTest, RegisteredCardAsksBeforeItReplacesTheFormerRow)

@@ -30,7 +30,7 @@ bool Opened(const TFormStavoMain& window)
     return window.DatabaseOpen();
 }
 
-TEST(MainWindowRemote, StatusCheckCommandsOpenTheirDialogsOrSayThereIsNothingPending)
+TEST(MainWindowRemote, RemoteCommandsOpenTheirDialogsOrSayThereIsNothingPending)
 {
     test::App();
     test::TempWorld world;
@@ -72,6 +72,20 @@ TEST(MainWindowRemote, StatusCheckCommandsOpenTheirDialogsOrSayThereIsNothingPen
         window.Item("MR_CheckSettings")->trigger();
         EXPECT_EQ(title, "リモート更新状態チェックの接続設定");
         EXPECT_TRUE(serverChecked) << "a new database checks a share";
+        // The CSV list of remote update files is offered in remote mode only.
+        EXPECT_FALSE(window.Item("MR_RovexImport")->isEnabled());
+        window.Item("MR_RemoteOn")->trigger();
+        ASSERT_TRUE(window.Item("MR_RovexImport")->isEnabled());
+        bool executeEnabled = true;
+        test::WhenModal([&](QWidget* dialog) {
+            title = dialog->windowTitle();
+            executeEnabled = dialog->findChild<QPushButton*>("Btn_KeyUpdate")->isEnabled();
+            dialog->close();
+        });
+        window.Item("MR_RovexImport")->trigger();
+        EXPECT_EQ(title, "CSVファイルからリモート更新ファイルを作成");
+        EXPECT_FALSE(executeEnabled) << "until a list is opened";
+        window.Item("MR_RemoteOn")->trigger();
         window.Item("MS_NoBackUpMsg")->trigger();
         window.close();
     }

@@ -12,6 +12,7 @@
 #include "devices/kav_sim_control.h"
 #include "platform/host_info.h"
 #include "platform/registry.h"
+#include "platform/smb/smb_share_folder.h"
 #include "tests/app/gui_support.h"
 #include "tests/support/test_support.h"
 #include "core/state/kav_clock.h"
@@ -138,6 +139,19 @@ TEST_F(StartTest, SecondCopyEndsAtOnce)
     first.MainWindow()->hide();
     TokendeskEntry second([] { return true; });
     EXPECT_EQ(second.Start(), TokendeskEntry::Outcome::SecondCopy);
+}
+
+TEST_F(StartTest, CheckFoldersOnSharesUseTheSmbBackendOnceStarted)
+{
+    platform::SetNetworkShareMaker({});
+    WriteDwords(kOptions, {});
+    TokendeskEntry entry([] { return false; });
+    EXPECT_EQ(entry.Start(), TokendeskEntry::Outcome::LoginCancelled);
+    for (const char* path : {"\\\\server\\share\\folder", "smb://server/share/folder"}) {
+        const std::unique_ptr<platform::ShareFolder> folder = platform::MakeShareFolder(QString::fromUtf8(path));
+        EXPECT_NE(dynamic_cast<platform::SmbShareFolder*>(folder.get()), nullptr) << path;
+    }
+    platform::SetNetworkShareMaker({});
 }
 
 bool WaitFor(const std::function<bool()>& done, int ms = 20000)

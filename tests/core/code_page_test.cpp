@@ -1,6 +1,7 @@
 #include "core/text/code_page.h"
 
 #include <gtest/gtest.h>
+#include <unicode/ucnv.h>
 
 namespace kav {
 namespace {
@@ -57,6 +58,67 @@ TEST(CodePageTest, TheAsciiRangeIsItselfAndTrailBytesStayWithTheirLead)
     EXPECT_EQ(DecodeCodePage(mixed, 932), text);
     EXPECT_EQ(EncodeCodePage(text, 932), mixed);
     EXPECT_EQ(DecodeCodePage("ab\x83", 932), std::nullopt);  // a lead byte cut off at the end
+}
+
+// The rule spelled out the slow way: ICU converts the character and the bytes
+// read back as the same character.
+std::optional<QByteArray> RoundTripByIcu(UConverter* converter, const QString& text)
+{
+    const auto* src = reinterpret_cast<const UChar*>(text.utf16());
+    char bytes[16];
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t n = ucnv_fromUChars(converter, bytes, sizeof bytes, src, int32_t(text.size()), &status);
+    if (U_FAILURE(status)) {
+        return std::nullopt;
+    }
+    UChar back[8];
+    status = U_ZERO_ERROR;
+    const int32_t m = ucnv_toUChars(converter, back, 8, bytes, n, &status);
+    if (U_FAILURE(status) || QStringView(reinterpret_cast<const char16_t*>(back), m) != text) {
+        return std::nullopt;
+    }
+    return QByteArray(bytes, n);
+}
+
+TEST(CodePageTest, EveryCharacterOutsideAsciiFollowsTheRoundTripRule)
+{
+    const IcuConverterPtr converter = OpenCodePageConverter(932);
+    ASSERT_TRUE(converter);
+    int mapped = 0;
+    // The whole BMP and one supplementary block standing for the rest.
+    for (char32_t c = 0x80; c < 0x1F100; c = c == 0xFFFF ? 0x1F000 : c + 1) {
+        const QString text = QString::fromUcs4(&c, 1);
+        const std::optional<QByteArray> expected = RoundTripByIcu(converter.get(), text);
+        const std::optional<QByteArray> got = EncodeCodePage(text, 932);
+        ASSERT_EQ(got, expected) << "U+" << std::hex << uint32_t(c);
+        if (got) {
+            ++mapped;
+            ASSERT_EQ(DecodeCodePage(*got, 932), text) << "U+" << std::hex << uint32_t(c);
+        }
+    }
+    EXPECT_GT(mapped, 7000);
+}
+
+TEST(CodePageTest, LongAndMixedTextsConvertWhole)
+{
+    QString text;
+    QByteArray bytes;
+    for (int i = 0; i < 5000; ++i) {
+        text += QString::fromUtf8(i % 3 == 0 ? "表a" : (i % 3 == 1 ? "ｱ\x1A" : "①ⅰ～"));
+        bytes += i % 3 == 0 ? QByteArray("\x95\x5C" "a") : (i % 3 == 1 ? QByteArray("\xB1\x1A") : QByteArray("\x87\x40\xFA\x40\x81\x60"));
+    }
+    EXPECT_EQ(EncodeCodePage(text, 932), bytes);
+    EXPECT_EQ(DecodeCodePage(bytes, 932), text);
+    // One character outside the code page anywhere refuses the whole text.
+    for (const qsizetype at : {qsizetype(0), text.size() / 2, text.size()}) {
+        QString spoilt = text;
+        spoilt.insert(at, QString::fromUtf8("가"));
+        EXPECT_EQ(EncodeCodePage(spoilt, 932), std::nullopt) << at;
+    }
+    // A lead byte cut off after a long text, and the empty text.
+    EXPECT_EQ(DecodeCodePage(QByteArray(20000, 'x') + "\x82", 932), std::nullopt);
+    EXPECT_EQ(DecodeCodePage(QByteArray(), 932), QString());
+    EXPECT_EQ(EncodeCodePage(QString(20000, u'x') + QString::fromUtf8("あ"), 932), QByteArray(20000, 'x') + "\x82\xA0");
 }
 
 }  // namespace

@@ -37,6 +37,22 @@ TEST(CsvLine, SplitsByTheInputRules)
         EXPECT_EQ(SplitCsvLine(QString::fromUtf16(c.line)), c.items) << QString::fromUtf16(c.line).toStdString();
 }
 
+TEST(CsvLine, StrictSplitKeepsBlanksInTheItems)
+{
+    const SplitCase cases[] = {
+        {u"", {}},
+        {u"a b,c", {"a b", "c"}},
+        {u"  a , b\t,\tc", {"  a ", " b\t", "\tc"}},
+        {u"a,, b", {"a", "", " b"}},
+        {u"a, ", {"a", " "}},
+        {u"a,", {"a", ""}},
+        {u"|x, y|,z", {"x, y", "z"}},
+        {u"|x|y,z", {"x", "y", "z"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SplitCsvLineStrict(QString::fromUtf16(c.line)), c.items) << QString::fromUtf16(c.line).toStdString();
+}
+
 TEST(CsvLine, ItemsKnowTheirSourceSpan)
 {
     const QString line = QStringLiteral(" ab , |c d| ,e");

@@ -4,6 +4,12 @@
 
 #include "devices/sim/sim_card.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <functional>
+#include <thread>
 #include <vector>
 
 namespace kav::test {
@@ -56,6 +62,72 @@ TEST_F(ProcessTest, OneSessionAtATimeAndOneSharedState)
     ASSERT_EQ(RunProgram(QStringLiteral("kavsim"), {"card", "remove"}).exitCode, 0);
     EXPECT_EQ(RunProgram(QStringLiteral("device_probe"), {"open"}).out.trimmed(), QStringLiteral("9920"));
     EXPECT_EQ(KavIcOpen(0, st), 0x9920);
+}
+
+// Runs a change in a forked child, so that it lands at once, well within the
+// time for which this process trusts what it knows of the device.
+int InChild(const std::function<int()>& change)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        _exit(change());
+    }
+    int status = 0;
+    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+uint16_t Encipher(Status& st)
+{
+    const std::vector<uint8_t> key = {'D', 'A', 'T', 'A', 'K', 'E', 'Y', '1'};
+    std::vector<uint8_t> data(11, 0x5A), out(data.size());
+    return KavQdvNewCipherDataAnyKey(int32_t(data.size()), key.data(), 1, nullptr, data.data(), out.data(), st);
+}
+
+TEST_F(ProcessTest, TheNextCallSeesWhatAnotherProcessChanged)
+{
+    Status st;
+    ASSERT_EQ(Encipher(st), 0);
+
+    ASSERT_EQ(InChild([] { return KavSimSetQdvReady(0); }), KAV_SIM_OK);
+    EXPECT_EQ(Encipher(st), 0x98) << "the QDV was set not ready";
+    ASSERT_EQ(InChild([] { return KavSimSetQdvReady(1); }), KAV_SIM_OK);
+    EXPECT_EQ(Encipher(st), 0);
+
+    ASSERT_EQ(InChild([] { return KavSimInject("KavQdvNewCipherDataAnyKey", 1, "0131"); }), KAV_SIM_OK);
+    EXPECT_EQ(Encipher(st), 0x0131) << "the injection of another process";
+    EXPECT_EQ(Encipher(st), 0) << "and only once";
+
+    ASSERT_EQ(InChild([] { return KavSimClearJournal(); }), KAV_SIM_OK);
+    ASSERT_EQ(Encipher(st), 0);
+    const QByteArray journal = ReadAll(world.DeviceDir() + QStringLiteral("/journal.log"));
+    EXPECT_EQ(journal.count('\n'), 1) << journal.toStdString();
+    EXPECT_TRUE(journal.endsWith(" KavQdvNewCipherDataAnyKey length=11 -> 0000\n")) << journal.toStdString();
+
+    // The calls of both processes go to the one journal.
+    ASSERT_EQ(InChild([] {
+                  Status childSt;
+                  return int(Encipher(childSt));
+              }),
+              0);
+    ASSERT_EQ(Encipher(st), 0);
+    EXPECT_EQ(ReadAll(world.DeviceDir() + QStringLiteral("/journal.log")).count('\n'), 3);
+}
+
+TEST_F(ProcessTest, AStateFileChangedByHandIsNoticedSoon)
+{
+    Status st;
+    ASSERT_EQ(Encipher(st), 0);
+    // Written in place and without the lock, as an editor would.
+    const QString path = world.DeviceDir() + QStringLiteral("/qdv.state");
+    QByteArray state = ReadAll(path);
+    ASSERT_TRUE(state.contains("\nready 1\n"));
+    state.replace("\nready 1\n", "\nready 0\n");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_EQ(file.write(state), state.size());
+    file.close();
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_EQ(Encipher(st), 0x98);
 }
 
 }  // namespace

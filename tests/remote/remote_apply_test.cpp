@@ -7,6 +7,10 @@
 #include <QFileInfo>
 
 #include "card/kav_card_session.h"
+#include "card/kav_card_state.h"
+#include "card/kav_remote_id.h"
+#include "core/state/kav_global.h"
+#include "core/state/kav_global_rows.h"
 #include "devices/kav_sim_control.h"
 #include "platform/local_share_folder.h"
 #include "remote/remote_status_file.h"
@@ -100,6 +104,46 @@ TEST_F(RemoteApplyTest, AnotherCardOrABrokenFileFails)
     run = Apply(renamed, {"--status-dir", statusDir.path()});
     EXPECT_EQ(run.exitCode, 3);
     EXPECT_EQ(statusDir.entryList(QDir::Files).size(), 1);
+}
+
+TEST_F(RemoteApplyTest, AChangedFingerprintSettingIsAppliedToTheCard)
+{
+    struct Case {
+        const char* what;
+        bool sensorCard;
+        int16_t atStart, use;
+        int exitCode;
+        uint8_t written, fingerprint;  // the card's record afterwards
+    } const cases[] = {
+        {"switched on, sensor card", true, 0, 1, 0, 1, 0x00},
+        {"switched off, sensor card", true, 1, 0, 0, 1, 0x90},
+        {"unchanged: the record is left alone", true, 0, 0, 0, 0, 0x90},
+        {"switched on, normal card", false, 0, 1, 1, 0, 0x00},
+    };
+    for (const Case& c : cases) {
+        CloseKey();
+        char serial[17] = {};
+        ASSERT_EQ(KavSimNewCard(nullptr, c.sensorCard ? 1 : 0, 0, serial), KAV_SIM_OK);
+        m_serial = QString::fromLatin1(serial);
+        QString message;
+        ASSERT_TRUE(CipherRemoteId(m_serial, m_remoteKey, message)) << message.toStdString();
+        PrepareIssue(false);
+        gFingerprintAtStart = uint16_t(c.atStart);
+        gUserRow.user_data.fingerprint = c.use;
+        const QString file = WriteRemoteFile();
+
+        const KavsimRun run = Apply(file);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.what << run.err.toStdString();
+        if (c.exitCode != 0) {
+            EXPECT_TRUE(Status(file).detail.contains(QStringLiteral("指紋認証"))) << c.what;
+        }
+        ASSERT_EQ(ReadMvqDfInf1(message), 0) << message.toStdString();
+        EXPECT_EQ(gDfInf1.cardKind, c.sensorCard ? 'B' : 'N') << c.what;
+        EXPECT_EQ(gDfInf1.written, c.written) << c.what;
+        EXPECT_EQ(gDfInf1.fingerprint, c.fingerprint) << c.what;
+        EXPECT_EQ(CardStdName(0), "Door-A") << c.what << ": the areas went first";
+        CloseKey();
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "core/state/kav_global_rows.h"
 #include "core/users/kav_user_lookup.h"
 #include "core/users/kav_user_query.h"
+#include "devices/kav_sim_control.h"
 #include "tests/users/users_db_fixture.h"
 
 namespace kav::test {
@@ -29,7 +30,7 @@ protected:
     }
 
     QStringList List(int kind, const QString& name, int state = 999, int* rc = nullptr,
-                     std::vector<TKavUserRecords>* rows = nullptr)
+                     std::vector<TKavUserRecords>* rows = nullptr, UserBlockCheck check = UserBlockCheck::EveryRow)
     {
         gUserIssueStatus = uint16_t(state);
         TKavUserRow filter;
@@ -47,7 +48,7 @@ protected:
                 }
                 return true;
             },
-            result, message);
+            result, message, check);
         if (rc) {
             *rc = code;
         }
@@ -66,6 +67,32 @@ TEST_F(UserQueryTest, MainListShowsEachUserOnceWithItsNewestStateAndJoinedDates)
     EXPECT_STREQ(rows[0].logon.username, "L-a%c");
     // Only the user block is read: the user name inside it is plain again.
     EXPECT_STREQ(rows[0].user.user_data.kav_username, "a%c");
+}
+
+TEST_F(UserQueryTest, AListThatChecksTheFirstBlockOnlyStillEndsOnAForeignFirstRow)
+{
+    // A block that does not decipher to the database's check value, as one
+    // of another QDV.
+    const QString foreign = QStringLiteral("UPDATE user_tbl SET user_data=zeroblob(392) WHERE kav_username=");
+    Exec(foreign + QStringLiteral("'Abz'"));
+    int rc = -1;
+    EXPECT_EQ(List(kListMain, QString(), 999, &rc), QStringList({"a%c/0", "ab_x/0", "abc/0"}));
+    EXPECT_EQ(rc, kDbOtherQdv);
+    std::vector<TKavUserRecords> rows;
+    EXPECT_EQ(List(kListMain, QString(), 999, &rc, &rows, UserBlockCheck::FirstRow),
+              QStringList({"a%c/0", "ab_x/0", "abc/0", "Abz/0", "zeta/90"}));
+    EXPECT_EQ(rc, kDbOk);
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_STREQ(rows[0].user.user_data.kav_username, "a%c");
+    EXPECT_STREQ(rows[3].logon.username, "L-Abz");  // the joined columns are there all the same
+
+    Exec(foreign + QStringLiteral("'a%c'"));
+    EXPECT_EQ(List(kListMain, QString(), 999, &rc, nullptr, UserBlockCheck::FirstRow), QStringList());
+    EXPECT_EQ(rc, kDbOtherQdv);
+    Exec(QStringLiteral("DELETE FROM user_tbl WHERE kav_username='a%c'"));
+    ASSERT_EQ(KavSimInject("KavQdvNewDecipherDataAnyKey", 1, "0009"), KAV_SIM_OK);
+    EXPECT_EQ(List(kListMain, QString(), 999, &rc, nullptr, UserBlockCheck::FirstRow), QStringList());
+    EXPECT_EQ(rc, kDbQdvFailed);
 }
 
 TEST_F(UserQueryTest, NameFiltersWithAndWithoutWildcards)

@@ -1,0 +1,224 @@
+#include "remote/rovex_run.h"
+
+#include "card/kav_carvo.h"
+#include "card/kav_remote_id.h"
+#include "card/kav_remote_params.h"
+#include "card/kav_remote_write.h"
+#include "core/current_user/kav_current_user.h"
+#include "core/db/kav_db_connection.h"
+#include "core/result/kav_message.h"
+#include "core/state/command_codes.h"
+#include "core/state/kav_global.h"
+#include "core/state/kav_global_rows.h"
+#include "core/text/code_page.h"
+#include "core/text/csv_file.h"
+#include "core/text/kav_text.h"
+#include "core/text/text_encoding.h"
+#include "core/users/kav_user_records.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <utility>
+#include <vector>
+
+namespace kav {
+namespace {
+
+const QString kReadError = QStringLiteral("CSVファイルの読み込み中にエラーが発生しました。");
+
+// The file opened for one pass.
+bool OpenRovexFile(const QString& path, QFile& file, QString& error)
+{
+    error = CheckRovexFile(path);
+    if (error.isEmpty() && !file.open(QIODevice::ReadOnly))
+        error = kReadError;
+    return error.isEmpty();
+}
+
+// Step 4 of a user: the remote parameters of the list's files. The execution
+// password stays empty; the remote key is made from the card's serial number.
+bool SetRemoteCondition(const RovexRunInput& input, QString& message)
+{
+    RemoteParams params;
+    const QString serial = AnsiField(gUserRow.serialno);
+    if (!serial.isEmpty()) {
+        QString key;
+        if (!CipherRemoteId(serial, key, message) || !StrToAnsiBuf(kCodePageAnsi, params.key, key))
+            return false;
+    }
+    if (!DateToYmdBuf(params.startDate, input.start) || !StrToAnsiBuf(kCodePageAnsi, params.days, input.days)) {
+        message = QStringLiteral("有効な日数を入力してください。");
+        return false;
+    }
+    SetRemoteGlobals(params);
+    return true;
+}
+
+// A user of the creation pass: its file written, then its row stored as
+// pending inside its own batch item. False with the message when the pass
+// must stop; the file is then gone again.
+bool WriteUser(const RovexRunInput& input, QString& file, QString& message)
+{
+    QString check;
+    if (!QdvCipherHex(QString::fromLatin1(input.issuer), check, message) ||
+        !SetAnsiField(gUserRow.user_data.issuerPwCheck, check) || !SetRemoteCondition(input, message))
+        return false;
+    uint8_t aborted = 0;
+    TKavResult result;
+    gRemoteFilePath.clear();
+    const bool written = ExecKeyProcess(aborted, input.issuer, input.issuer, input.owner, result, message);
+    file = gRemoteFilePath;
+    bool stored = written && aborted == 0;
+    if (stored) {
+        gUserIssueStatus = 90;
+        stored = WriteCurrentUser(message) == kDbOk;
+    }
+    QString itemMessage;
+    if (EndBatchItem(stored, itemMessage) != kDbOk && stored) {
+        stored = false;
+        message = itemMessage;
+    }
+    if (!stored && !file.isEmpty()) {
+        // The database does not know this file: no user's PC may apply it.
+        QFile::remove(file);
+        file.clear();
+    }
+    return stored;
+}
+
+}  // namespace
+
+QString TRovexDataItem::ColumnText(int column) const
+{
+    return FieldColumn(column, {&FKavUserName, &FSerialNo, &FDataType, &FDataStatus});
+}
+
+QString CheckRovexFile(const QString& path)
+{
+    if (!QFileInfo(path).isFile())
+        return QStringLiteral("ファイルが見つかりません。");
+    const auto encoding = DetectFileEncoding(path);
+    if (!encoding || (*encoding != kEncodingShiftJis && *encoding != kEncodingAscii))
+        return QStringLiteral("この文字コードで作成されたファイルには未対応です。\r\nShift_JIS形式でファイルを"
+                              "再作成してください。");
+    return QString();
+}
+
+RovexListing ListRovexFile(RovexMode mode, bool onlyOwnerPassword, const QString& path, TRovexDataList& rows,
+                           RovexRunView& view)
+{
+    RovexListing listing;
+    rows.Clear();
+    view.LinesCounted(0);
+    QFile file(path);
+    if (!OpenRovexFile(path, file, listing.error))
+        return listing;
+    // The checks add new area names to the database as the import does; the
+    // listing keeps none of them: every line is rolled back.
+    if (BeginDBBatch(listing.error) != kDbOk)
+        return listing;
+    CommandCode = cmd::kRemoteCsvIssue;
+    RovexPass pass = MakeRovexPass(mode, false, onlyOwnerPassword, path);
+    int lines = 0;
+    while (!file.atEnd()) {
+        view.PumpMessages();
+        const QString line = DecodeLineLossy(ReadRawLine(file));
+        TRovexDataItem item;
+        QString message;
+        if (BeginBatchItem(message) != kDbOk) {
+            listing.error = message;
+            break;
+        }
+        if (!ParseRovexLine(pass, line, item.FKavUserName, item.FDataStatus)) {
+            item.FDataType = rovex_kind::kCsvError;
+        } else if (!EncodeCodePage(item.FKavUserName, kCodePageAnsi)) {
+            item.FDataType = rovex_kind::kCsvError;
+            item.FDataStatus = UnicodeCharMessage(QStringLiteral("Kavユーザー名"));
+        } else {
+            (void)CheckRovexUser(pass, item.FKavUserName, item.FDataType, item.FDataStatus);
+        }
+        item.FSerialNo = AnsiField(gUserRow.serialno);
+        (void)EndBatchItem(false, message);
+        rows.Add(item);
+        view.LinesCounted(++lines);
+    }
+    if (file.error() != QFileDevice::NoError && listing.error.isEmpty())
+        listing.error = kReadError;
+    QString endMessage;
+    if (EndDBBatch(endMessage) != kDbOk && listing.error.isEmpty())
+        listing.error = endMessage;
+    listing.ok = listing.error.isEmpty() && pass.issuable + pass.updatable > 0;
+    return listing;
+}
+
+RovexCreation CreateRemoteFiles(const RovexRunInput& input, TRovexDataList& rows, RovexRunView& view)
+{
+    RovexCreation creation;
+    QFile file(input.path);
+    if (!OpenRovexFile(input.path, file, creation.error) || BeginDBBatch(creation.error) != kDbOk)
+        return creation;
+    CommandCode = cmd::kRemoteCsvIssue;
+    // The list only ever writes remote update files: the card in the reader is never touched.
+    const bool remoteBefore = std::exchange(gRemoteMode, true);
+    RovexPass pass = MakeRovexPass(input.mode, true, input.onlyOwnerPassword, input.path);
+    struct Written {
+        int row;
+        QString file;
+    };
+    std::vector<Written> written;
+    const auto fail = [&rows, &view](int row) {
+        rows.Get(row).FDataStatus = rovex_text::kFailure;
+        view.RowChanged(row);
+    };
+    for (int row = 0; !file.atEnd(); ++row) {
+        view.PumpMessages();
+        const QString line = DecodeLineLossy(ReadRawLine(file));
+        QString message;
+        if (BeginBatchItem(message) != kDbOk) {
+            creation.error = message;
+            break;
+        }
+        QString userName;
+        QString kind;
+        const bool good = ParseRovexLine(pass, line, userName, message) &&
+                          CheckRovexUser(pass, userName, kind, message) &&
+                          (kind == rovex_kind::kIssue || kind == rovex_kind::kUpdate);
+        // Only a line listed under the same name gets a file: the file may
+        // have changed since the administrator saw the list.
+        if (!good || row >= rows.Count() || rows.Get(row).FKavUserName != userName) {
+            (void)EndBatchItem(false, message);
+            continue;
+        }
+        view.ShowRow(row);
+        QString path;
+        if (!WriteUser(input, path, message)) {
+            fail(row);
+            creation.error = message;
+            break;
+        }
+        written.push_back({row, path});
+        rows.Get(row).FDataStatus = rovex_text::kSuccess;
+        view.RowChanged(row);
+        view.FilesCounted(int(written.size()));
+    }
+    if (file.error() != QFileDevice::NoError && creation.error.isEmpty())
+        creation.error = kReadError;
+    QString endMessage;
+    if (EndDBBatch(endMessage) != kDbOk) {
+        // Nothing of the pass was stored: none of its files may be applied.
+        for (const Written& w : written) {
+            QFile::remove(w.file);
+            fail(w.row);
+        }
+        written.clear();
+        creation.error = creation.error.isEmpty() ? endMessage : creation.error + QStringLiteral("\r\n") + endMessage;
+    }
+    gRemoteMode = remoteBefore;
+    creation.written = int(written.size());
+    if (!written.empty())
+        creation.lastFile = written.back().file;
+    view.FilesCounted(creation.written);
+    return creation;
+}
+
+}  // namespace kav

@@ -1,0 +1,503 @@
+// Remote update files for the users of a CSV list: the lines checked against
+// the database, one file per good line, each applied by kavsim as the user's
+// PC and confirmed by the status check; a user whose row cannot be stored
+// keeps no file.
+#include "remote/rovex_run.h"
+
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "card/kav_card_session.h"
+#include "card/kav_carvo.h"
+#include "core/db/kav_sqlite.h"
+#include "core/ui/kav_ui.h"
+#include "core/users/kav_area_catalogue.h"
+#include "devices/kav_sim_control.h"
+#include "remote/ui/check_list_view.h"
+#include "remote/ui/rovex_form.h"
+#include "tests/remote/remote_check_fixture.h"
+#include "tests/support/gui_app.h"
+
+namespace kav::test {
+namespace {
+
+class RecordingRovexView : public RovexRunView {
+public:
+    void LinesCounted(int lines) override { this->lines = lines; }
+    void FilesCounted(int files) override { this->files = files; }
+    void ShowRow(int row) override { shown << row; }
+    void RowChanged(int) override {}
+    void PumpMessages() override {}
+    int lines = 0, files = 0;
+    QList<int> shown;
+};
+
+// Items of a good line: standard area 1 "Door-A" for the user.
+QStringList Items(const QString& serial, const QString& name)
+{
+    QStringList items(kRovexLineItemCount);
+    items[0] = serial;
+    items[1] = name;
+    const char* std1[] = {"Door-A", "SUB00001", "OP01", "20301231", "110000000", "0"};
+    for (int i = 0; i < 6; ++i) items[2 + i] = QString::fromLatin1(std1[i]);
+    for (int i = 47; i <= 50; ++i) items[i] = QStringLiteral("1");
+    return items;
+}
+
+QString Line(const QStringList& items)
+{
+    return items.join(u',');
+}
+
+class RovexTest : public RemoteCheckTest {
+protected:
+    void SetUp() override
+    {
+        RemoteCheckTest::SetUp();
+        gRemoteMode = true;
+    }
+
+    // A registered user with a serial number and no areas (no card issued yet).
+    void Register(const QString& name, const QString& serial)
+    {
+        RegisterUser(name, serial, 201, false);
+        Tick();
+    }
+
+    // A user whose card carries standard area 1 "Door-A", as a merge stores it.
+    void RegisterIssued(const QString& name, const QString& serial)
+    {
+        RegisterUser(name, serial, 208, true);
+        Tick();
+    }
+
+    // alice, bob and carol, each with a blank card of their own; their serial numbers.
+    QStringList ThreeUsers()
+    {
+        QStringList serials;
+        for (const char* name : {"alice", "bob", "carol"}) {
+            serials << NewCard();
+            Register(name, serials.last());
+        }
+        return serials;
+    }
+
+    // A blank card put into the reader; its serial number.
+    QString NewCard()
+    {
+        CloseKey();
+        char serial[17] = {};
+        EXPECT_EQ(KavSimNewCard(nullptr, 0, 0, serial), KAV_SIM_OK);
+        return QString::fromLatin1(serial);
+    }
+
+    QString WriteList(const QStringList& lines)
+    {
+        const QString path = m_dataDir.filePath("list.csv");
+        EXPECT_TRUE(WriteAll(path, lines.join("\r\n").toLatin1() + "\r\n"));
+        return path;
+    }
+
+    RovexCreation Create(const QString& path, RovexMode mode = RovexMode::Issue)
+    {
+        RovexRunInput input;
+        input.mode = mode;
+        input.path = path;
+        input.start = QDate(2030, 1, 1);
+        input.days = QStringLiteral("7");
+        std::strcpy(input.issuer, kIssuer);
+        std::strcpy(input.owner, kOwner);
+        return CreateRemoteFiles(input, m_rows, m_rovexView);
+    }
+
+    QStringList RemoteFiles() const
+    {
+        return QDir(m_dataDir.filePath("Remote Files")).entryList(QDir::Files, QDir::Name);
+    }
+
+    // kavsim on the file with its user's card in the reader.
+    int ApplyWithCard(const QString& serial, const QString& file)
+    {
+        CloseKey();
+        EXPECT_EQ(KavSimInsertCard(serial.toLatin1().constData()), KAV_SIM_OK);
+        const KavsimRun run =
+            RunKavsim({"remote", "apply", m_dataDir.filePath("Remote Files/" + file), "--today", kApplyDay,
+                       "--status-dir", m_check});
+        if (run.exitCode != 0)
+            ADD_FAILURE() << run.err.toStdString();
+        return run.exitCode;
+    }
+
+    uint16_t State(const QString& name) { return IssueState(name.toLatin1().constData()); }
+
+    ScopedRecordingUi m_ui;
+    TRovexDataList m_rows;
+    RecordingRovexView m_rovexView;
+};
+
+TEST_F(RovexTest, GoodLinesGetFilesThatApplyAndAreConfirmedRefusedLinesShowWhy)
+{
+    const QStringList serials = ThreeUsers();
+    const QString &alice = serials[0], &bob = serials[1], &carol = serials[2];
+    QStringList shortLine = Items(bob, "bob");
+    shortLine.removeLast();
+    QStringList fingerprint = Items(carol, "carol");
+    fingerprint[45] = QStringLiteral("1");
+    const QString path = WriteList({Line(Items(alice, "alice")), Line(shortLine), Line(Items(bob, "bob")),
+                                    Line(Items("00000000000000AA", "dave")), Line(Items(alice, "alice")),
+                                    Line(fingerprint)});
+
+    const RovexListing listing = ListRovexFile(RovexMode::Issue, false, path, m_rows, m_rovexView);
+    ASSERT_TRUE(listing.ok) << listing.error.toStdString();
+    EXPECT_EQ(m_rovexView.lines, 6);
+    struct Row {
+        const char* name;
+        const char* kind;
+        const char* status;
+    } const expected[] = {
+        {"alice", "発行", ""},
+        {"bob", "CSVエラー", "項目数が正しくありません。"},
+        {"bob", "発行", ""},
+        {"dave", "CSVエラー", "Kavユーザー名が登録されていないため処理を継続できません。"},
+        {"alice", "CSVエラー", "同じKavユーザー名のリモート更新データを同時に複数作成することはできません。"},
+        {"carol", "CSVエラー",
+         "指紋認証機能に未対応の認証キーに発行しようとしています。この認証キーを使用する場合は発行データの指紋認証機能を"
+         "オフにしてください。"},
+    };
+    ASSERT_EQ(m_rows.Count(), 6);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(m_rows.Get(i).FKavUserName, QString::fromUtf8(expected[i].name)) << i;
+        EXPECT_EQ(m_rows.Get(i).FDataType, QString::fromUtf8(expected[i].kind)) << i;
+        EXPECT_EQ(m_rows.Get(i).FDataStatus, QString::fromUtf8(expected[i].status)) << i;
+    }
+    EXPECT_EQ(m_rows.Get(0).FSerialNo, alice);
+    int index = 0;
+    int32_t id = 0;
+    QString subcode;
+    FindAreaName("Door-A", id, subcode, index);
+    EXPECT_EQ(index, 0) << "the listing keeps no area name the lines brought";
+    EXPECT_TRUE(RemoteFiles().isEmpty());
+
+    const RovexCreation creation = Create(path);
+    EXPECT_TRUE(creation.error.isEmpty()) << creation.error.toStdString();
+    EXPECT_EQ(creation.written, 2);
+    EXPECT_EQ(m_rovexView.files, 2);
+    EXPECT_EQ(m_rovexView.shown, QList<int>({0, 2})) << "rows are those of the lines";
+    EXPECT_EQ(m_rows.Get(0).FDataStatus, rovex_text::kSuccess);
+    EXPECT_EQ(m_rows.Get(2).FDataStatus, rovex_text::kSuccess);
+    EXPECT_EQ(m_rows.Get(4).FDataStatus, QString::fromUtf8(expected[4].status)) << "refused rows keep why";
+    const QStringList files = RemoteFiles();
+    ASSERT_EQ(files.size(), 2);
+    EXPECT_TRUE(files[0].startsWith("KD-alice-" + alice + "-20300101(20300101-20300107)")) << files[0].toStdString();
+    EXPECT_TRUE(files[1].startsWith("KD-bob-" + bob + "-")) << files[1].toStdString();
+    EXPECT_EQ(creation.lastFile, m_dataDir.filePath("Remote Files/" + files[1]));
+    EXPECT_EQ(State("alice"), 90);
+    EXPECT_EQ(State("bob"), 90);
+    EXPECT_EQ(State("carol"), 0);
+
+    // The user's PC: an empty execution password, the key from the card's serial number.
+    EXPECT_EQ(ApplyWithCard(alice, files[0]), 0);
+    EXPECT_EQ(ApplyWithCard(bob, files[1]), 0);
+    EXPECT_EQ(CardStdName(0), "Door-A");
+    ASSERT_EQ(List().Count(), 2);
+    const RemoteRunResult check = RunCheck();
+    EXPECT_FALSE(check.failed) << check.errors.join('\n').toStdString();
+    EXPECT_EQ(m_list.Get(0).FDataStatus, remote_text::kDone);
+    EXPECT_EQ(m_list.Get(1).FDataStatus, remote_text::kDone);
+    EXPECT_EQ(State("alice"), 10);
+    EXPECT_EQ(State("bob"), 10);
+}
+
+TEST_F(RovexTest, AUserWhoseRowIsNotStoredKeepsNoFileAndThePassStopsThere)
+{
+    const QStringList serials = ThreeUsers();
+    const QString &alice = serials[0], &bob = serials[1], &carol = serials[2];
+    const QString path =
+        WriteList({Line(Items(alice, "alice")), Line(Items(bob, "bob")), Line(Items(carol, "carol"))});
+    ASSERT_TRUE(ListRovexFile(RovexMode::Issue, false, path, m_rows, m_rovexView).ok);
+    {
+        SqliteDb conn;
+        ASSERT_TRUE(conn.Open(gDBPath));
+        ASSERT_TRUE(conn.Exec("CREATE TRIGGER refuse BEFORE INSERT ON user_tbl WHEN NEW.kav_username='bob' "
+                              "BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+    }
+
+    const RovexCreation creation = Create(path);
+    EXPECT_FALSE(creation.error.isEmpty());
+    EXPECT_EQ(creation.written, 1);
+    EXPECT_EQ(m_rows.Get(0).FDataStatus, rovex_text::kSuccess);
+    EXPECT_EQ(m_rows.Get(1).FDataStatus, rovex_text::kFailure);
+    EXPECT_EQ(m_rows.Get(2).FDataStatus, "") << "the pass ends at the failing user";
+    const QStringList files = RemoteFiles();
+    ASSERT_EQ(files.size(), 1) << files.join(' ').toStdString();
+    EXPECT_TRUE(files[0].startsWith("KD-alice-"));
+    EXPECT_EQ(State("alice"), 90) << "the users before it stay written";
+    EXPECT_EQ(State("bob"), 0);
+    EXPECT_EQ(State("carol"), 0);
+}
+
+TEST_F(RovexTest, ABatchThatCannotBeCommittedTakesItsFilesBack)
+{
+    const QStringList serials = ThreeUsers();
+    const QString path = WriteList({Line(Items(serials[0], "alice")), Line(Items(serials[1], "bob"))});
+    ASSERT_TRUE(ListRovexFile(RovexMode::Issue, false, path, m_rows, m_rovexView).ok);
+    // Another program reads the database all along: the batch's commit finds it locked.
+    SqliteDb reader;
+    ASSERT_TRUE(reader.Open(gDBPath));
+    ASSERT_TRUE(reader.Exec("BEGIN"));
+    ASSERT_TRUE(reader.Exec("SELECT COUNT(*) FROM user_tbl"));
+
+    const RovexCreation creation = Create(path);
+    (void)reader.Exec("ROLLBACK");
+    EXPECT_FALSE(creation.error.isEmpty());
+    EXPECT_EQ(creation.written, 0);
+    EXPECT_EQ(m_rovexView.shown, QList<int>({0, 1})) << "both files were written before the commit";
+    EXPECT_EQ(m_rows.Get(0).FDataStatus, rovex_text::kFailure);
+    EXPECT_EQ(m_rows.Get(1).FDataStatus, rovex_text::kFailure);
+    EXPECT_TRUE(RemoteFiles().isEmpty()) << RemoteFiles().join(' ').toStdString();
+    EXPECT_EQ(State("alice"), 0);
+    EXPECT_EQ(State("bob"), 0);
+}
+
+TEST_F(RovexTest, AnUpdateOfAnIssuedCardAppliesAndIsConfirmed)
+{
+    // The card carries std1 "Door-A", issued here with the test's passwords.
+    PrepareIssue(false);
+    gRemoteMode = false;
+    CommandCode = 300;
+    uint8_t aborted = 0;
+    TKavResult result;
+    QString message;
+    ASSERT_TRUE(ExecKeyProcess(aborted, kIssuer, kIssuer, kOwner, result, message)) << message.toStdString();
+    ASSERT_EQ(aborted, 0);
+    CloseKey();
+    RegisterIssued("yamada", m_serial);
+    QStringList items = Items(m_serial, "yamada");
+    items[4] = QStringLiteral("OP02");
+    const QString path = WriteList({Line(items)});
+
+    const RovexListing listing = ListRovexFile(RovexMode::Update, false, path, m_rows, m_rovexView);
+    ASSERT_TRUE(listing.ok) << m_rows.Get(0).FDataStatus.toStdString();
+    EXPECT_EQ(m_rows.Get(0).FDataType, "更新");
+    const RovexCreation creation = Create(path, RovexMode::Update);
+    ASSERT_EQ(creation.written, 1) << creation.error.toStdString();
+    EXPECT_EQ(State("yamada"), 90);
+
+    EXPECT_EQ(ApplyWithCard(m_serial, RemoteFiles().value(0)), 0);
+    ASSERT_EQ(List().Count(), 1);
+    EXPECT_FALSE(RunCheck().failed);
+    EXPECT_EQ(m_list.Get(0).FDataStatus, remote_text::kDone);
+    EXPECT_EQ(State("yamada"), 10);
+    EXPECT_EQ(CardStdName(0), "Door-A");
+}
+
+TEST_F(RovexTest, TheLinesOfAnIssuedCardAreCheckedAreaByArea)
+{
+    const QString issued = NewCard();
+    const QString blank = NewCard();
+    RegisterIssued("ito", issued);
+    Register("ueno", blank);
+    QStringList std2Only = Items(issued, "ito");
+    for (int i = 0; i < 6; ++i) {
+        std2Only[8 + i] = std2Only[2 + i];
+        std2Only[2 + i].clear();
+    }
+    std2Only[8] = QStringLiteral("Door-B");
+    std2Only[9] = QStringLiteral("SUB00002");
+    const QString updateAll = Line(Items(issued, "ito"));
+
+    struct Case {
+        RovexMode mode;
+        bool onlyOwner;
+        QString line;
+        const char* kind;
+        const char* status;
+    } const cases[] = {
+        {RovexMode::Update, false, updateAll, "更新", ""},
+        {RovexMode::Update, false, Line(std2Only), "CSVエラー", "標準エリア1 更新情報が設定されていないため更新できません。"},
+        {RovexMode::Update, true, Line(std2Only), "CSVエラー", "標準エリア2 対象エリアが発行されていないため更新できません。"},
+        {RovexMode::Issue, false, updateAll, "CSVエラー",
+         "標準エリア1 対象エリアが既に発行されているため処理を継続できません。"},
+        {RovexMode::Issue, false, Line(std2Only), "発行", ""},
+        {RovexMode::Update, false, Line(Items(blank, "ueno")), "DBエラー", "未発行のため処理を継続できません。"},
+        {RovexMode::Issue, false, Line(Items(blank, "ito")), "DBエラー", "登録されているシリアル番号と一致しません。"},
+    };
+    for (const Case& c : cases) {
+        const QString path = WriteList({c.line});
+        (void)ListRovexFile(c.mode, c.onlyOwner, path, m_rows, m_rovexView);
+        ASSERT_EQ(m_rows.Count(), 1);
+        EXPECT_EQ(m_rows.Get(0).FDataType, QString::fromUtf8(c.kind)) << c.line.toStdString();
+        EXPECT_EQ(m_rows.Get(0).FDataStatus, QString::fromUtf8(c.status)) << c.line.toStdString();
+    }
+
+    // The creation pass turns an update of the issued area into its task.
+    for (const bool onlyOwner : {false, true}) {
+        RovexPass pass = MakeRovexPass(RovexMode::Update, true, onlyOwner, QString());
+        CommandCode = 210;
+        QString name, kind, message;
+        ASSERT_TRUE(ParseRovexLine(pass, updateAll, name, message)) << message.toStdString();
+        ASSERT_TRUE(CheckRovexUser(pass, name, kind, message)) << message.toStdString();
+        EXPECT_EQ(gUserRow.key_status, 3);
+        EXPECT_EQ(gUserRow.areas[AreaStd1].status, 5);
+        EXPECT_NE(gUserRow.areas[AreaStd1].auto_, 0) << "the stored area row";
+        EXPECT_EQ(gAreaTaskCodes[AreaStd1], onlyOwner ? kTaskOwnerPassword : kTaskUpdate);
+        EXPECT_EQ(gAreaTaskCodes[AreaLogon], kTaskNothing);
+    }
+}
+
+TEST_F(RovexTest, LineItemsAreSplitOnCommasOnlyAndTheUpdateFlagsAreChecked)
+{
+    struct Case {
+        RovexMode mode;
+        int item;  // -1: drop the last item, -2: add one
+        const char* value;
+        const char* message;  // "" accepted
+    } const cases[] = {
+        {RovexMode::Issue, -1, "", "項目数が正しくありません。"},
+        {RovexMode::Issue, -2, "", "項目数が正しくありません。"},
+        {RovexMode::Issue, 46, "two words , here", ""},
+        {RovexMode::Issue, 47, "x", ""},
+        {RovexMode::Update, 47, "x", "ログオンエリア Windowsパスワードの更新設定が入力されていないか不正な値です。"},
+        {RovexMode::Update, 49, "2", "拡張エリア2 拡張エリアデータの更新設定が入力されていないか不正な値です。"},
+        {RovexMode::Update, 48, "0", ""},
+        {RovexMode::Issue, 0, "123", "シリアル番号の桁数が不正です。"},
+        {RovexMode::Issue, 45, "2", "指紋センサー認証の使用フラグに無効な値が設定されています。"},
+    };
+    for (const Case& c : cases) {
+        QStringList items = Items(m_serial, "kato");
+        for (int i = 2; i < 8; ++i) items[i].clear();  // no area: nothing goes to the catalogue
+        if (c.item == -1)
+            items.removeLast();
+        else if (c.item == -2)
+            items << QString();
+        else
+            items[c.item] = QString::fromUtf8(c.value);
+        // A value with a comma is quoted; its blanks stay in the item.
+        if (c.item == 46)
+            items[46] = u'|' + items[46] + u'|';
+        RovexPass pass = MakeRovexPass(c.mode, false, false, QString());
+        QString name, message;
+        const bool ok = ParseRovexLine(pass, Line(items), name, message);
+        EXPECT_EQ(ok, *c.message == '\0') << c.item << " " << c.value;
+        EXPECT_EQ(message, QString::fromUtf8(c.message)) << c.item << " " << c.value;
+        EXPECT_EQ(name, "kato");
+        if (c.item == 46 && ok) {
+            EXPECT_EQ(WideField(gUserRow.user_data.remark), "two words , here");
+        }
+    }
+}
+
+TEST_F(RovexTest, InputAndFileChecks)
+{
+    struct Case {
+        QDate start;
+        const char* days;
+        const char* issuer;
+        const char* issuerConfirm;
+        const char* owner;
+        const char* message;  // "" passes
+        const char* focus;
+    } const cases[] = {
+        {QDate(2029, 12, 31), "7", kIssuer, kIssuer, kOwner, "有効な日付を入力してください。", "DTPicker_Start"},
+        {QDate(2030, 1, 1), "0", kIssuer, kIssuer, kOwner, "有効な日数を入力してください。", "Ed_LimitDays"},
+        {QDate(2030, 1, 1), "", kIssuer, kIssuer, kOwner, "有効な日数を入力してください。", "Ed_LimitDays"},
+        {QDate(2030, 1, 1), "7", kIssuer, "other-pass", kOwner, nullptr, "Ed_PassS2"},
+        {QDate(2030, 1, 1), "7", kIssuer, kIssuer, "", nullptr, "Ed_PassH1"},
+        {QDate(2030, 1, 1), "7", "パスワード１２３４", "パスワード１２３４", kOwner, nullptr, "Ed_PassS1"},
+        {QDate(2030, 1, 1), "9999", kIssuer, kIssuer, kOwner, "", ""},
+    };
+    for (const Case& c : cases) {
+        RovexInput in{c.start, c.days, kIssuer, c.issuerConfirm, c.owner, c.owner, QDate(2030, 1, 1)};
+        in.issuer = QString::fromUtf8(c.issuer);
+        in.issuerConfirm = QString::fromUtf8(c.issuerConfirm);
+        const RovexInputCheck check = CheckRovexInput(in);
+        EXPECT_EQ(check.ok, c.message && *c.message == '\0') << c.focus;
+        if (c.message) {
+            EXPECT_EQ(check.message, QString::fromUtf8(c.message));
+        }
+        EXPECT_EQ(check.focus, QString::fromUtf8(c.focus));
+    }
+    const RovexInputCheck good = CheckRovexInput({QDate(2030, 1, 1), "7", kIssuer, kIssuer, kOwner, kOwner,
+                                                  QDate(2030, 1, 1)});
+    EXPECT_STREQ(good.issuer, kIssuer);
+
+    EXPECT_EQ(CheckRovexFile(m_dataDir.filePath("missing.csv")), "ファイルが見つかりません。");
+    const QString utf8 = m_dataDir.filePath("utf8.csv");
+    ASSERT_TRUE(WriteAll(utf8, QStringLiteral("1234567890ABCDEF,山田,テスト\r\n").toUtf8()));
+    EXPECT_EQ(CheckRovexFile(utf8),
+              "この文字コードで作成されたファイルには未対応です。\r\nShift_JIS形式でファイルを再作成してください。");
+}
+
+TEST_F(RovexTest, TheDialogListsTheLinesAndWritesTheFilesAsShown)
+{
+    GuiApp();
+    const QString alice = NewCard();
+    Register("alice", alice);
+    const QString path = WriteList({Line(Items(alice, "alice")), Line(Items(m_serial, "nobody"))});
+
+    TFormRovex form;
+    form.show();
+    QApplication::processEvents();
+    auto* execute = form.findChild<QPushButton*>("Btn_KeyUpdate");
+    auto* onlyOwner = form.findChild<QCheckBox*>("Chk_OnlyHPass");
+    auto* list = form.findChild<CheckListView*>("ListView_Rovex");
+    EXPECT_EQ(form.windowTitle(), "CSVファイルからリモート更新ファイルを作成");
+    EXPECT_FALSE(execute->isEnabled()) << "nothing opened yet";
+
+    m_ui.service.PushFile(path);
+    form.findChild<QAction*>("MF_FileOpen_Issue")->trigger();
+    QApplication::processEvents();
+    ASSERT_EQ(list->model()->rowCount(), 2);
+    const QStringList captions{"Kavユーザー名", "シリアル番号", "ファイル内容", "ステータス"};
+    for (int c = 0; c < 4; ++c) {
+        EXPECT_EQ(list->model()->headerData(c, Qt::Horizontal).toString(), captions[c]);
+        EXPECT_GT(list->columnWidth(c), 0);
+    }
+    EXPECT_EQ(list->model()->index(0, 1).data().toString(), alice);
+    EXPECT_EQ(list->model()->index(0, 2).data().toString(), "発行");
+    EXPECT_EQ(list->model()->index(1, 2).data().toString(), "CSVエラー");
+    EXPECT_EQ(list->model()->index(1, 3).data().toString(), "Kavユーザー名が登録されていないため処理を継続できません。");
+    EXPECT_EQ(form.PanelText(0), "2件");
+    EXPECT_TRUE(list->verticalHeader()->isVisible());
+    EXPECT_EQ(list->model()->headerData(1, Qt::Vertical).toString(), "2") << "the line a row is about";
+    EXPECT_TRUE(execute->isEnabled());
+    EXPECT_TRUE(form.findChild<QAction*>("MR_KeyUpdate")->isEnabled());
+    EXPECT_FALSE(onlyOwner->isEnabled()) << "issue mode";
+    EXPECT_TRUE(form.findChild<QLineEdit*>("Ed_PassS1")->isEnabled());
+    EXPECT_EQ(m_ui.service.Events().front().file.caption, "開く - インポート(発行)");
+
+    // Without passwords nothing is written.
+    execute->click();
+    EXPECT_EQ(m_ui.service.MessageTexts().value(0), "発行者パスワードを入力してください。");
+    EXPECT_TRUE(RemoteFiles().isEmpty());
+
+    for (const char* name : {"Ed_PassS1", "Ed_PassS2"}) form.findChild<QLineEdit*>(name)->setText(kIssuer);
+    for (const char* name : {"Ed_PassH1", "Ed_PassH2"}) form.findChild<QLineEdit*>(name)->setText(kOwner);
+    m_ui.service.Clear();
+    m_ui.service.PushAnswer(MsgNo);
+    execute->click();
+    QApplication::processEvents();
+    EXPECT_EQ(list->model()->index(0, 3).data().toString(), "成功");
+    EXPECT_EQ(RemoteFiles().size(), 1);
+    EXPECT_EQ(form.PanelText(0), "1件 作成しました。");
+    EXPECT_FALSE(execute->isEnabled()) << "until a file is opened again";
+    EXPECT_TRUE(form.isEnabled());
+    const QStringList texts = m_ui.service.MessageTexts();
+    ASSERT_FALSE(texts.isEmpty());
+    EXPECT_TRUE(texts.last().startsWith("リモート更新ファイルを作成しました。\r\n\r\n")) << texts.join('|').toStdString();
+    EXPECT_EQ(State("alice"), 90);
+
+    // The next dialog starts from the date and count of this one.
+    form.findChild<QLineEdit*>("Ed_LimitDays")->setText("14");
+    form.close();
+    EXPECT_EQ(gSettings.stored.remoteStartDate, 20300101);
+    EXPECT_EQ(gSettings.stored.remoteDays, 14);
+}
+
+}  // namespace
+}  // namespace kav::test
