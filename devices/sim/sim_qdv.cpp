@@ -17,6 +17,15 @@ std::string QdvPath()
 
 bool LoadQdv(Qdv& qdv)
 {
+    // While the holder of the device lock (or view) sees nothing changed, the
+    // last parse stands.
+    static uint64_t parsedView = 0;
+    static Qdv parsed;
+    const uint64_t view = HeldView();
+    if (view != 0 && view == parsedView) {
+        qdv = parsed;
+        return true;
+    }
     Record record;
     if (!ReadRecord(QdvPath(), kMagic, record)) {
         return false;
@@ -39,6 +48,10 @@ bool LoadQdv(Qdv& qdv)
             return false;
         }
         loaded.admins[id] = admin;
+    }
+    if (view != 0) {
+        parsed = loaded;
+        parsedView = view;
     }
     qdv = std::move(loaded);
     return true;
