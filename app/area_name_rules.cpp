@@ -3,6 +3,9 @@
 #include "core/result/kav_message.h"
 #include "core/text/code_page.h"
 #include "core/text/kav_text.h"
+#include "core/users/kav_area_catalogue.h"
+
+#include <QHash>
 
 namespace kav {
 namespace {
@@ -96,6 +99,28 @@ QString AreaNameResultText(int result, const QString& dbMessage)
             return text;
         }
     }
+}
+
+std::vector<int> AreaNamePositions(const AreaNameCatalogue& catalogue, const std::vector<int32_t>& ids)
+{
+    QHash<int32_t, int> wanted;
+    for (const int32_t id : ids) {
+        if (id != 0) {
+            wanted.insert(id, 0);
+        }
+    }
+    for (int i = 0; i < catalogue.Count(); ++i) {
+        const auto found = wanted.find(catalogue.Row(i).areaname_auto);
+        if (found != wanted.end() && found.value() == 0) {
+            found.value() = i + 1;
+        }
+    }
+    std::vector<int> positions;
+    positions.reserve(ids.size());
+    for (const int32_t id : ids) {
+        positions.push_back(id != 0 ? wanted.value(id, 0) : 0);
+    }
+    return positions;
 }
 
 }  // namespace kav

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <functional>
+#include <vector>
 
 namespace kav {
 
@@ -28,5 +29,14 @@ struct AreaNameCheck {
 
 // The message of a result of UpdateAreaNameTable (empty for 0).
 [[nodiscard]] QString AreaNameResultText(int result, const QString& dbMessage);
+
+class AreaNameCatalogue;
+
+// For each id, the 1-based position in the catalogue of the entry with that
+// id, 0 for id 0 or an id no longer there: where a name combo listing the
+// catalogue after "未選択" finds again the name it showed before the
+// catalogue changed (entries added before it move it down).
+[[nodiscard]] std::vector<int> AreaNamePositions(const AreaNameCatalogue& catalogue,
+                                                 const std::vector<int32_t>& ids);
 
 }  // namespace kav

@@ -1,5 +1,6 @@
 #include "app/import_items.h"
 
+#include "app/user_name_rules.h"
 #include "core/db/kav_db_area_names.h"
 #include "core/db/kav_db_connection.h"
 #include "core/state/command_codes.h"
@@ -42,12 +43,6 @@ bool InCodePage(const QString& text)
 bool HasFullWidth(const QString& text)
 {
     return !HasNoFullWidthChar(text, CharLength(text));
-}
-
-bool HasRefusedNameChar(const QString& text)
-{
-    static const QString kRefused = QStringLiteral("\\/:,;*?\"<>|");
-    return std::any_of(text.begin(), text.end(), [](QChar c) { return kRefused.contains(c); });
 }
 
 bool IsFlag(const QString& text)
@@ -195,7 +190,7 @@ bool SetImportUserBase(ImportContext& context, const QString& userName, QString&
             return Fail(sErr, QStringLiteral("既に同じKavユーザー名が登録されています。"));
     }
     if (HasRefusedNameChar(name))
-        return Fail(sErr, QStringLiteral("Kavユーザー名に \\ / : , ; * ? \" < > | を含める事はできません。"));
+        return Fail(sErr, RefusedNameCharMessage(QStringLiteral("Kavユーザー名")));
     QString message;
     return SetUserRowForOp(name, QString(), message) || Fail(sErr, message);
 }
@@ -309,7 +304,7 @@ bool SetImportLogon(ImportContext& context, const QStringList& items, QString& s
     }
     const QString& alias = item[3];
     if (HasRefusedNameChar(alias))
-        return Fail(sErr, QStringLiteral("別名に \\ / : , ; * ? \" < > | を含める事はできません。"));
+        return Fail(sErr, RefusedNameCharMessage(QStringLiteral("別名")));
     QString expiry = item[4];
     QDate expiryDate;
     if (!IsYmdDateText(expiry, &expiryDate) || (context.code == cmd::kUserImport && expiryDate < context.today))

@@ -38,7 +38,7 @@ public:
     {
         if (m_failed)
             return;
-        if (!m_file.isOpen() && !m_file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        if (!m_file.isOpen() && !OpenOwnerOnlyErrorFile(m_file)) {
             m_failed = true;
             return;
         }
@@ -119,8 +119,15 @@ ImportOutcome ImportUserFile(int16_t code, const QString& csvPath, const QDate& 
         int count = 0;
         while (!input.atEnd()) {
             progress.Line(++count);
-            const QByteArray raw = ReadRawLine(input);
+            const InputLine read = ReadBoundedLine(input);
+            const QByteArray& raw = read.bytes;
             const QString line = DecodeLineLossy(raw);
+            if (read.tooLong) {
+                // Far longer than any valid line: refused unread, with its start in the error file.
+                ++outcome.refused;
+                errors.Add(QStringLiteral("%1行目の長さが上限を超えています。").arg(count), raw, line, code);
+                continue;
+            }
             // The line is one item of the batch: its area names, rows and ids
             // are kept or rolled back together.
             QString message;

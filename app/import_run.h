@@ -5,7 +5,9 @@
 // message, to the error file beside the database. Each line is whole or
 // absent: its write runs in a savepoint of its own, so a failing line rolls
 // back alone and the lines before it stay. Messages go through the UI service;
-// the window's part (wait form, status panel) is handed in.
+// the window's part (wait form, status panel) is handed in. The error file is
+// readable by its owner only; a line far longer than any valid one is refused
+// without being held whole.
 
 #include <QDate>
 #include <QString>

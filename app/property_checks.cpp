@@ -2,6 +2,7 @@
 
 #include "app/command_codes.h"
 #include "app/property_rules.h"
+#include "app/user_name_rules.h"
 #include "core/current_user/kav_current_user.h"
 #include "core/text/code_page.h"
 #include "core/text/kav_text.h"
@@ -17,8 +18,6 @@ CheckOutcome Fail(const QString& message, const QString& focus = QString())
     return {false, message, focus};
 }
 
-const QString kNameChars = QStringLiteral(" \\ / : , ; * ? \" < > | を含める事はできません。");
-
 bool NotCardTask(uint16_t code, bool issued)
 {
     return code != kTaskNothing && code != kTaskDelete && !(code == kTaskIssue && issued);
@@ -33,11 +32,6 @@ bool SensorCard(const PropertyInput& in)
 
 }  // namespace
 
-bool HasForbiddenNameChar(const QString& name)
-{
-    return std::any_of(name.cbegin(), name.cend(), [](QChar c) { return QStringView(u"\\/:,;*?\"<>|").contains(c); });
-}
-
 CheckOutcome CheckUserInput(PropertyInput& in, CheckedPasswords& passwords)
 {
     const QString nameField = QStringLiteral("Ed_KavUserName");
@@ -51,8 +45,8 @@ CheckOutcome CheckUserInput(PropertyInput& in, CheckedPasswords& passwords)
     const bool newUser = in.command == cmd::kUserNew || in.command == cmd::kUserCopy ||
                          (in.command == cmd::kKeyRead && !in.keyRegistered);
     if (newUser) {
-        if (HasForbiddenNameChar(in.userName)) {
-            return Fail(QStringLiteral("Kavユーザー名に") + kNameChars, nameField);
+        if (HasRefusedNameChar(in.userName)) {
+            return Fail(RefusedNameCharMessage(QStringLiteral("Kavユーザー名")), nameField);
         }
         char buffer[21] = {};
         if (!StrToAnsiBuf(kCodePageAnsi, buffer, in.userName)) {
@@ -193,8 +187,8 @@ CheckOutcome CheckLogonAreaInput(PropertyInput& in)
     if (in.logonUser.isEmpty()) {
         return Fail(prefix + QStringLiteral("ユーザー名を入力してください。"), QStringLiteral("Ed_LogonUserName"));
     }
-    if (HasForbiddenNameChar(in.alias.trimmed())) {
-        return Fail(prefix + QStringLiteral("別名に") + kNameChars, QStringLiteral("Ed_LogonAlias"));
+    if (HasRefusedNameChar(in.alias.trimmed())) {
+        return Fail(prefix + RefusedNameCharMessage(QStringLiteral("別名")), QStringLiteral("Ed_LogonAlias"));
     }
     in.domain = in.domain.trimmed();
     const bool fromCombo = in.fixedGroupCombo &&

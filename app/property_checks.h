@@ -76,7 +76,4 @@ struct CheckedPasswords {
 [[nodiscard]] CheckOutcome CheckLogonAreaInput(PropertyInput& in);
 [[nodiscard]] CheckOutcome CheckExtAreaInput(PropertyInput& in);
 
-// Whether the user name holds one of \ / : , ; * ? " < > |.
-[[nodiscard]] bool HasForbiddenNameChar(const QString& name);
-
 }  // namespace kav

@@ -118,47 +118,47 @@ int BulkTaskIndex(int command, bool issued, int position, int bulk, bool issueTo
     return keep ? position : 0;
 }
 
-uint32_t TaskColorRgb(uint16_t code)
+namespace {
+
+// The tasks that put new data into an area: the data commands' own codes and
+// the card issues (a rewrite and a read-back among them).
+bool IssuesData(uint16_t code)
 {
     switch (code) {
-        case kTaskDelete:
-            return 0xFFCCCC;
-        case kTaskUpdate:
-            return 0xFFEECC;
         case cmd::kUserNew:
         case cmd::kUserUpdate:
         case cmd::kUserCopy:
         case kTaskIssue:
         case kTaskRead:
         case kTaskClear:
-            return 0xCCEEFF;
+            return true;
         default:
-            return 0;
+            return false;
     }
+}
+
+}  // namespace
+
+uint32_t TaskColorRgb(uint16_t code)
+{
+    if (code == kTaskDelete) {
+        return 0xFFCCCC;
+    }
+    if (code == kTaskUpdate) {
+        return 0xFFEECC;
+    }
+    return IssuesData(code) ? 0xCCEEFF : 0;
 }
 
 bool TaskOpensArea(uint16_t code, int area, int command, int areaState)
 {
-    bool open = false;
-    switch (code) {
-        case cmd::kUserNew:
-        case cmd::kUserUpdate:
-        case cmd::kUserCopy:
-        case kTaskIssue:
-        case kTaskRead:
-        case kTaskClear:
-            open = true;
-            break;
-        case kTaskUpdate:
-            open = area != kAreaUArea;
-            break;
-        default:
-            break;
+    if (code == kTaskUpdate) {
+        return area != kAreaUArea;
     }
     if (code == kTaskIssue && command != cmd::kWriteToKey && (areaState == 4 || areaState == 5)) {
-        open = false;
+        return false;
     }
-    return open;
+    return IssuesData(code);
 }
 
 int PwForceIndexFromSettings(const TKavSettingsBlock& settings)

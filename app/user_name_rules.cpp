@@ -3,17 +3,19 @@
 #include "core/text/code_page.h"
 #include "core/text/kav_text.h"
 
+#include <algorithm>
+
 namespace kav {
 
-bool HasRefusedUserNameChar(const QString& name)
+bool HasRefusedNameChar(QStringView text)
 {
     static const QString kRefused = QStringLiteral("\\/:,;*?\"<>|");
-    for (const QChar c : name) {
-        if (kRefused.contains(c)) {
-            return true;
-        }
-    }
-    return false;
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return kRefused.contains(c); });
+}
+
+QString RefusedNameCharMessage(const QString& what)
+{
+    return what + QStringLiteral("に \\ / : , ; * ? \" < > | を含める事はできません。");
 }
 
 UserNameCheck CheckNewUserNameText(const QString& name, const QString& fieldName)
@@ -21,8 +23,8 @@ UserNameCheck CheckNewUserNameText(const QString& name, const QString& fieldName
     if (name.isEmpty()) {
         return {false, QStringLiteral("Kavユーザー名を入力してください。")};
     }
-    if (HasRefusedUserNameChar(name)) {
-        return {false, QStringLiteral("Kavユーザー名に \\ / : , ; * ? \" < > | を含める事はできません。")};
+    if (HasRefusedNameChar(name)) {
+        return {false, RefusedNameCharMessage(QStringLiteral("Kavユーザー名"))};
     }
     const std::optional<QByteArray> bytes = EncodeCodePage(name, kCodePageAnsi);
     if (!bytes) {

@@ -1,13 +1,13 @@
 #include "app/ui/delete_form.h"
 
 #include "app/bulk_delete.h"
-#include "app/ui/delete_list_model.h"
 #include "core/result/kav_message.h"
 #include "core/result/kav_message_box.h"
 #include "core/text/kav_text.h"
 #include "core/ui/qt/busy_cursor.h"
 #include "core/ui/qt/wait_form.h"
 #include "core/users/kav_user_query.h"
+#include "remote/ui/check_list_model.h"
 #include "ui_delete_form.h"
 
 #include <QApplication>
@@ -34,7 +34,8 @@ QAction* AddItem(QMenu* menu, const char* name, const QString& text)
 TFormDelete::TFormDelete(QWidget* parent) : KavDialog(parent), m_ui(std::make_unique<Ui::TFormDelete>())
 {
     m_ui->setupUi(this);
-    m_model = new DeleteListModel(m_list, this);
+    const QStringList captions{QStringLiteral("Kavユーザー名"), QStringLiteral("シリアル番号"), QStringLiteral("状態")};
+    m_model = new CheckListModel(m_rows, captions, true, this);
     QTableView* view = m_ui->ListView_Delete;
     view->setModel(m_model);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -51,7 +52,7 @@ TFormDelete::TFormDelete(QWidget* parent) : KavDialog(parent), m_ui(std::make_un
         view->resizeColumnToContents(column);
         view->setColumnWidth(column, view->columnWidth(column) + 20);
     });
-    connect(m_model, &DeleteListModel::CheckToggled, this, &TFormDelete::UpdateCheckButtons);
+    connect(m_model, &CheckListModel::MarkToggled, this, &TFormDelete::UpdateCheckButtons);
 
     auto* bar = new QMenuBar(this);
     QMenu* file = bar->addMenu(QStringLiteral("ファイル(&F)"));

@@ -3,6 +3,7 @@
 // a check mark, deleted together in one batch.
 
 #include "app/delete_list.h"
+#include "app/ui/delete_list_model.h"
 #include "core/ui/qt/kav_dialog.h"
 
 #include <memory>
@@ -16,7 +17,7 @@ class TFormDelete;
 
 namespace kav {
 
-class DeleteListModel;
+class CheckListModel;
 
 class TFormDelete : public KavDialog {
     Q_OBJECT
@@ -44,7 +45,8 @@ private:
 
     const std::unique_ptr<Ui::TFormDelete> m_ui;
     TDeleteDataList m_list;
-    DeleteListModel* m_model = nullptr;
+    DeleteRowSource m_rows{m_list};
+    CheckListModel* m_model = nullptr;
     DeleteSortState m_sort;
     QLabel* m_panel0 = nullptr;
     QLabel* m_panel1 = nullptr;

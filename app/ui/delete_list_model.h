@@ -1,30 +1,22 @@
 #pragma once
-// The bulk-deletion list as a table: name (with its check mark), serial
-// number and status, over the dialog's TDeleteDataList.
+// The bulk-deletion list as the rows of the checkable list model: name (with
+// its check mark), serial number and status, over the dialog's
+// TDeleteDataList.
 
 #include "app/delete_list.h"
-
-#include <QAbstractTableModel>
+#include "remote/kav_row_list.h"
 
 namespace kav {
 
-class DeleteListModel : public QAbstractTableModel {
-    Q_OBJECT
+class DeleteRowSource final : public CheckRowSource {
 public:
-    DeleteListModel(TDeleteDataList& list, QObject* parent);
+    explicit DeleteRowSource(TDeleteDataList& list) : m_list(list) {}
 
-    int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
-    Qt::ItemFlags flags(const QModelIndex& index) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-
-    void Reset();
-
-signals:
-    // A row's mark was toggled by a click on it.
-    void CheckToggled();
+    [[nodiscard]] int Count() const override { return static_cast<int>(m_list.size()); }
+    [[nodiscard]] QString Text(int row, int column) const override;
+    [[nodiscard]] bool Checked(int row) const override { return m_list.at(static_cast<size_t>(row)).checked; }
+    void SetChecked(int row, bool checked) override { m_list.at(static_cast<size_t>(row)).checked = checked; }
+    void Reorder(const std::vector<int>& order) override;
 
 private:
     TDeleteDataList& m_list;

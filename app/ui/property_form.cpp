@@ -122,6 +122,7 @@ void TFormProperty::ConnectControls()
     connect(m_ui->Btn_Copy, &QPushButton::clicked, this, &TFormProperty::Btn_CopyClick);
     connect(m_ui->Btn_Paste, &QPushButton::clicked, this, &TFormProperty::Btn_PasteClick);
     connect(m_ui->Btn_GroupFunc, &QPushButton::clicked, this, &TFormProperty::Btn_GroupFuncClick);
+    connect(m_ui->Btn_StdAreaName, &QPushButton::clicked, this, &TFormProperty::Btn_StdAreaNameClick);
     connect(m_ui->Btn_UAreaFile, &QPushButton::clicked, this, [this] { ChooseFile(0); });
     connect(m_ui->Btn_Ext1File, &QPushButton::clicked, this, [this] { ChooseFile(1); });
     connect(m_ui->Btn_Ext2File, &QPushButton::clicked, this, [this] { ChooseFile(2); });

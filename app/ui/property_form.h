@@ -4,7 +4,8 @@
 // window opens it modally for 201, 202, 203, 205, 300, 303, 310 and 311 after
 // the command road loaded the current user's rows. Split by concern:
 // property_form.cpp (modes, fields, copy and paste), property_form_tasks.cpp
-// (area tasks and their colours), property_form_exec.cpp (checks and run).
+// (area tasks and their colours), property_form_exec.cpp (checks and run),
+// property_form_area_names.cpp (the area-name dialog from the property dialog).
 
 #include "app/property_checks.h"
 #include "app/property_exec.h"
@@ -29,6 +30,7 @@ class TFormProperty;
 namespace kav {
 
 class KavEdit;
+class TFormAreaName;
 class TFormGroupFunc;
 
 class TFormProperty : public KavDialog {
@@ -83,6 +85,9 @@ private:
     void WindowsPassEdited(const QString& shown);
     void MaskWindowsPass();
 
+    // property_form_area_names.cpp
+    void Btn_StdAreaNameClick();
+
     // property_form_tasks.cpp
     void SetupTaskCombo(int area, int state);
     void TaskSelected(int area);
@@ -122,6 +127,7 @@ private:
     const std::unique_ptr<Ui::TFormProperty> m_ui;
     QStringListModel* m_areaNames = nullptr;  // shared by the four name combos
     TFormGroupFunc* m_groupFunc = nullptr;
+    TFormAreaName* m_areaNameForm = nullptr;
     QTimer* m_maskTimer = nullptr;
     std::function<QDate()> m_today;
     std::function<bool(char (&)[17], QString&)> m_startRemote;

@@ -3,13 +3,40 @@
 #include "core/text/code_page.h"
 #include "core/text/csv_line.h"
 
+#include <QFileInfo>
+
 namespace kav {
 
 namespace {
 
+// What is read at once of the rest of a line past the bound.
+constexpr qint64 kSkipChunk = 64 * 1024;
+
 bool IsLeadByte(unsigned char b)
 {
     return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
+
+void ChopLineEnd(QByteArray& line)
+{
+    if (line.endsWith('\n'))
+        line.chop(1);
+    if (line.endsWith('\r'))
+        line.chop(1);
+}
+
+// The first bytes of a code page 932 text, at most maxBytes, never ending
+// inside a double-byte character.
+QByteArray KeepWholeCharacters(const QByteArray& bytes, qsizetype maxBytes)
+{
+    qsizetype end = 0;
+    while (end < bytes.size()) {
+        const qsizetype next = end + (IsLeadByte(static_cast<unsigned char>(bytes[end])) ? 2 : 1);
+        if (next > maxBytes)
+            break;
+        end = next;
+    }
+    return bytes.left(end);
 }
 
 }  // namespace
@@ -17,10 +44,30 @@ bool IsLeadByte(unsigned char b)
 QByteArray ReadRawLine(QIODevice& device)
 {
     QByteArray line = device.readLine();
-    if (line.endsWith('\n'))
-        line.chop(1);
-    if (line.endsWith('\r'))
-        line.chop(1);
+    ChopLineEnd(line);
+    return line;
+}
+
+InputLine ReadBoundedLine(QIODevice& device, qsizetype maxBytes)
+{
+    InputLine line;
+    // Room for the kept bytes and a CR LF, and one more to see whether the line goes on.
+    line.bytes = device.readLine(maxBytes + 3);
+    bool ended = line.bytes.endsWith('\n') || device.atEnd();
+    ChopLineEnd(line.bytes);
+    while (!ended) {
+        const QByteArray rest = device.readLine(kSkipChunk);
+        if (rest.isEmpty())
+            break;  // a read error ends the line like the end of the input
+        line.tooLong = true;
+        ended = rest.endsWith('\n') || device.atEnd();
+    }
+    if (line.bytes.size() > maxBytes) {
+        line.tooLong = true;
+    }
+    if (line.tooLong) {
+        line.bytes = KeepWholeCharacters(line.bytes, maxBytes);
+    }
     return line;
 }
 
@@ -55,6 +102,14 @@ QByteArray EncodeLineLossy(QStringView text)
         i += length - 1;
     }
     return bytes;
+}
+
+bool OpenOwnerOnlyErrorFile(QFile& file)
+{
+    const QString path = file.fileName();
+    if (QFileInfo(path).isSymLink() || QFileInfo::exists(path))
+        (void)QFile::remove(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 QByteArray ErrorFileLine(const QString& reason, const QByteArray& raw, const QString& line, int maskFirst,

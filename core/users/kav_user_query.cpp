@@ -63,6 +63,31 @@ void AddTextFilter(QStringList& parts, SqlParams& params, const char* column, co
     params.Text(param, pattern);
 }
 
+// Reads the query's rows in order: `take` fills and hands on one row and
+// sets `more` to false to end the reading there; a result of it other than
+// kDbOk ends the reading with that result. No row at all gives kDbNoData.
+template <typename TakeRow>
+int ReadRows(UserQuery& query, TakeRow&& take)
+{
+    bool any = false;
+    bool more = true;
+    while (more) {
+        const int step = query.Next();
+        if (step < 0) {
+            return int(kDbFailed);
+        }
+        if (step == 0) {
+            break;
+        }
+        any = true;
+        const int rc = take(query.Row(), more);
+        if (rc != kDbOk) {
+            return rc;
+        }
+    }
+    return any ? int(kDbOk) : int(kDbNoData);
+}
+
 }  // namespace
 
 int QueryUserList(const TKavUserRow& filter, const UserRowCallback& callback, TKavResult& result, QString& message,
@@ -110,23 +135,15 @@ int QueryUserList(const TKavUserRow& filter, const UserRowCallback& callback, TK
                                 : QStringLiteral("SELECT user_tbl.* FROM user_tbl") + where + QLatin1String(kListOrder);
         UserQuery query(db, sql, params, kUserReadFail, msg);
         const bool userBlockOnly = kind == kListUserBlocks || kind == kListNotIssued || kind == kListMain;
-        bool any = false;
         std::array<int, 6> joined{-1, -1, -1, -1, -1, -1};
         TKavUserRecords rows;
-        for (;;) {
-            const int step = query.Next();
-            if (step <= 0) {
-                if (step < 0) {
-                    return int(kDbFailed);
-                }
-                break;
-            }
-            const SqliteStatement& stmt = query.Row();
+        bool firstRow = true;
+        return ReadRows(query, [&](const SqliteStatement& stmt, bool& more) {
             rows = TKavUserRecords{};
             FillUserRowFromColumns(rows.user, stmt);
             if (userBlockOnly) {
                 // The area rows hold no id here, so only the user block is deciphered.
-                const int rc = check == UserBlockCheck::EveryRow || !any ? DecipherUserRecords(rows, result) : kDbOk;
+                const int rc = check == UserBlockCheck::EveryRow || firstRow ? DecipherUserRecords(rows, result) : kDbOk;
                 if (rc != kDbOk) {
                     return rc;
                 }
@@ -154,12 +171,10 @@ int QueryUserList(const TKavUserRow& filter, const UserRowCallback& callback, TK
                     return int(kDbQdvFailed);
                 }
             }
-            any = true;
-            if (callback && !callback(rows)) {
-                break;
-            }
-        }
-        return any ? int(kDbOk) : int(kDbNoData);
+            firstRow = false;
+            more = !callback || callback(rows);
+            return int(kDbOk);
+        });
     });
 }
 
@@ -195,18 +210,8 @@ int QueryUserLogonList(const TKavUserRow& filterUser, const TKavLogonRow& filter
                 "WHERE ") +
             parts.join(QStringLiteral(" AND ")) + QStringLiteral(" ORDER BY kav_username,data_date;");
         UserQuery query(db, sql, params, kUserReadFail, msg);
-        bool any = false;
         TKavUserRecords rows;
-        for (;;) {
-            const int step = query.Next();
-            if (step <= 0) {
-                if (step < 0) {
-                    return int(kDbFailed);
-                }
-                break;
-            }
-            const SqliteStatement& stmt = query.Row();
-            any = true;
+        return ReadRows(query, [&](const SqliteStatement& stmt, bool& more) {
             rows = TKavUserRecords{};
             TKavUserRow& user = rows.user;
             user.issue_status = int16_t(stmt.Int(0));
@@ -234,11 +239,9 @@ int QueryUserLogonList(const TKavUserRow& filterUser, const TKavLogonRow& filter
             if (rc != kDbOk) {
                 return rc;
             }
-            if (callback && !callback(rows.user, rows.logon)) {
-                break;
-            }
-        }
-        return any ? int(kDbOk) : int(kDbNoData);
+            more = !callback || callback(rows.user, rows.logon);
+            return int(kDbOk);
+        });
     });
 }
 

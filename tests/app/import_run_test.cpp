@@ -9,6 +9,7 @@
 #include "tests/app/csv_db_fixture.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace kav {
 namespace {
@@ -132,6 +133,34 @@ TEST_F(ImportRunTest, LineRefusedByTheDatabaseIsRolledBackAlone)
     EXPECT_EQ(Value("SELECT COUNT(*) FROM logon_tbl"), 2);
     EXPECT_EQ(Column("SELECT areaname||'/'||subcode FROM areaname_tbl ORDER BY areaname"),
               QStringList({"AREA1/SC1", "AREA9/SC9"}));
+}
+
+TEST_F(ImportRunTest, AnEndlessLineIsRefusedByNumberAndTheErrorFileIsTheOwnersOnly)
+{
+    // An older error file that is a link: the run replaces the link, not what it points to.
+    ASSERT_TRUE(test::WriteAll(m_world.File("target.txt"), "keep"));
+    const QString errorPath = gDataFolder + "/users.csv.err";
+    ASSERT_TRUE(QFile::link(m_world.File("target.txt"), errorPath));
+    const QString path = WriteCsv(
+        "users.csv", {JoinCsvItems(ImportItems({{0, "kato"}})),
+                      JoinCsvItems(ImportItems({{0, "long"}, {38, "TopSecret9"}, {45, QString(100000, u'x')}})),
+                      JoinCsvItems(ImportItems({{0, "sato"}}))});
+    m_ui.service.PushAnswer(MsgNo);
+    const ImportOutcome outcome = Run(206, path);
+    EXPECT_TRUE(outcome.ok);
+    EXPECT_EQ(outcome.stored, 2);
+    EXPECT_EQ(outcome.refused, 1);
+    EXPECT_EQ(Column("SELECT kav_username FROM user_tbl ORDER BY kav_username"), QStringList({"kato", "sato"}));
+
+    const QStringList errors = ErrorLines("users.csv");
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith("2行目の長さが上限を超えています。,long,")) << errors[0].left(80).toStdString();
+    EXPECT_LT(errors[0].size(), 70000);  // only the line's start
+    EXPECT_FALSE(errors[0].contains("TopSecret9"));
+    EXPECT_EQ(test::ReadAll(m_world.File("target.txt")), "keep");
+    EXPECT_FALSE(QFileInfo(errorPath).isSymLink());
+    EXPECT_EQ(QFile(errorPath).permissions() & ~(QFile::ReadUser | QFile::WriteUser),
+              QFile::ReadOwner | QFile::WriteOwner);
 }
 
 TEST_F(ImportRunTest, FilesRefusedBeforeAnyLine)

@@ -26,7 +26,9 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QLineEdit>
 #include <QRadioButton>
+#include <QTreeWidget>
 #include <cstring>
 
 namespace kav::test {
@@ -190,6 +192,54 @@ TEST_F(PropertyFormTest, ShowModeReadsOnly)
     EXPECT_EQ(m_form->ChosenPath("Ed_UAreaFile"), m_world.File("account.dat"));
     EXPECT_EQ(Get<KavEdit>("Ed_StdOpId1")->text(), "OP1");
     EXPECT_EQ(Get<QComboBox>("Comb_StdArea1")->currentText(), "Office");
+}
+
+TEST_F(PropertyFormTest, AreaNameButtonEditsTheCatalogueAndKeepsTheChosenNames)
+{
+    Open(201, QString());
+    Choose("Comb_StdArea1", "Lab");
+    Choose("Comb_StdArea2", "Office");
+    auto* button = Get<QPushButton>("Btn_StdAreaName");
+    ASSERT_TRUE(button->isVisible());
+    ASSERT_TRUE(button->isEnabled());
+    QString caption;
+    QStringList listed;
+    test::WhenModal([&](QWidget* dialog) {
+        caption = dialog->windowTitle();
+        auto* list = dialog->findChild<QTreeWidget*>("ListView_AreaName");
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            listed << list->topLevelItem(i)->text(0);
+        }
+        // A name that sorts before both chosen ones, and the second chosen one deleted.
+        dialog->findChild<QLineEdit*>("Ed_AreaName")->setText("Annex");
+        if (auto* subcode = dialog->findChild<QLineEdit*>("Ed_SubCode"); subcode->isEnabled()) {
+            subcode->setText("S9");
+        }
+        dialog->findChild<QPushButton*>("Btn_Entry")->click();
+        const QList<QTreeWidgetItem*> office = list->findItems("Office", Qt::MatchExactly);
+        if (!office.isEmpty()) {
+            list->setFocus();  // the delete button waits until no edit has the focus
+            list->setCurrentItem(office.first());
+        }
+        dialog->findChild<QPushButton*>("Btn_Delete")->click();
+        dialog->findChild<QPushButton*>("Btn_Close")->click();
+    });
+    button->click();
+    QApplication::processEvents();
+
+    EXPECT_EQ(caption, "エリア名称の設定");
+    EXPECT_EQ(listed, QStringList({"Lab", "Office"}));
+    EXPECT_TRUE(m_ui.service.MessageTexts().isEmpty()) << m_ui.service.MessageTexts().join("|").toStdString();
+    EXPECT_TRUE(m_form->isVisible());
+    auto* first = Get<QComboBox>("Comb_StdArea1");
+    QStringList items;
+    for (int i = 0; i < first->count(); ++i) {
+        items << first->itemText(i);
+    }
+    EXPECT_EQ(items, QStringList({"未選択", "Annex", "Lab"}));
+    EXPECT_EQ(first->currentText(), "Lab");  // found again by its id, one place further down
+    EXPECT_EQ(Get<QComboBox>("Comb_StdArea2")->currentText(), "未選択");  // its name is gone
+    EXPECT_EQ(Get<QComboBox>("Comb_StdArea3")->currentText(), "未選択");
 }
 
 TEST_F(PropertyFormTest, IssueUpdateAndDeleteOnTheCard)

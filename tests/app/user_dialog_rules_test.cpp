@@ -6,6 +6,7 @@
 #include "app/user_name_rules.h"
 #include "core/result/kav_message.h"
 #include "core/text/kav_text.h"
+#include "core/users/kav_area_catalogue.h"
 
 #include <gtest/gtest.h>
 
@@ -81,6 +82,19 @@ TEST(AreaNameRules, ResultTexts)
     EXPECT_EQ(AreaNameResultText(12, "x"), "選択されたエリア名称は発行データとして利用されているため、削除できません。");
     EXPECT_EQ(AreaNameResultText(13, "x"), "入力されたサブコードは既に他のエリアで使用されています。");
     EXPECT_TRUE(AreaNameResultText(9, "エリア名称の編集に失敗しました。").contains("エリア名称の編集に失敗しました。"));
+}
+
+TEST(AreaNameRules, ChosenNamesFoundAgainByIdAfterTheCatalogueChanged)
+{
+    AreaNameCatalogue catalogue;
+    for (const int32_t id : {7, 3, 9}) {
+        TKavAreaNameRow row;
+        row.areaname_auto = id;
+        ASSERT_TRUE(catalogue.Add(row));
+    }
+    // Nothing chosen, moved entries, an id shown twice, a deleted id.
+    EXPECT_EQ(AreaNamePositions(catalogue, {0, 9, 7, 9, 5}), std::vector<int>({0, 3, 1, 3, 0}));
+    EXPECT_EQ(AreaNamePositions(AreaNameCatalogue(), {3}), std::vector<int>({0}));
 }
 
 TEST(UserNameRules, ANewNameAsANewUsersName)
