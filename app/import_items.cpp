@@ -1,6 +1,5 @@
 #include "app/import_items.h"
 
-#include "app/user_name_rules.h"
 #include "core/db/kav_db_area_names.h"
 #include "core/db/kav_db_connection.h"
 #include "core/state/command_codes.h"
@@ -10,6 +9,7 @@
 #include "core/text/code_page.h"
 #include "core/text/csv_line.h"
 #include "core/text/kav_text.h"
+#include "core/text/name_chars.h"
 #include "core/text/norlo_utils.h"
 #include "core/users/kav_area_catalogue.h"
 #include "core/users/kav_row_fill.h"

@@ -90,6 +90,11 @@ QString ImportErrorFilePath(const QString& csvPath)
     return gDataFolder + u'/' + QFileInfo(csvPath).fileName() + QStringLiteral(".err");
 }
 
+QString LineTooLongMessage(int lineNumber)
+{
+    return QStringLiteral("%1行目の長さが上限を超えています。").arg(lineNumber);
+}
+
 ImportOutcome ImportUserFile(int16_t code, const QString& csvPath, const QDate& today, ImportProgress& progress)
 {
     ImportOutcome outcome;
@@ -125,7 +130,7 @@ ImportOutcome ImportUserFile(int16_t code, const QString& csvPath, const QDate& 
             if (read.tooLong) {
                 // Far longer than any valid line: refused unread, with its start in the error file.
                 ++outcome.refused;
-                errors.Add(QStringLiteral("%1行目の長さが上限を超えています。").arg(count), raw, line, code);
+                errors.Add(LineTooLongMessage(count), raw, line, code);
                 continue;
             }
             // The line is one item of the batch: its area names, rows and ids

@@ -36,6 +36,10 @@ struct ImportOutcome {
 // name and ".err".
 [[nodiscard]] QString ImportErrorFilePath(const QString& csvPath);
 
+// The refusal of a line far longer than any valid one, by its number from 1:
+// "N行目の長さが上限を超えています。". The remote list refuses such a line alike.
+[[nodiscard]] QString LineTooLongMessage(int lineNumber);
+
 // code: 206 or 208 (CommandCode is set to it). today: the date an import's
 // expiry dates are compared with.
 [[nodiscard]] ImportOutcome ImportUserFile(int16_t code, const QString& csvPath, const QDate& today,

@@ -2,10 +2,10 @@
 
 #include "app/command_codes.h"
 #include "app/property_rules.h"
-#include "app/user_name_rules.h"
 #include "core/current_user/kav_current_user.h"
 #include "core/text/code_page.h"
 #include "core/text/kav_text.h"
+#include "core/text/name_chars.h"
 #include "core/text/norlo_utils.h"
 
 #include <algorithm>

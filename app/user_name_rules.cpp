@@ -2,21 +2,9 @@
 
 #include "core/text/code_page.h"
 #include "core/text/kav_text.h"
-
-#include <algorithm>
+#include "core/text/name_chars.h"
 
 namespace kav {
-
-bool HasRefusedNameChar(QStringView text)
-{
-    static const QString kRefused = QStringLiteral("\\/:,;*?\"<>|");
-    return std::any_of(text.begin(), text.end(), [](QChar c) { return kRefused.contains(c); });
-}
-
-QString RefusedNameCharMessage(const QString& what)
-{
-    return what + QStringLiteral("に \\ / : , ; * ? \" < > | を含める事はできません。");
-}
 
 UserNameCheck CheckNewUserNameText(const QString& name, const QString& fieldName)
 {

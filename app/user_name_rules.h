@@ -5,17 +5,8 @@
 // field in code page 932.
 
 #include <QString>
-#include <QStringView>
 
 namespace kav {
-
-// Whether the text holds one of \ / : , ; * ? " < > |: the characters a user
-// name or a logon alias may not hold, wherever it is entered.
-[[nodiscard]] bool HasRefusedNameChar(QStringView text);
-
-// The refusal of such a character in the field `what`: what + "に \ / : , ;
-// * ? " < > | を含める事はできません。".
-[[nodiscard]] QString RefusedNameCharMessage(const QString& what);
 
 struct UserNameCheck {
     bool ok = true;

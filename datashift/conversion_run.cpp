@@ -1,6 +1,7 @@
 #include "datashift/conversion_run.h"
 
 #include "core/text/code_page.h"
+#include "core/text/csv_file.h"
 #include "core/state/kav_global.h"
 #include "core/result/kav_message_box.h"
 #include "core/text/text_encoding.h"
@@ -83,7 +84,7 @@ ConversionOutcome ConvertDbInfoFile(const QString& dbInfoPath, bool newDb, Conve
         while (ReadRawLine(input, raw)) {
             progress.Line();
             const std::optional<QString> decoded = DecodeCodePage(raw.bytes, kCodePageAnsi);
-            const QString line = decoded ? *decoded : DecodeLossy(raw.bytes);
+            const QString line = decoded ? *decoded : DecodeLineLossy(raw.bytes);
             QString lineMessage;
             bool stored = false;
             QString storeMessage;

@@ -3,6 +3,7 @@
 #include "core/text/code_page.h"
 #include "core/text/csv_line.h"
 #include "core/text/kav_text.h"
+#include "core/text/name_chars.h"
 #include "core/text/norlo_utils.h"
 #include "datashift/file_head.h"
 
@@ -43,15 +44,6 @@ QString UnicodeMessage(const QString& fieldName)
 bool HasFullWidth(const QString& text)
 {
     return !HasNoFullWidthChar(text, CharLength(text));
-}
-
-bool HasForbiddenNameChar(const QString& text)
-{
-    static const QString kForbidden = QStringLiteral("\\/:,;*?\"<>|");
-    for (const QChar c : text)
-        if (kForbidden.contains(c))
-            return true;
-    return false;
 }
 
 bool IsFlagText(const QString& text)
@@ -139,8 +131,8 @@ bool CheckKavUserName(const QString& item, const NameSet& userNames, QString& me
         return Fail(message, UnicodeMessage(QStringLiteral("Kavユーザー名")));
     if (userNames.Contains(item))
         return Fail(message, QStringLiteral("すでに同じKavユーザー名が登録されています。"));
-    if (HasForbiddenNameChar(item))
-        return Fail(message, QStringLiteral("Kavユーザー名に \\ / : , ; * ? \" < > | を含める事はできません。"));
+    if (HasRefusedNameChar(item))
+        return Fail(message, RefusedNameCharMessage(QStringLiteral("Kavユーザー名")));
     return true;
 }
 
@@ -239,8 +231,8 @@ bool CheckLogonArea(const std::array<QString, 11>& items, bool logonFormat50, Db
         if (!text.Fits(field.maxBytes + 1))
             return Fail(message, UnicodeMessage(QString::fromUtf16(field.fieldName)));
     }
-    if (HasForbiddenNameChar(items[3]))
-        return Fail(message, QStringLiteral("別名に \\ / : , ; * ? \" < > | を含める事はできません。"));
+    if (HasRefusedNameChar(items[3]))
+        return Fail(message, RefusedNameCharMessage(QStringLiteral("別名")));
     if (!CheckDateText(items[4]))
         return Fail(message, QStringLiteral("ログオンエリア 有効期限が入力されていないか不正な値です"));
 

@@ -22,9 +22,6 @@ struct MaskedItems {
 };
 [[nodiscard]] MaskedItems PasswordItems(QStringView line, bool cut);
 
-// A line as text: bytes that are not code page 932 become U+FFFD.
-[[nodiscard]] QString DecodeLossy(const QByteArray& bytes);
-
 // The error line (with its line break) of a refused input line: raw as read,
 // text its decoded form; cut: the input line was longer than what was kept,
 // and only its start is written.

@@ -1,5 +1,6 @@
 #include "remote/rovex_run.h"
 
+#include "app/import_run.h"
 #include "card/kav_carvo.h"
 #include "card/kav_remote_id.h"
 #include "card/kav_remote_params.h"
@@ -122,8 +123,17 @@ RovexListing ListRovexFile(RovexMode mode, bool onlyOwnerPassword, const QString
     int lines = 0;
     while (!file.atEnd()) {
         view.PumpMessages();
-        const QString line = DecodeLineLossy(ReadRawLine(file));
+        const InputLine read = ReadBoundedLine(file);
         TRovexDataItem item;
+        if (read.tooLong) {
+            // Far longer than any valid line: refused unread, as the import refuses it.
+            item.FDataType = rovex_kind::kCsvError;
+            item.FDataStatus = LineTooLongMessage(lines + 1);
+            rows.Add(item);
+            view.LinesCounted(++lines);
+            continue;
+        }
+        const QString line = DecodeLineLossy(read.bytes);
         QString message;
         if (BeginBatchItem(message) != kDbOk) {
             listing.error = message;
@@ -172,7 +182,10 @@ RovexCreation CreateRemoteFiles(const RovexRunInput& input, TRovexDataList& rows
     };
     for (int row = 0; !file.atEnd(); ++row) {
         view.PumpMessages();
-        const QString line = DecodeLineLossy(ReadRawLine(file));
+        const InputLine read = ReadBoundedLine(file);
+        if (read.tooLong)
+            continue;  // listed as refused
+        const QString line = DecodeLineLossy(read.bytes);
         QString message;
         if (BeginBatchItem(message) != kDbOk) {
             creation.error = message;

@@ -25,8 +25,8 @@ void ChopLineEnd(QByteArray& line)
         line.chop(1);
 }
 
-// The first bytes of a code page 932 text, at most maxBytes, never ending
-// inside a double-byte character.
+}  // namespace
+
 QByteArray KeepWholeCharacters(const QByteArray& bytes, qsizetype maxBytes)
 {
     qsizetype end = 0;
@@ -38,8 +38,6 @@ QByteArray KeepWholeCharacters(const QByteArray& bytes, qsizetype maxBytes)
     }
     return bytes.left(end);
 }
-
-}  // namespace
 
 QByteArray ReadRawLine(QIODevice& device)
 {

@@ -28,6 +28,10 @@ struct InputLine {
 // chunks, so one endless line cannot exhaust the memory.
 [[nodiscard]] InputLine ReadBoundedLine(QIODevice& device, qsizetype maxBytes = kMaxInputLineBytes);
 
+// The first bytes of a code page 932 text, at most maxBytes, never ending
+// inside a double-byte character.
+[[nodiscard]] QByteArray KeepWholeCharacters(const QByteArray& bytes, qsizetype maxBytes);
+
 // A line read in code page 932. Bytes that are not code page 932 become
 // U+FFFD, which no field accepts, so such a line is refused by the check of
 // its field rather than dropped.

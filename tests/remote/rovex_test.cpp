@@ -15,6 +15,7 @@
 #include "card/kav_card_session.h"
 #include "card/kav_carvo.h"
 #include "core/db/kav_sqlite.h"
+#include "core/text/csv_file.h"
 #include "core/ui/kav_ui.h"
 #include "core/users/kav_area_catalogue.h"
 #include "devices/kav_sim_control.h"
@@ -211,6 +212,30 @@ TEST_F(RovexTest, GoodLinesGetFilesThatApplyAndAreConfirmedRefusedLinesShowWhy)
     EXPECT_EQ(m_list.Get(1).FDataStatus, remote_text::kDone);
     EXPECT_EQ(State("alice"), 10);
     EXPECT_EQ(State("bob"), 10);
+}
+
+TEST_F(RovexTest, AnOverLongLineIsRefusedUnreadAndTheLinesAfterItKeepTheirRows)
+{
+    const QStringList serials = ThreeUsers();
+    QStringList huge = Items(serials[2], "carol");
+    huge[46] = QString(kMaxInputLineBytes, u'r');
+    const QString path =
+        WriteList({Line(Items(serials[0], "alice")), Line(huge), Line(Items(serials[1], "bob"))});
+
+    const RovexListing listing = ListRovexFile(RovexMode::Issue, false, path, m_rows, m_rovexView);
+    ASSERT_TRUE(listing.ok) << listing.error.toStdString();
+    EXPECT_EQ(m_rovexView.lines, 3);
+    ASSERT_EQ(m_rows.Count(), 3);
+    EXPECT_TRUE(m_rows.Get(1).FKavUserName.isEmpty()) << "the line is not parsed";
+    EXPECT_EQ(m_rows.Get(1).FDataType, QString::fromUtf8("CSVエラー"));
+    EXPECT_EQ(m_rows.Get(1).FDataStatus, QString::fromUtf8("2行目の長さが上限を超えています。"));
+    EXPECT_EQ(m_rows.Get(2).FKavUserName, "bob");
+
+    const RovexCreation creation = Create(path);
+    EXPECT_TRUE(creation.error.isEmpty()) << creation.error.toStdString();
+    EXPECT_EQ(creation.written, 2);
+    EXPECT_EQ(m_rovexView.shown, QList<int>({0, 2}));
+    EXPECT_EQ(State("carol"), 0);
 }
 
 TEST_F(RovexTest, AUserWhoseRowIsNotStoredKeepsNoFileAndThePassStopsThere)
