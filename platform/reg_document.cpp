@@ -252,11 +252,17 @@ std::optional<RegDocument> RegDocument::Parse(const QByteArray& data, const QStr
 
 namespace {
 
-// A comment that itself ends in a carriage return keeps it: the reader takes
-// one "\r" before the line feed as part of the line ending.
-QString CommentLine(const QString& text)
+// Writes text line by line. A line that itself ends in a carriage return
+// keeps it: the reader takes one "\r" before the line feed as part of the
+// line ending. Raw values carry their continuation lines inside the text.
+QString Lines(const QString& text)
 {
-    return text + (text.endsWith(u'\r') ? QStringLiteral("\r\n") : QStringLiteral("\n"));
+    QString out;
+    for (const QStringView line : QStringView(text).split(u'\n')) {
+        out += line;
+        out += line.endsWith(u'\r') ? QStringLiteral("\r\n") : QStringLiteral("\n");
+    }
+    return out;
 }
 
 }  // namespace
@@ -265,29 +271,29 @@ QByteArray RegDocument::Serialize() const
 {
     QString out = kHeader + u'\n';
     for (const QString& c : m_leadingComments) {
-        out += CommentLine(c);
+        out += Lines(c);
     }
     for (const RegSection& s : m_sections) {
         out += QStringLiteral("\n[") + s.Path() + QStringLiteral("]\n");
         for (const RegEntry& e : s.Entries()) {
             if (e.kind == RegEntry::Kind::Comment) {
-                out += CommentLine(e.text);
+                out += Lines(e.text);
                 continue;
             }
-            out += e.name.isEmpty() ? QStringLiteral("@") : Quote(e.name);
-            out += u'=';
+            QString line = e.name.isEmpty() ? QStringLiteral("@") : Quote(e.name);
+            line += u'=';
             switch (e.kind) {
                 case RegEntry::Kind::String:
-                    out += Quote(e.text);
+                    line += Quote(e.text);
                     break;
                 case RegEntry::Kind::Dword:
-                    out += QStringLiteral("dword:%1").arg(e.dword, 8, 16, QLatin1Char('0'));
+                    line += QStringLiteral("dword:%1").arg(e.dword, 8, 16, QLatin1Char('0'));
                     break;
                 default:
-                    out += e.text;
+                    line += e.text;
                     break;
             }
-            out += u'\n';
+            out += Lines(line);
         }
     }
     return out.toUtf8();

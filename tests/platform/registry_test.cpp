@@ -293,10 +293,14 @@ TEST_F(RegistryTest, AWriteRemovesTheTemporariesOfAKilledWriterAndNothingElse)
 namespace kav::platform {
 namespace {
 
-TEST(RegDocumentTest, ACommentEndingInACarriageReturnKeepsItAcrossRewrites)
+TEST(RegDocumentTest, ALineEndingInACarriageReturnKeepsItAcrossRewrites)
 {
+    // Comments and the continuation lines of a raw value; a continuation line
+    // ending in "\\\r" ends the value, and must still end it once rewritten.
     const QByteArray file("Windows Registry Editor Version 5.00\r\n; head\r\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\X]\r\n"
-                          "; note\r\r\n\"A\"=\"b\"\r\n");
+                          "; note\r\r\n\"A\"=\"b\"\r\n"
+                          "\"Bin\"=hex:01,\\\r\n 02\r\r\n"
+                          "\"Cut\"=hex:01,\\\r\n 02,\\\r\r\n\"C\"=dword:1\r\n");
     QString error;
     auto document = RegDocument::Parse(file, QStringLiteral("x.reg"), &error);
     ASSERT_TRUE(document) << error.toStdString();
@@ -309,6 +313,8 @@ TEST(RegDocumentTest, ACommentEndingInACarriageReturnKeepsItAcrossRewrites)
     }
     EXPECT_TRUE(written.contains("; head\r\r\n"));
     EXPECT_TRUE(written.contains("; note\r\r\n"));
+    EXPECT_TRUE(written.contains("\n 02\r\r\n"));
+    EXPECT_TRUE(written.contains("\n 02,\\\r\r\n\"C\"=dword:00000001\n"));
 }
 
 }  // namespace
