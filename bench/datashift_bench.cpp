@@ -125,10 +125,7 @@ int main(int argc, char** argv)
         return 1;
     }
     ScopedRecordingUi ui;  // no dialogs
-    std::vector<int> sizes;
-    for (int i = 1; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
-    if (sizes.empty())
-        sizes = {10000, 100000};
+    const std::vector<int> sizes = bench::BenchSizes(argc, argv);
     std::vector<Figures> runs(sizes.size());
     for (size_t i = 0; i < sizes.size(); ++i)
         if (!RunOnce(dir.path(), sizes[i], runs[i]))
