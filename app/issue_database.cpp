@@ -4,6 +4,7 @@
 #include "core/state/card_system_config.h"
 #include "core/users/kav_area_catalogue.h"
 #include "core/db/kav_db_file.h"
+#include "core/db/kav_db_file_hold.h"
 #include "core/db/kav_db_settings.h"
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
@@ -129,10 +130,12 @@ OpenDatabaseOutcome OpenIssueDatabaseFiles(const QString& path,
     if (rc != kDbOk) {
         out.error = DbResultText(rc, result, message);
         out.otherQdv = rc == kDbOtherQdv;
+        CloseIssueDatabase();
         gDBPath.clear();
         return out;
     }
     if (!DeriveFixedIssuerPassword()) {
+        CloseIssueDatabase();
         gDBPath.clear();
         return out;
     }
@@ -140,10 +143,12 @@ OpenDatabaseOutcome OpenIssueDatabaseFiles(const QString& path,
     const QString logPath = HistoryLogPath(gDataFolder, out.path, today);
     if (!MakeFolder(QFileInfo(logPath).absolutePath())) {
         out.error = QStringLiteral("ログフォルダを作成できません。");
+        CloseIssueDatabase();
         gDBPath.clear();
         return out;
     }
     if (!OpenHistoryLog(logPath)) {
+        CloseIssueDatabase();
         gDBPath.clear();
         return out;
     }
@@ -155,6 +160,7 @@ OpenDatabaseOutcome OpenIssueDatabaseFiles(const QString& path,
 void CloseIssueDatabase()
 {
     CloseHistoryLog();
+    ReleaseDbFile();
 }
 
 std::array<bool, 15> DatabaseColumnFlags()

@@ -3,6 +3,7 @@
 #include "bulk/import_lines.h"
 #include "core/current_user/kav_current_user.h"
 #include "core/db/kav_db_connection.h"
+#include "core/db/kav_db_counters.h"
 #include "core/result/kav_message_box.h"
 #include "core/state/command_codes.h"
 #include "core/state/kav_global.h"
@@ -160,8 +161,9 @@ ImportOutcome ImportUserFile(int16_t code, const QString& csvPath, const QDate& 
             }
             ++outcome.refused;
             errors.Add(message, raw, line, code);
-            if (InBatchMode() && !BatchDb().InTransaction())
-                (void)BatchDb().Begin();
+            // A line whose failure took the whole batch transaction: the next lines get a new one.
+            QString ignored;
+            (void)RestartBatchTransaction(ignored);
         }
     }
     errors.Close();

@@ -1,5 +1,6 @@
 #include "datashift/conversion_exec.h"
 
+#include "core/db/kav_db_file_hold.h"
 #include "core/state/kav_global.h"
 
 #include <QDir>
@@ -105,6 +106,8 @@ ExecOutcome ExecuteConversion(const InputPaths& paths, const NewDbOptions& optio
 
     DbConversionTarget store;
     const ConversionOutcome run = ConvertDbInfoFile(paths.readDb, paths.newDb, store, progress);
+    // The window stays open after the run: tokendesk may open the file now.
+    ReleaseDbFile();
     if (run.fileRefused && paths.newDb)
         RemoveNewDatabase(gDBPath, createdFolders);
     outcome.completed = run.ok;

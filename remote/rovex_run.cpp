@@ -3,10 +3,12 @@
 #include "bulk/import_run.h"
 #include "card/driver/kav_carvo.h"
 #include "card/qdv/kav_remote_id.h"
+#include "card/remote_file/kav_remote_blocks.h"
 #include "card/remote_file/kav_remote_params.h"
 #include "card/remote_file/kav_remote_write.h"
 #include "core/current_user/kav_current_user.h"
 #include "core/db/kav_db_connection.h"
+#include "core/db/kav_staged_files.h"
 #include "core/result/kav_message.h"
 #include "core/state/command_codes.h"
 #include "core/state/kav_global.h"
@@ -67,6 +69,8 @@ bool WriteUser(const RovexRunInput& input, QString& file, QString& message)
     uint8_t aborted = 0;
     TKavResult result;
     gRemoteFilePath.clear();
+    // The file is staged in the user's line: it gets its name with the
+    // batch's commit, and a line that is rolled back takes it away.
     const bool written = ExecKeyProcess(aborted, input.issuer, input.issuer, input.owner, result, message);
     file = gRemoteFilePath;
     bool stored = written && aborted == 0;
@@ -79,15 +83,19 @@ bool WriteUser(const RovexRunInput& input, QString& file, QString& message)
         stored = false;
         message = itemMessage;
     }
-    if (!stored && !file.isEmpty()) {
-        // The database does not know this file: no user's PC may apply it.
-        QFile::remove(file);
+    if (!stored) {
         file.clear();
     }
     return stored;
 }
 
 }  // namespace
+
+QString LeftoversRemovedText(int removed)
+{
+    return QStringLiteral("前回中断されたリモート更新ファイルの作成で残っていた一時ファイルを%1件削除しました。")
+        .arg(removed);
+}
 
 QString TRovexDataItem::ColumnText(int column) const
 {
@@ -167,6 +175,8 @@ RovexCreation CreateRemoteFiles(const RovexRunInput& input, TRovexDataList& rows
     QFile file(input.path);
     if (!OpenRovexFile(input.path, file, creation.error) || BeginDBBatch(creation.error) != kDbOk)
         return creation;
+    // A pass killed before its commit left its files under temporary names.
+    creation.leftoversRemoved = RemoveStagedLeftovers(RemoteFilesFolder(gDataFolder));
     CommandCode = cmd::kRemoteCsvIssue;
     // The list only ever writes remote update files: the card in the reader is never touched.
     const bool remoteBefore = std::exchange(gRemoteMode, true);
@@ -218,9 +228,8 @@ RovexCreation CreateRemoteFiles(const RovexRunInput& input, TRovexDataList& rows
         creation.error = kReadError;
     QString endMessage;
     if (EndDBBatch(endMessage) != kDbOk) {
-        // Nothing of the pass was stored: none of its files may be applied.
+        // Nothing of the pass was stored: its files went with the batch.
         for (const Written& w : written) {
-            QFile::remove(w.file);
             fail(w.row);
         }
         written.clear();

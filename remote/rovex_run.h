@@ -6,9 +6,10 @@
 //
 // Row i of the list is line i of the file; the creation pass updates the row
 // of the line it handles and never looks rows up by name. Each user is one
-// item of the batch: a file whose database row was not committed (the write,
-// the item or the batch's commit failed) is deleted again and its row shows
-// "失敗".
+// item of the batch: its file is written under a temporary name and gets its
+// own name only when the batch has committed; a file whose database row was
+// not committed (the write, the item or the batch's commit failed) is removed
+// again and its row shows "失敗".
 
 #include "bulk/kav_row_list.h"
 #include "remote/rovex_rules.h"
@@ -45,6 +46,9 @@ public:
     virtual void PumpMessages() = 0;
 };
 
+// What the dialog says after a pass that removed leftovers.
+[[nodiscard]] QString LeftoversRemovedText(int removed);
+
 // The file must exist and be code page 932 or plain ASCII; the message otherwise.
 [[nodiscard]] QString CheckRovexFile(const QString& path);
 
@@ -67,12 +71,14 @@ struct RovexRunInput {
 };
 
 struct RovexCreation {
-    int written = 0;   // files written and committed
-    QString lastFile;  // the path of the last of them
-    QString error;     // shown by the dialog
+    int written = 0;           // files written and committed
+    QString lastFile;          // the path of the last of them
+    QString error;             // shown by the dialog
+    int leftoversRemoved = 0;  // temporaries of an earlier pass that was killed
 };
 // The creation pass in its own batch. Stops at the first user whose file or
-// database write fails; the users before it stay written.
+// database write fails; the users before it stay written. First removes what
+// an earlier pass killed before its commit left in the folder.
 [[nodiscard]] RovexCreation CreateRemoteFiles(const RovexRunInput& input, TRovexDataList& rows, RovexRunView& view);
 
 }  // namespace kav

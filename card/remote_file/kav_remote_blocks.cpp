@@ -1,5 +1,7 @@
 #include "card/remote_file/kav_remote_blocks.h"
 
+#include <QDir>
+
 #include <algorithm>
 #include <cstring>
 
@@ -157,6 +159,11 @@ bool RemoteValidity(const QByteArray& startDate, const QByteArray& days, QDate& 
     }
     end = start.addDays(count - 1);
     return true;
+}
+
+QString RemoteFilesFolder(const QString& dataFolder)
+{
+    return QDir(dataFolder).filePath(QStringLiteral("Remote Files"));
 }
 
 QString RemoteFileName(const QString& kavUserName, const QString& serial, const QDate& today, const QDate& start,

@@ -54,6 +54,9 @@ struct RemoteUser {
 // digits of at least one day. False when they do not hold.
 [[nodiscard]] bool RemoteValidity(const QByteArray& startDate, const QByteArray& days, QDate& start, QDate& end);
 
+// The folder of the files beside the database ("Remote Files").
+[[nodiscard]] QString RemoteFilesFolder(const QString& dataFolder);
+
 // "KD-<user>-<serial>-<today>(<start>-<end>).dat"; empty when the user name or
 // serial could not be used as part of a file name.
 [[nodiscard]] QString RemoteFileName(const QString& kavUserName, const QString& serial, const QDate& today,

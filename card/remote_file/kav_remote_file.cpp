@@ -1,9 +1,9 @@
 #include "card/remote_file/kav_remote_file.h"
 
 #include <QDir>
-#include <QSaveFile>
 
 #include "card/qdv/qdv_call.h"
+#include "core/db/kav_staged_files.h"
 #include "core/state/card_system_config.h"
 #include "core/text/code_page.h"
 #include "core/text/kav_text.h"
@@ -16,7 +16,6 @@
 namespace kav {
 namespace {
 
-constexpr char kFolderName[] = "Remote Files";
 constexpr char kNoFolder[] = "リモート更新ファイルの保存用フォルダを作成できません。";
 constexpr char kNoDateFolder[] = "リモート更新ファイルのアップロード用日付フォルダを作成できません。";
 constexpr char kWriteFailed[] = "リモート更新ファイルの書き込みに失敗しました。";
@@ -81,8 +80,8 @@ bool RemoteDecipherLayer(QByteArray& data, const QByteArray& key)
     return proc::KavQdvNewDecipherDataAnyKey && data.size() > 0 && AnyKeyLayer(data, key, false, status);
 }
 
-bool WriteRemoteUpdateFile(const RemoteUser& user, bool withSecondBlock, const RemoteParams& params,
-                           const RemoteTarget& target, QString& path, QString& message)
+bool BuildRemoteUpdateFile(const RemoteUser& user, bool withSecondBlock, const RemoteParams& params,
+                           const RemoteTarget& target, QString& path, QByteArray& content, QString& message)
 {
     QDate start;
     QDate end;
@@ -95,7 +94,7 @@ bool WriteRemoteUpdateFile(const RemoteUser& user, bool withSecondBlock, const R
         message = QString::fromUtf8(kWriteFailed);
         return false;
     }
-    QString folder = QDir(target.dataFolder).filePath(QString::fromLatin1(kFolderName));
+    QString folder = RemoteFilesFolder(target.dataFolder);
     if (!MakeFolder(folder)) {
         message = QString::fromUtf8(kNoFolder);
         return false;
@@ -122,9 +121,18 @@ bool WriteRemoteUpdateFile(const RemoteUser& user, bool withSecondBlock, const R
         !RemoteCipherLayer(file, CardSystem().RemoteKeyName, kRemoteLocOuterName, message)) {
         return false;
     }
+    content = file;
+    return true;
+}
 
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(file) != file.size() || !out.commit()) {
+bool WriteRemoteUpdateFile(const RemoteUser& user, bool withSecondBlock, const RemoteParams& params,
+                           const RemoteTarget& target, QString& path, QString& message)
+{
+    QByteArray content;
+    if (!BuildRemoteUpdateFile(user, withSecondBlock, params, target, path, content, message)) {
+        return false;
+    }
+    if (!StageFile(path, content)) {
         message = QString::fromUtf8(kWriteFailed);
         return false;
     }

@@ -2,8 +2,10 @@
 // Writing a remote update file: the two plain blocks enciphered under the
 // execution password, the outer block under the remote key and again under
 // the fixed remote key name, into "Remote Files" beside the database. The file
-// is written to a temporary file and renamed over its name, so a failure
-// leaves neither a part of a file nor the loss of an earlier one.
+// waits under a temporary name until its user's row is committed and only
+// then replaces an earlier file of its name (kav_staged_files.h): no user's
+// PC can apply a file that the register does not know, and a failure leaves
+// neither a part of a file nor the loss of an earlier one.
 
 #include <QByteArray>
 #include <QDate>
@@ -34,9 +36,13 @@ struct RemoteTarget {
     QDate today;
 };
 
-// Builds, enciphers and writes the file. withSecondBlock: the logon area's
-// change date goes along (forced owner-password change). On success `path`
-// is the file's full path.
+// Builds and enciphers the file's content and makes its folder.
+// withSecondBlock: the logon area's change date goes along (forced
+// owner-password change). On success `path` is the file's full path.
+[[nodiscard]] bool BuildRemoteUpdateFile(const RemoteUser& user, bool withSecondBlock, const RemoteParams& params,
+                                         const RemoteTarget& target, QString& path, QByteArray& content,
+                                         QString& message);
+// Builds the file and stages it for the commit of its user's row.
 [[nodiscard]] bool WriteRemoteUpdateFile(const RemoteUser& user, bool withSecondBlock, const RemoteParams& params,
                                          const RemoteTarget& target, QString& path, QString& message);
 

@@ -1,5 +1,8 @@
 #include "core/db/kav_db_connection.h"
 
+#include "core/db/kav_db_counters.h"
+#include "core/db/kav_staged_files.h"
+
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
 
@@ -155,10 +158,12 @@ int BeginDBBatch(QString& message)
         return kDbFailed;
     }
     // A batch that cannot be set up holds nothing open.
-    if (!SetReadingPragmas(gBatchDB) || !gBatchDB.Exec(QStringLiteral("PRAGMA temp_store = MEMORY;")) ||
-        !gBatchDB.Begin()) {
-        gBatchDB.Close();
+    const bool set = SetReadingPragmas(gBatchDB) && gBatchDB.Exec(QStringLiteral("PRAGMA temp_store = MEMORY;"));
+    if (!set) {
         message = dbmsg::kBatchUpdate;
+    }
+    if (!set || BeginCountingTransaction(gBatchDB, message) != kDbOk) {
+        gBatchDB.Close();
         return kDbFailed;
     }
     g_itemOpen = false;
@@ -183,6 +188,7 @@ int EndDBBatch(QString& message)
     } else {
         UndoBatch();
     }
+    staged::Settle(result == kDbOk);
     gBatchMode = false;
     if (!gBatchDB.Close() && result == kDbOk) {
         message = dbmsg::kRelease;
@@ -215,6 +221,7 @@ int BeginBatchItem(QString& message)
         return kDbFailed;
     }
     g_itemOpen = true;
+    staged::AttachLoose();
     return kDbOk;
 }
 

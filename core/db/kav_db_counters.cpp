@@ -90,6 +90,43 @@ int InsertSeededRow(SqliteDb& db, QString& message)
 
 }  // namespace
 
+namespace {
+
+// The stored counters, each raised to the largest id its tables hold. Every
+// writer moves the counters on in the transaction of its rows, so they are
+// only checked against the ids cheap to find; when those show a lag (a file
+// written by an older program), all ids are read. noRow: the table is empty.
+int LoadCounters(SqliteDb& db, Counters& counters, bool& noRow, QString& message)
+{
+    Counters stored{};
+    noRow = false;
+    const int read = ReadFirstRow(
+        db, QStringLiteral("SELECT user_auto,std_auto,logon_auto,uarea_auto,ext_auto FROM autono_tbl;"),
+        dbmsg::kCounterRead, noRow, [&](const SqliteStatement& row) { stored = RowCounters(row); }, message);
+    if (read != kDbOk || noRow) {
+        return read;
+    }
+    Counters present{};
+    if (!ReadRecentLargestIds(db, present)) {
+        message = dbmsg::kCounterRead;
+        return kDbFailed;
+    }
+    bool lagging = false;
+    for (size_t i = 0; i < stored.size(); ++i) {
+        lagging = lagging || stored[i] < present[i];
+    }
+    if (lagging && !ReadLargestIds(db, present)) {
+        message = dbmsg::kCounterRead;
+        return kDbFailed;
+    }
+    for (size_t i = 0; i < counters.size(); ++i) {
+        counters[i] = std::max(stored[i], present[i]);
+    }
+    return kDbOk;
+}
+
+}  // namespace
+
 int ReadAutoNumbers(QString& message)
 {
     gAutoNumbers = Counters{};
@@ -105,38 +142,38 @@ int ReadAutoNumbers(QString& message)
                 return created;
             }
         }
-        Counters stored{};
         bool noRow = false;
-        const int read = ReadFirstRow(
-            db, QStringLiteral("SELECT user_auto,std_auto,logon_auto,uarea_auto,ext_auto FROM autono_tbl;"),
-            dbmsg::kCounterRead, noRow, [&](const SqliteStatement& row) { stored = RowCounters(row); }, msg);
-        if (read != kDbOk) {
-            return read;
-        }
-        if (noRow) {
-            return InsertSeededRow(db, msg);
-        }
-        // Every writer moves the counters on in the transaction of its rows,
-        // so stored counters are only checked against the ids cheap to find;
-        // when those show a lag, all ids are read.
-        Counters present{};
-        if (!ReadRecentLargestIds(db, present)) {
-            msg = dbmsg::kCounterRead;
-            return kDbFailed;
-        }
-        bool lagging = false;
-        for (size_t i = 0; i < stored.size(); ++i) {
-            lagging = lagging || stored[i] < present[i];
-        }
-        if (lagging && !ReadLargestIds(db, present)) {
-            msg = dbmsg::kCounterRead;
-            return kDbFailed;
-        }
-        for (size_t i = 0; i < gAutoNumbers.size(); ++i) {
-            gAutoNumbers[i] = std::max(stored[i], present[i]);
-        }
-        return kDbOk;
+        const int read = LoadCounters(db, gAutoNumbers, noRow, msg);
+        return read == kDbOk && noRow ? InsertSeededRow(db, msg) : read;
     });
+}
+
+int BeginCountingTransaction(SqliteDb& db, QString& message)
+{
+    if (!db.Exec(QStringLiteral("BEGIN IMMEDIATE TRANSACTION"))) {
+        message = dbmsg::kBatchUpdate;
+        return kDbFailed;
+    }
+    Counters counters{};
+    bool noRow = false;
+    const int read = LoadCounters(db, counters, noRow, message);
+    if (read != kDbOk) {
+        db.Rollback();
+        return read;
+    }
+    // Without a row (only in a file still being built) the counters in memory stand.
+    if (!noRow) {
+        gAutoNumbers = counters;
+    }
+    return kDbOk;
+}
+
+int RestartBatchTransaction(QString& message)
+{
+    if (!InBatchMode() || BatchDb().InTransaction()) {
+        return kDbOk;
+    }
+    return BeginCountingTransaction(BatchDb(), message);
 }
 
 int WriteAutoNumberRow(int mode, QString& message)

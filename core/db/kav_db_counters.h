@@ -6,11 +6,23 @@
 
 namespace kav {
 
+class SqliteDb;
+
 // Reads the counters into gAutoNumbers, on a connection of its own. A
 // database without the table or its row gets them, seeded from the largest
 // ids its tables (and their history twins) hold; a counter that lags behind
 // those ids is raised to them, so an id is never handed out twice. 0 or 9.
 [[nodiscard]] int ReadAutoNumbers(QString& message);
+// Begins a write transaction on db that holds the file's write lock from its
+// start (BEGIN IMMEDIATE) and reads the counters again into gAutoNumbers
+// inside it, raised to the ids present as above: another program may have
+// handed out ids since this one last read them, and none can until the
+// transaction ends. Every batch transaction begins so. 0, or 9 with the
+// batch message or the counters' (nothing is left open then).
+[[nodiscard]] int BeginCountingTransaction(SqliteDb& db, QString& message);
+// A batch whose transaction was rolled back as a whole begins a new one so;
+// one that has its transaction, or no batch, goes on. 0 or 9.
+[[nodiscard]] int RestartBatchTransaction(QString& message);
 // Creates autono_tbl and inserts its row (a new database). 0 or 9.
 [[nodiscard]] int WriteAutoNumbers(QString& message);
 // Mode 1: inserts the row, on a connection of its own, seeded as above (zeros

@@ -2,6 +2,7 @@
 
 #include "core/db/kav_db_connection.h"
 #include "core/db/kav_db_counters.h"
+#include "core/db/kav_db_file_hold.h"
 #include "core/db/kav_db_key.h"
 #include "core/db/kav_db_schema.h"
 #include "core/db/kav_db_settings.h"
@@ -115,19 +116,27 @@ int CreateNewDB(TKavResult& result, const TKavVersionRow& version, QString& mess
     }
     if (rc != kDbOk) {
         RemoveFileSet(temporary);
+        return rc;
     }
-    return rc;
+    // The new file is this program's until it lets it go, as an opened one
+    // (kav_db_file_hold.h).
+    return HoldDbFile(target, message);
 }
 
 int OpenDB(TKavResult& result, TKavVersionRow& version, QString& message)
 {
-    return RunSteps({
+    const int rc = RunSteps({
+        [&] { return HoldDbFile(CurrentDbPath(), message); },
         [&] { return PrepareDBKey(result); },
         [&] { return CheckQdvKey(message); },
         [&] { return ReadVersion(version, message); },
         [&] { return ReadAutoNumbers(message); },
         [&] { return ReadSettings(message); },
     });
+    if (rc != kDbOk) {
+        ReleaseDbFile();  // a failed opening holds nothing
+    }
+    return rc;
 }
 
 }  // namespace kav

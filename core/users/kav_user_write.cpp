@@ -3,6 +3,7 @@
 #include "core/users/kav_area_table.h"
 #include "core/users/kav_area_write.h"
 #include "core/db/kav_db_connection.h"
+#include "core/db/kav_staged_files.h"
 #include "core/db/kav_db_counters.h"
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
@@ -374,6 +375,7 @@ int WriteUserData(TKavUserRecords& rows, TKavResult& result, QString& message)
 {
     TKavUserRecords stored;
     if (EncipherUserRecords(rows, stored, result) != kDbOk) {
+        DiscardStagedFiles();  // a file of the card step has no row to go with
         return kDbQdvFailed;
     }
     const int code = CommandCode;
@@ -382,6 +384,9 @@ int WriteUserData(TKavUserRecords& rows, TKavResult& result, QString& message)
                             code == cmd::kUserMultiDelete || code == cmd::kRemoteCsvIssue ||
                             code == cmd::kRemoteCheck || code == cmd::kRemoteCancel);
     const int rc = RunUserWrite([&](QString& msg) { return WriteAreaRows(stored, msg); }, endBatch, message);
+    if (rc != kDbOk) {
+        DiscardStagedFiles();
+    }
     if (rc == kDbOk) {
         rows.user.user_auto = stored.user.user_auto;
         for (int area = 0; area < kAreaCount; ++area) {

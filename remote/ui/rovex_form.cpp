@@ -213,6 +213,8 @@ void TFormRovex::Execute()
     std::fill(std::begin(input.issuer), std::end(input.issuer), '\0');
     std::fill(std::begin(input.owner), std::end(input.owner), '\0');
     m_ui->ListView_Rovex->viewport()->update();
+    if (creation.leftoversRemoved > 0)
+        ShowMessageBox(kTitle, LeftoversRemovedText(creation.leftoversRemoved), MsgIcon::Information);
     if (!creation.error.isEmpty())
         ShowMessageBox(kTitle, creation.error, MsgIcon::Error);
     if (creation.written > 0 &&

@@ -284,11 +284,45 @@ TEST_F(DbStoreTest, CountersAreWrittenBackOnTheBatchConnectionOnly)
     EXPECT_EQ(WriteAutoNumberRow(2, message), kDbFailed);
     EXPECT_EQ(message, QStringLiteral("エリア情報の更新に失敗しました。"));
     ASSERT_EQ(BeginDBBatch(message), kDbOk);
+    gAutoNumbers = {1, 2, 3, 4, 5};  // the batch began with those stored
     ASSERT_EQ(WriteAutoNumberRow(2, message), kDbOk);
     ASSERT_EQ(EndDBBatch(message), kDbOk);
     gAutoNumbers = {};
     ASSERT_EQ(ReadAutoNumbers(message), kDbOk);
     EXPECT_EQ(gAutoNumbers, (std::array<int32_t, 5>{1, 2, 3, 4, 5}));
+}
+
+TEST_F(DbStoreTest, EachBatchReadsTheCountersAgainInsideItsTransaction)
+{
+    CreateDb();
+    TKavVersionRow version;
+    ASSERT_EQ(OpenDB(result, version, message), kDbOk) << message.toStdString();
+    struct Case {
+        const char* what;
+        const char* otherProgram;  // committed between the opening and the batch
+        std::array<int32_t, 5> expected;
+    };
+    const Case cases[] = {
+        {"another program moved the counters", "UPDATE autono_tbl SET user_auto=7,std_auto=9", {7, 9, 0, 0, 0}},
+        {"an older program left them behind its rows",
+         "INSERT INTO user_tbl(issue_status,user_auto,kav_username) VALUES(0,12,'x')", {12, 9, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Sql(QLatin1String(c.otherProgram));
+        ASSERT_EQ(BeginDBBatch(message), kDbOk) << message.toStdString();
+        EXPECT_EQ(gAutoNumbers, c.expected);
+        ASSERT_EQ(EndDBBatch(message), kDbOk);
+    }
+    // A batch whose transaction was rolled back as a whole reads them again
+    // when it begins its next one.
+    ASSERT_EQ(BeginDBBatch(message), kDbOk);
+    RollbackBatchWrite();
+    Sql(QStringLiteral("UPDATE autono_tbl SET logon_auto=30"));
+    ASSERT_EQ(RestartBatchTransaction(message), kDbOk);
+    EXPECT_TRUE(BatchDb().InTransaction());
+    EXPECT_EQ(gAutoNumbers, (std::array<int32_t, 5>{12, 9, 30, 0, 0}));
+    ASSERT_EQ(EndDBBatch(message), kDbOk);
 }
 
 }  // namespace

@@ -1,11 +1,19 @@
 // A conversion and the registry writer killed (SIGKILL) at several points in a
 // child process: what they leave must be whole.
 
+#include "core/binding/kav_lib.h"
+#include "core/current_user/kav_current_user.h"
+#include "core/db/kav_db_file_hold.h"
 #include "core/db/kav_sqlite.h"
+#include "core/state/kav_global.h"
+#include "core/state/kav_global_rows.h"
 #include "core/text/code_page.h"
+#include "core/users/kav_row_fill.h"
+#include "core/users/kav_user_records.h"
 #include "devices/kav_sim_control.h"
 #include "platform/reg_document.h"
 #include "platform/registry.h"
+#include "tests/kill/child_fixture.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -17,14 +25,10 @@
 #include <QThread>
 
 #include <csignal>
+#include <cstring>
 
 namespace kav::test {
 namespace {
-
-QString ChildPath()
-{
-    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath() + QStringLiteral("/kill_child");
-}
 
 // Starts the child, waits until it is at work plus the delay, and kills it.
 // False when the child ended on its own before the kill.
@@ -42,13 +46,6 @@ bool RunAndKill(const QStringList& args, int delayMs, const QString& deviceDir)
     ::kill(pid_t(child.processId()), SIGKILL);
     child.waitForFinished(10000);
     return running;
-}
-
-int64_t One(SqliteDb& db, const QString& sql)
-{
-    int64_t value = -1;
-    EXPECT_TRUE(db.QueryInt(sql, value)) << sql.toStdString() << ": " << db.LastError().toStdString();
-    return value;
 }
 
 // Every stored user has its area and history rows, no area row is without
@@ -104,33 +101,6 @@ void ExpectWholeDatabase(const QString& path)
               0);
 }
 
-QString ConversionInput(const QString& path, int lines)
-{
-    QByteArray content;
-    for (int n = 0; n < lines; ++n) {
-        QStringList items(42);
-        if (n % 2 == 0) {
-            items[0] = QStringLiteral("%1").arg(n, 16, 16, QLatin1Char('0')).toUpper();
-        }
-        items[1] = QStringLiteral("user%1").arg(n);
-        items[2] = QStringLiteral("AREA%1").arg(n % 5);
-        items[3] = QStringLiteral("SC%1").arg(n % 5);
-        items[4] = QStringLiteral("OP1");
-        items[5] = QStringLiteral("20301231");
-        items[6] = QStringLiteral("101010101");
-        items[23] = QStringLiteral("secret");
-        items[27] = QStringLiteral("user%1").arg(n);
-        items[31] = QStringLiteral("20301231");
-        items[35] = QStringLiteral("1");
-        items[36] = QStringLiteral("0");
-        items[37] = QStringLiteral("0");
-        items[38] = QStringLiteral("1");
-        content += *EncodeCodePage(items.join(u','), 932) + "\r\n";
-    }
-    EXPECT_TRUE(WriteAll(path, content));
-    return path;
-}
-
 TEST(KillTest, AConversionKilledAtAnyPointLeavesAWholeDatabaseOrNone)
 {
     TempWorld world;
@@ -150,6 +120,107 @@ TEST(KillTest, AConversionKilledAtAnyPointLeavesAWholeDatabaseOrNone)
         }
     }
     EXPECT_GT(killedMidRun, 0) << "every run ended before its kill: make the input longer";
+}
+
+// Users registered with a serial number and no card yet, and the CSV list
+// that issues standard area 1 to each by remote update file.
+QString RemoteListSetUp(const QString& dbPath, const QString& listPath, int users)
+{
+    EXPECT_TRUE(LoadKavDll(QStringLiteral("KAVQDV32.DLL")));
+    std::memcpy(gQdvNo, "12345", 6);
+    gDBPath = dbPath;
+    TKavVersionRow version;
+    QString message;
+    EXPECT_TRUE(CreateAndOpenDatabase(version, message, "40")) << message.toStdString();
+    QByteArray list;
+    for (int n = 0; n < users; ++n) {
+        const QString name = QStringLiteral("user%1").arg(n);
+        const QString serial = QStringLiteral("%1").arg(0xA000 + n, 16, 16, QLatin1Char('0')).toUpper();
+        ClearCurrentUserRecords();
+        CommandCode = 201;
+        gUserIssueStatus = 0;
+        gAreaTaskCodes.fill(300);
+        EXPECT_TRUE(SetUserRowForOp(name, serial, message)) << message.toStdString();
+        EXPECT_EQ(WriteCurrentUser(message), kDbOk) << message.toStdString();
+        QStringList items(51);
+        items[0] = serial;
+        items[1] = name;
+        const char* std1[] = {"Door-A", "SUB00001", "OP01", "20301231", "110000000", "0"};
+        for (int i = 0; i < 6; ++i) {
+            items[2 + i] = QString::fromLatin1(std1[i]);
+        }
+        for (int i = 47; i <= 50; ++i) {
+            items[i] = QStringLiteral("1");
+        }
+        list += items.join(u',').toLatin1() + "\r\n";
+    }
+    EXPECT_TRUE(WriteAll(listPath, list));
+    ReleaseDbFile();  // the child opens it
+    gDBPath.clear();
+    FreeKavDll(QStringLiteral("KAVQDV32.DLL"));
+    return listPath;
+}
+
+// Every finished remote update file belongs to a user whose pending row was
+// committed; the number of files and of leftovers.
+struct RemoteFolder {
+    int files = 0;
+    int leftovers = 0;
+};
+RemoteFolder ExpectOnlyCommittedFiles(const QString& dbPath, const QString& folder)
+{
+    SqliteDb db;
+    EXPECT_TRUE(db.Open(dbPath));
+    RemoteFolder seen;
+    for (const QString& name : QDir(folder).entryList(QDir::Files)) {
+        if (name.endsWith(QStringLiteral(".uncommitted"))) {
+            ++seen.leftovers;
+            continue;
+        }
+        ++seen.files;
+        const QString user = name.section(u'-', 1, 1);
+        int64_t pending = 0;
+        EXPECT_TRUE(db.QueryInt(QStringLiteral("SELECT count(*) FROM user_tbl WHERE kav_username=:n AND "
+                                               "issue_status=90"),
+                                pending, SqlParams().Text(":n", user)));
+        EXPECT_EQ(pending, 1) << name.toStdString() << " applies to a card while the register forgot it";
+    }
+    return seen;
+}
+
+TEST(KillTest, CreatingRemoteUpdateFilesKilledAtAnyPointLeavesNoFileWithoutItsRow)
+{
+    TempWorld world;
+    ASSERT_EQ(KavSimInitQdv("12345"), KAV_SIM_OK);
+    ASSERT_EQ(KavSimAddAdmin("ZURIV001", "pass0001"), KAV_SIM_OK);
+    const QString db = world.File(QStringLiteral("site.kvdb"));
+    const QString list = RemoteListSetUp(db, world.File(QStringLiteral("list.csv")), 300);
+    const QString folder = world.File(QStringLiteral("Remote Files"));
+    const QStringList args{QStringLiteral("remote-list"), db, list, QStringLiteral("ZURIV001"),
+                           QStringLiteral("pass0001")};
+    int killedMidRun = 0;
+    for (const int delayMs : {0, 30, 100, 300, 700}) {
+        killedMidRun += RunAndKill(args, delayMs, world.DeviceDir());
+        SCOPED_TRACE(delayMs);
+        (void)ExpectOnlyCommittedFiles(db, folder);
+    }
+    EXPECT_GT(killedMidRun, 0) << "every run ended before its kill: make the list longer";
+
+    // The next pass removes what the killed ones left, says how many, and writes the files.
+    const RemoteFolder before = ExpectOnlyCommittedFiles(db, folder);
+    EXPECT_GT(before.leftovers, 0) << "no kill hit the pass while it wrote files";
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KAV_DEVICE_DIR"), world.DeviceDir());
+    child.setProcessEnvironment(env);
+    child.start(ChildPath(), args);
+    ASSERT_TRUE(child.waitForFinished(120000));
+    EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
+    const QList<QByteArray> out = child.readAllStandardOutput().trimmed().split('\n');
+    EXPECT_EQ(out.last().toInt(), before.leftovers);
+    const RemoteFolder after = ExpectOnlyCommittedFiles(db, folder);
+    EXPECT_EQ(after.leftovers, 0);
+    EXPECT_EQ(after.files, 300);
 }
 
 TEST(KillTest, ARegistryWriterKilledAtAnyPointLeavesAFileThatParses)

@@ -1,5 +1,9 @@
 #include "platform/named_mutex.h"
 
+#include "platform/lock_file.h"
+
+#include <QFile>
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -46,6 +50,24 @@ TEST_F(NamedMutexTest, RefusesNamesThatAreNotPlainFileNames)
         EXPECT_EQ(m.State(), MutexState::Failed) << bad.toStdString();
         EXPECT_FALSE(m.ErrorText().isEmpty());
     }
+}
+
+TEST_F(NamedMutexTest, ALockThatRemovesItsFileLeavesNoneAndStillExcludes)
+{
+    const QString path = world.File(QStringLiteral("db.lock"));
+    {
+        LockFile first(path, LockFile::Mode::TryOnce, LockFile::Cleanup::Remove);
+        ASSERT_TRUE(first.IsLocked());
+        EXPECT_EQ(LockFile(path, LockFile::Mode::TryOnce, LockFile::Cleanup::Remove).GetState(),
+                  LockFile::State::Busy);
+        EXPECT_TRUE(QFile::exists(path));
+    }
+    EXPECT_FALSE(QFile::exists(path));
+    {
+        LockFile again(path, LockFile::Mode::TryOnce, LockFile::Cleanup::Remove);
+        EXPECT_TRUE(again.IsLocked());
+    }
+    EXPECT_FALSE(QFile::exists(path));
 }
 
 // A child process takes the mutex; the parent sees it held until the child

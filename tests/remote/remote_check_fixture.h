@@ -106,7 +106,7 @@ protected:
         CommandCode = 300;
         gUserIssueStatus = 90;
         GetAreaUpdateStatus(kTaskIssue, std1.update, std1.status, std1.auto_);
-        const QString file = WriteRemoteFile();  // remote mode, closes the card session
+        const QString file = StageRemoteFile();  // remote mode, closes the card session
         EXPECT_EQ(WriteCurrentUser(message), 0) << message.toStdString();
         gRemoteMode = false;
         Tick();

@@ -26,7 +26,10 @@ protected:
     // "Door-A" to issue (and the logon area when asked).
     void PrepareIssue(bool withLogon);
     // Writes the remote update file in remote mode (start 2030-01-01, 7 days,
-    // execution password "exec-pw") and closes the card session; the file's path.
+    // execution password "exec-pw") and closes the card session; the file's
+    // path. The file waits for its user's row to be committed.
+    QString StageRemoteFile();
+    // The same, and the file committed as by a write that keeps no register.
     QString WriteRemoteFile();
     // kavsim remote apply FILE --today 20300103 --password exec-pw and more.
     KavsimRun Apply(const QString& file, const QStringList& more = {});

@@ -501,6 +501,10 @@ TEST_F(RovexTest, TheDialogListsTheLinesAndWritesTheFilesAsShown)
     EXPECT_EQ(m_ui.service.MessageTexts().value(0), "発行者パスワードを入力してください。");
     EXPECT_TRUE(RemoteFiles().isEmpty());
 
+    // A pass killed before its commit left a file under a temporary name.
+    ASSERT_TRUE(QDir().mkpath(m_dataDir.filePath("Remote Files")));
+    ASSERT_TRUE(WriteAll(m_dataDir.filePath("Remote Files/KD-old.dat.00112233aabbccdd.uncommitted"), "x"));
+
     for (const char* name : {"Ed_PassS1", "Ed_PassS2"}) form.findChild<QLineEdit*>(name)->setText(kIssuer);
     for (const char* name : {"Ed_PassH1", "Ed_PassH2"}) form.findChild<QLineEdit*>(name)->setText(kOwner);
     m_ui.service.Clear();
@@ -508,7 +512,9 @@ TEST_F(RovexTest, TheDialogListsTheLinesAndWritesTheFilesAsShown)
     execute->click();
     QApplication::processEvents();
     EXPECT_EQ(list->model()->index(0, 3).data().toString(), "成功");
-    EXPECT_EQ(RemoteFiles().size(), 1);
+    EXPECT_EQ(RemoteFiles().size(), 1) << "the leftover is gone";
+    EXPECT_EQ(m_ui.service.MessageTexts().value(0),
+              "前回中断されたリモート更新ファイルの作成で残っていた一時ファイルを1件削除しました。");
     EXPECT_EQ(form.PanelText(0), "1件 作成しました。");
     EXPECT_FALSE(execute->isEnabled()) << "until a file is opened again";
     EXPECT_TRUE(form.isEnabled());

@@ -1,6 +1,8 @@
 #include "tests/support/process_reset.h"
 
 #include "core/db/kav_db_connection.h"
+#include "core/db/kav_db_file_hold.h"
+#include "core/db/kav_staged_files.h"
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
 #include "core/users/kav_area_catalogue.h"
@@ -45,6 +47,8 @@ void ResetProcessState()
         gBatchDB.Close();
     }
     gBatchMode = false;
+    staged::Settle(false);
+    ReleaseDbFile();
     gAutoNumbers = {};
     Wipe(gAdminId);
     Wipe(gAdminPassword);

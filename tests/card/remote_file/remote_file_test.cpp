@@ -74,7 +74,7 @@ protected:
         m_target.today = QDate(2024, 2, 20);
     }
 
-    // Writes the file and peels its three layers: the outer head, the main
+    // Builds the file and peels its three layers: the outer head, the main
     // block and the second block in plain text.
     struct Peeled {
         QByteArray head, main, second;
@@ -83,9 +83,9 @@ protected:
     Peeled WriteAndPeel(bool second = false)
     {
         QString message;
-        EXPECT_TRUE(WriteRemoteUpdateFile(m_user, second, m_params, m_target, m_path, message))
+        QByteArray file;
+        EXPECT_TRUE(BuildRemoteUpdateFile(m_user, second, m_params, m_target, m_path, file, message))
             << message.toStdString();
-        const QByteArray file = test::ReadAll(m_path);
         const int L = RemoteBlockSize(m_user.format50);
         const QByteArray outer = Decipher(Decipher(file, "SsmtasET"), m_params.key);
         return {outer.left(19), Decipher(outer.mid(19, L), m_params.password),
@@ -214,13 +214,11 @@ TEST_F(RemoteFileTest, DatesAndDateFolders)
     WriteAndPeel();
     EXPECT_EQ(QFileInfo(first).absoluteDir().dirName(), "20240226");
     EXPECT_EQ(QFileInfo(m_path).absoluteDir().dirName(), "20240301");
-    EXPECT_TRUE(QFile::exists(first));
+    EXPECT_TRUE(QFileInfo(first).absoluteDir().exists());
 }
 
-TEST_F(RemoteFileTest, QdvFailureAtEachLayerKeepsTheEarlierFile)
+TEST_F(RemoteFileTest, QdvFailureAtEachLayerStagesNothing)
 {
-    WriteAndPeel();
-    const QByteArray earlier = test::ReadAll(m_path);
     const uint32_t locations[] = {kRemoteLocMainBlock, kRemoteLocSecondBlock, kRemoteLocOuterKey, kRemoteLocOuterName};
     for (int layer = 0; layer < 4; ++layer) {
         m_qdv.state.calls.clear();
@@ -229,9 +227,8 @@ TEST_F(RemoteFileTest, QdvFailureAtEachLayerKeepsTheEarlierFile)
         QString message;
         EXPECT_FALSE(WriteRemoteUpdateFile(m_user, false, m_params, m_target, path, message));
         EXPECT_TRUE(message.contains(Hex4(locations[layer]))) << message.toStdString();
-        EXPECT_EQ(test::ReadAll(m_path), earlier);
     }
-    EXPECT_EQ(QDir(QFileInfo(m_path).absolutePath()).entryList(QDir::Files).size(), 1);
+    EXPECT_TRUE(QDir(m_world.File("Remote Files")).entryList(QDir::Files).isEmpty());
 }
 
 TEST_F(RemoteFileTest, RefusedNamesAndFolders)

@@ -1,32 +1,142 @@
-// The work that the kill tests interrupt, run in a child process:
+// Work run in a child process: what the kill tests interrupt,
 //   kill_child convert INPUT.csv NEW.kvdb ADMIN PASSWORD   a datashift conversion
 //   kill_child registry FILE.reg                           registry writes without end
-// It prints "ready" once the work is about to start.
+//   kill_child remote-list DB LIST.csv ADMIN PASSWORD      the creation pass of a CSV list of
+//                                                          remote update files (issue)
+// and the second program on a database file of the two-writer tests:
+//   kill_child open DB                                     opens it; prints the message of a refusal
+//   kill_child register DB PREFIX COUNT                    registers users PREFIX0.. one write each,
+//                                                          once a line comes on its input
+//   kill_child merge INPUT.csv DB ADMIN PASSWORD           a datashift merge
+// It prints "ready" once the work is about to start; remote-list prints at
+// its end the number of leftovers it removed.
 
 #include "card/qdv/startup_login.h"
+#include "card/records/kav_card_progress.h"
+#include "core/binding/kav_first.h"
 #include "core/binding/kav_lib.h"
+#include "core/db/kav_db_file.h"
+#include "core/state/kav_global.h"
+#include "core/state/kav_global_rows.h"
 #include "core/ui/kav_ui.h"
 #include "datashift/conversion_exec.h"
 #include "platform/registry.h"
+#include "tests/kill/child/registration.h"
+#include "remote/rovex_run.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <QThread>
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
-int Convert(const QStringList& args)
+using namespace kav;
+
+int CreateRemoteList(const QStringList& args)
 {
-    using namespace kav;
-    if (args.size() != 4 || !LoadKavDll("KAVQDV32.DLL") ||
-        !RunStartupLogin(args[2], args[3]).ok) {
+    if (args.size() != 4 || !LoadAllKavDlls() || !RunStartupLogin(args[2], args[3]).ok) {
         return 3;
     }
-    datashift::ConversionProgress progress;
+    gDBPath = args[0];
+    gDataFolder = QFileInfo(args[0]).absolutePath();
+    TKavResult result;
+    QString message;
+    if (OpenDB(result, gDBVersion, message) != kDbOk) {
+        return 3;
+    }
+    gRemoteMode = true;
+    struct QuietProgress : CardProgress {
+        void SetWaitText(const QString&) override {}
+        void PumpMessages() override {}
+    } progress;
+    SetCardProgress(&progress);
+    struct QuietView : RovexRunView {
+        void LinesCounted(int) override {}
+        void FilesCounted(int) override {}
+        void ShowRow(int) override {}
+        void RowChanged(int) override {}
+        void PumpMessages() override {}
+    } view;
+    TRovexDataList rows;
+    if (!ListRovexFile(RovexMode::Issue, false, args[1], rows, view).ok) {
+        return 3;
+    }
+    RovexRunInput input;
+    input.path = args[1];
+    input.start = QDate(2030, 1, 1);
+    input.days = QStringLiteral("7");
+    std::strcpy(input.issuer, "issuer01");
+    std::strcpy(input.owner, "owner001");
     std::puts("ready");
     std::fflush(stdout);
-    const auto outcome =
-        datashift::ExecuteConversion(datashift::InputPaths{args[0], true, args[1], QString()}, {}, progress);
+    const RovexCreation creation = CreateRemoteFiles(input, rows, view);
+    SetCardProgress(nullptr);
+    std::printf("%d\n", creation.leftoversRemoved);
+    return creation.error.isEmpty() ? 0 : 1;
+}
+
+void Say(const QString& text)
+{
+    std::puts(text.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+bool Open(const QString& path)
+{
+    gDBPath = path;
+    TKavResult result;
+    QString message;
+    if (OpenDB(result, gDBVersion, message) != kDbOk) {
+        Say(message);
+        return false;
+    }
+    return true;
+}
+
+int RegisterUsers(const QStringList& args)
+{
+    std::memcpy(gQdvNo, "12345", 6);
+    std::memcpy(gStartupKeyId, "STARTKEY", 8);
+    if (args.size() != 3 || !LoadKavDll(QStringLiteral("KAVQDV32.DLL")) || !Open(args[0])) {
+        return 3;
+    }
+    Say(QStringLiteral("ready"));
+    // Both programs have the file open before either writes.
+    char go[8] = {};
+    if (!std::fgets(go, sizeof go, stdin)) {
+        return 3;
+    }
+    const int count = args[2].toInt();
+    for (int n = 0; n < count; ++n) {
+        // The other program may hold the file for longer than the wait of one write.
+        int tries = 0;
+        QString message;
+        while (test::RegisterUser(args[1] + QString::number(n), message) != kDbOk) {
+            if (++tries == 20) {
+                return 1;
+            }
+            QThread::msleep(10);
+        }
+    }
+    return 0;
+}
+
+// A new database (convert) or a merge into one: INPUT.csv DB ADMIN PASSWORD.
+int Convert(const QStringList& args, bool newDb)
+{
+    if (args.size() != 4 || !LoadKavDll(QStringLiteral("KAVQDV32.DLL")) || !RunStartupLogin(args[2], args[3]).ok) {
+        return 3;
+    }
+    Say(QStringLiteral("ready"));
+    datashift::ConversionProgress progress;
+    const datashift::InputPaths paths{args[0], newDb, newDb ? args[1] : QString(), newDb ? QString() : args[1]};
+    const auto outcome = datashift::ExecuteConversion(paths, {}, progress);
+    if (!outcome.completed) {
+        Say(outcome.error);
+    }
     return outcome.completed ? 0 : 1;
 }
 
@@ -61,10 +171,22 @@ int main(int argc, char** argv)
     }
     const QString mode = args.takeFirst();
     if (mode == QLatin1String("convert")) {
-        return Convert(args);
+        return Convert(args, true);
     }
     if (mode == QLatin1String("registry")) {
         return WriteRegistry(args);
+    }
+    if (mode == QLatin1String("remote-list")) {
+        return CreateRemoteList(args);
+    }
+    if (mode == QLatin1String("open")) {
+        return args.size() == 1 && LoadKavDll(QStringLiteral("KAVQDV32.DLL")) && Open(args[0]) ? 0 : 1;
+    }
+    if (mode == QLatin1String("register")) {
+        return RegisterUsers(args);
+    }
+    if (mode == QLatin1String("merge")) {
+        return Convert(args, false);
     }
     return 2;
 }

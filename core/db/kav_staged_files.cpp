@@ -1,0 +1,146 @@
+#include "core/db/kav_staged_files.h"
+
+#include "core/db/kav_db_connection.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace kav {
+
+namespace {
+
+const QString kSuffix = QStringLiteral(".uncommitted");
+
+struct StagedFile {
+    QString temporary;
+    QString final;
+    bool attached = false;  // tied to a line or a batch
+};
+
+std::vector<StagedFile> g_files;
+
+// "<final name>.<16 hex digits>.uncommitted"
+const QRegularExpression& TemporaryName()
+{
+    static const QRegularExpression name(QStringLiteral("\\.[0-9a-f]{16}\\.uncommitted\\z"));
+    return name;
+}
+
+void Drop(const QString& temporary)
+{
+    QFile::remove(temporary);
+    std::erase_if(g_files, [&](const StagedFile& f) { return f.temporary == temporary; });
+}
+
+void Attach(StagedFile& file)
+{
+    file.attached = true;
+    AtBatchRollback([temporary = file.temporary] { Drop(temporary); });
+}
+
+bool Tieable()
+{
+    return InBatchMode() && BatchDb().InTransaction();
+}
+
+}  // namespace
+
+bool StageFile(const QString& path, const QByteArray& content)
+{
+    // A name taken by a folder (or anything but a file) could not be given at the commit.
+    const QFileInfo existing(path);
+    if (existing.exists() && !existing.isFile()) {
+        return false;
+    }
+    // A name of its own: a batch may stage the same final name twice.
+    const QString temporary =
+        path + QStringLiteral(".%1").arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0')) + kSuffix;
+    QSaveFile out(temporary);
+    if (!out.open(QIODevice::WriteOnly) || out.write(content) != content.size() || !out.commit()) {
+        return false;
+    }
+    g_files.push_back({temporary, path, false});
+    if (Tieable()) {
+        Attach(g_files.back());
+    }
+    return true;
+}
+
+void DiscardStagedFiles()
+{
+    std::vector<QString> loose;
+    for (const StagedFile& f : g_files) {
+        if (!f.attached) {
+            loose.push_back(f.temporary);
+        }
+    }
+    for (const QString& temporary : loose) {
+        Drop(temporary);
+    }
+}
+
+int RemoveStagedLeftovers(const QString& folder)
+{
+    if (folder.isEmpty()) {
+        return 0;
+    }
+    QStringList folders{folder};
+    for (const QString& sub : QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
+        folders << QDir(folder).filePath(sub);
+    }
+    int removed = 0;
+    for (const QString& dir : folders) {
+        const QStringList names = QDir(dir).entryList({QStringLiteral("*") + kSuffix},
+                                                      QDir::Files | QDir::Hidden | QDir::NoSymLinks | QDir::System);
+        for (const QString& name : names) {
+            const QString path = QDir(dir).absoluteFilePath(name);
+            // Only names this unit gives; a file this run staged and has not yet committed stays.
+            const bool ours = std::ranges::any_of(
+                g_files, [&](const StagedFile& f) { return QFileInfo(f.temporary).absoluteFilePath() == path; });
+            if (TemporaryName().match(name).hasMatch() && !ours && QFile::remove(path)) {
+                ++removed;
+            }
+        }
+    }
+    return removed;
+}
+
+namespace staged {
+
+void AttachLoose()
+{
+    if (!Tieable()) {
+        return;
+    }
+    for (StagedFile& f : g_files) {
+        if (!f.attached) {
+            Attach(f);
+        }
+    }
+}
+
+void Settle(bool committed)
+{
+    std::vector<StagedFile> files;
+    files.swap(g_files);
+    for (const StagedFile& f : files) {
+        // Files staged outside the batch and never tied to one of its lines
+        // have no row that was committed.
+        if (!committed || !f.attached || std::rename(QFile::encodeName(f.temporary).constData(),
+                                       QFile::encodeName(f.final).constData()) != 0) {
+            QFile::remove(f.temporary);
+        }
+    }
+}
+
+}  // namespace staged
+
+}  // namespace kav
