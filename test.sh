@@ -13,7 +13,9 @@ case "$mode" in
   --sanitize)
     kav_install_packages "${KAV_BUILD_PACKAGES[@]}"
     build="$KAV_ROOT/build-sanitize"
-    kav_build "$build" -DKAV_SANITIZE=ON
+    # Line tables are all that the sanitizers' reports need; the benchmarks
+    # are not run here.
+    kav_build "$build" -DKAV_SANITIZE=ON -DKAV_BENCH=OFF -DKAV_DEBUG_INFO="${KAV_DEBUG_INFO:-lines}"
     cd "$build"
     # Leaks that only the system's font libraries under Qt leave are listed
     # in the suppression file; everything else fails the run.
@@ -27,8 +29,8 @@ case "$mode" in
     seconds="${2:-60}"
     kav_install_packages "${KAV_BUILD_PACKAGES[@]}" "${KAV_FUZZ_PACKAGES[@]}"
     build="$KAV_ROOT/build-fuzz"
-    cmake -S "$KAV_ROOT" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKAV_FUZZ=ON \
-      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+    kav_configure "$build" -DKAV_FUZZ=ON -DKAV_BENCH=OFF -DKAV_DEBUG_INFO="${KAV_DEBUG_INFO:-lines}" \
+      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
     cmake --build "$build" --parallel "$(nproc)" --target kav_fuzz_targets
     "$KAV_ROOT/scripts/run_fuzz.sh" "$build/bin" "$seconds"
     exit 0
