@@ -8,9 +8,10 @@ endfunction()
 # their own and reused by every target of that kind. GCC reuses one across
 # targets whose macros differ only in names these headers never test (and
 # says so through -Winvalid-pch otherwise); clang insists on equal macros, so
-# there each target precompiles its own. KAV_PCH=OFF builds without them,
-# which shows a file that leans on them instead of including what it uses.
-option(KAV_PCH "Precompile the common Qt and standard headers" ON)
+# there each target precompiles its own. CI's builds use them; a build without
+# them (the default) shows a file that leans on them instead of including
+# what it uses.
+option(KAV_PCH "Precompile the common Qt and standard headers" OFF)
 set(kav_pch_logic_headers
   <algorithm> <array> <cstdint> <cstring> <functional> <memory> <optional> <string> <vector>
   <QByteArray> <QDate> <QDateTime> <QDir> <QFile> <QFileInfo> <QHash> <QObject> <QPointer> <QString>
