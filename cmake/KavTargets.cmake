@@ -4,13 +4,14 @@ function(kav_warnings target)
 endfunction()
 
 # Precompiled headers: the Qt and standard headers that most files include
-# are parsed once per kind of target (logic, widgets, tests) in a target of
-# their own and reused by every target of that kind. GCC reuses one across
-# targets whose macros differ only in names these headers never test (and
-# says so through -Winvalid-pch otherwise); clang insists on equal macros, so
-# there each target precompiles its own. CI's builds use them; a build without
-# them (the default) shows a file that leans on them instead of including
-# what it uses.
+# are parsed once per kind of target (logic, widgets, tests, widget_tests) in
+# a target of their own and reused by every target of that kind. GCC takes
+# one where the target defines every macro that the header was made with
+# (more only where the headers never test them; -Winvalid-pch says if not),
+# so each kind is made with the fewest Qt modules that its targets all link.
+# Clang insists on equal macros, so there each target precompiles its own.
+# CI's builds use them; the default build goes without, which shows a file
+# that leans on them instead of including what it uses.
 option(KAV_PCH "Precompile the common Qt and standard headers" OFF)
 set(kav_pch_logic_headers
   <algorithm> <array> <cstdint> <cstring> <functional> <memory> <optional> <string> <vector>
@@ -20,7 +21,8 @@ set(kav_pch_widgets_headers ${kav_pch_logic_headers}
   <QAction> <QApplication> <QBoxLayout> <QCheckBox> <QComboBox> <QDateEdit> <QDialog> <QEvent> <QFrame>
   <QGridLayout> <QGroupBox> <QHeaderView> <QKeyEvent> <QLabel> <QLineEdit> <QMainWindow> <QMenu> <QMenuBar>
   <QMessageBox> <QPushButton> <QRadioButton> <QScreen> <QStatusBar> <QTableView> <QTimer> <QWidget>)
-set(kav_pch_tests_headers ${kav_pch_widgets_headers} <gtest/gtest.h>)
+set(kav_pch_tests_headers ${kav_pch_logic_headers} <gtest/gtest.h>)
+set(kav_pch_widget_tests_headers ${kav_pch_widgets_headers} <gtest/gtest.h>)
 
 # ccache caches a file compiled against a precompiled header only when told
 # to take the header's macros and __TIME__ as they are (no file uses __TIME__
@@ -32,14 +34,15 @@ endif()
 
 if(KAV_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/kav_pch_donor.cpp CONTENT "")
-  foreach(kind logic widgets tests)
+  foreach(kind logic widgets tests widget_tests)
     add_library(kav_pch_${kind} OBJECT ${CMAKE_BINARY_DIR}/kav_pch_donor.cpp)
     target_precompile_headers(kav_pch_${kind} PRIVATE ${kav_pch_${kind}_headers})
     kav_warnings(kav_pch_${kind})
   endforeach()
   target_link_libraries(kav_pch_logic PRIVATE Qt6::Core)
   target_link_libraries(kav_pch_widgets PRIVATE Qt6::Widgets)
-  target_link_libraries(kav_pch_tests PRIVATE Qt6::Widgets GTest::gtest)
+  target_link_libraries(kav_pch_tests PRIVATE Qt6::Core GTest::gtest)
+  target_link_libraries(kav_pch_widget_tests PRIVATE Qt6::Widgets GTest::gtest)
 endif()
 
 # kav_precompiled(target KIND): the precompiled headers of that kind.
@@ -96,7 +99,12 @@ function(kav_test name)
   set_target_properties(${name} PROPERTIES AUTOMOC ON AUTOUIC ON)
   target_link_libraries(${name} PRIVATE kav_test_support GTest::gtest GTest::gmock kav_test_main ${ARG_LIBS})
   kav_warnings(${name})
-  kav_precompiled(${name} tests)
+  # A test program links the widgets through a UI library named here.
+  if(ARG_LIBS MATCHES "Widgets|_ui(;|$)")
+    kav_precompiled(${name} widget_tests)
+  else()
+    kav_precompiled(${name} tests)
+  endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KAV_FIXTURES_DIR=${CMAKE_SOURCE_DIR}/tests/fixtures")
 endfunction()
