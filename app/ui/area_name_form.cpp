@@ -5,7 +5,7 @@
 #include "core/result/kav_message_box.h"
 #include "core/state/kav_global_rows.h"
 #include "core/text/kav_text.h"
-#include "core/ui/qt/busy_cursor.h"
+#include "core/ui_qt/busy_cursor.h"
 #include "core/users/kav_area_catalogue.h"
 #include "ui_area_name_form.h"
 
