@@ -50,8 +50,7 @@ cd "$KAV_BUILD"
 for program in bin/*_tests; do
   log="$KAV_BUILD/$(basename "$program").random.log"
   seed=$(( RANDOM % 99999 + 1 ))
-  if QT_QPA_PLATFORM=offscreen KAV_FIXTURES_DIR="$KAV_ROOT/tests/fixtures" \
-      "$program" --gtest_shuffle --gtest_random_seed="$seed" --gtest_brief=1 >"$log" 2>&1; then
+  if QT_QPA_PLATFORM=offscreen "$program" --gtest_shuffle --gtest_random_seed="$seed" --gtest_brief=1 >"$log" 2>&1; then
     echo "$program in random order (seed $seed): $(grep -o 'PASSED.*' "$log" | tail -1)"
   else
     cat "$log"

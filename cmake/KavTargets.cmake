@@ -47,5 +47,5 @@ function(kav_test name)
   target_link_libraries(${name} PRIVATE kav_test_support GTest::gtest GTest::gmock kav_test_main ${ARG_LIBS})
   kav_warnings(${name})
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KAV_FIXTURES_DIR=${CMAKE_SOURCE_DIR}/tests/fixtures")
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()

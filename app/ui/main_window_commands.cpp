@@ -4,12 +4,13 @@
 #include "app/ui/main_window.h"
 
 #include "app/ui/user_list_model.h"
-#include "core/ui/qt/message_owner.h"
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
+#include "core/text/code_page.h"
 #include "core/text/kav_text.h"
 #include "core/ui/kav_ui.h"
 #include "core/ui/qt/busy_cursor.h"
+#include "core/ui/qt/message_owner.h"
 #include "ui_main_window.h"
 
 #include <QApplication>
@@ -24,7 +25,7 @@ void TFormStavoMain::SetCommandCode(int16_t code)
 
 QString TFormStavoMain::CurrentUserName() const
 {
-    return AnsiBufToStr(932, gUserRow.kav_username);
+    return AnsiBufToStr(kCodePageAnsi, gUserRow.kav_username);
 }
 
 RoadSelection TFormStavoMain::Selection() const
@@ -96,7 +97,7 @@ namespace kav {
 
 QString TFormStavoMain::StartupQdvNumber() const
 {
-    return AnsiBufToStr(932, gQdvNo);
+    return AnsiBufToStr(kCodePageAnsi, gQdvNo);
 }
 
 }  // namespace kav
