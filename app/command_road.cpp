@@ -1,7 +1,7 @@
 #include "app/command_road.h"
 
-#include "card/kav_card_checks.h"
-#include "card/kav_card_session.h"
+#include "card/areas/kav_card_checks.h"
+#include "card/areas/kav_card_session.h"
 #include "core/current_user/kav_current_user.h"
 #include "core/result/kav_message_box.h"
 #include "core/state/kav_global.h"

@@ -3,7 +3,7 @@
 // memory of the process, and the simulated QDV in a temporary folder with a B
 // administrator logged in.
 
-#include "card/startup_login.h"
+#include "card/qdv/startup_login.h"
 #include "core/binding/kav_lib.h"
 #include "devices/kav_sim_control.h"
 

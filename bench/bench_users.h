@@ -3,7 +3,7 @@
 // a user file: each user has two standard areas over a few hundred area names
 // and a logon area. Needs the simulated QDV of bench_support.h.
 
-#include "app/import_run.h"
+#include "bulk/import_run.h"
 #include "core/db/kav_db_file.h"
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"

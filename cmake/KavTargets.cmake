@@ -33,11 +33,12 @@ function(kav_ui_library name)
   kav_warnings(${name})
 endfunction()
 
-# kav_test(name DIR dir LIBS ...): one GoogleTest program of every .cpp in the
-# folder, registered with CTest test by test.
+# kav_test(name DIR dir... LIBS ...): one GoogleTest program of every .cpp in
+# the folders, registered with CTest test by test.
 function(kav_test name)
-  cmake_parse_arguments(ARG "" "DIR" "LIBS" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp)
+  cmake_parse_arguments(ARG "" "" "DIR;LIBS" ${ARGN})
+  list(TRANSFORM ARG_DIR APPEND /*.cpp OUTPUT_VARIABLE globs)
+  file(GLOB srcs CONFIGURE_DEPENDS ${globs})
   if(NOT srcs)
     return()
   endif()

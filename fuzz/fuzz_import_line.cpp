@@ -3,7 +3,7 @@
 // area-name catalogue is in memory and no database is open, so a line that
 // would add a name is refused at that point like any other.
 
-#include "app/import_lines.h"
+#include "bulk/import_lines.h"
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
 #include "core/text/code_page.h"

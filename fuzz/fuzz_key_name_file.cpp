@@ -2,7 +2,7 @@
 // which gives the area name that keys the deciphering, and its content. The
 // first line of the input is the file's name, the rest its bytes.
 
-#include "card/kav_key_name_file.h"
+#include "card/areas/kav_key_name_file.h"
 #include "core/text/code_page.h"
 
 #include <QByteArray>

@@ -2,7 +2,7 @@
 // The rules the checkable user lists share: sorting by a column header and
 // the enabling of the select-all commands.
 
-#include "remote/kav_row_list.h"
+#include "bulk/kav_row_list.h"
 
 #include <QStringView>
 #include <functional>

@@ -1,7 +1,7 @@
 #include "remote/emergency_codes.h"
 
-#include "card/kav_qdv_passwords.h"
-#include "card/qdv_call.h"
+#include "card/qdv/kav_qdv_passwords.h"
+#include "card/qdv/qdv_call.h"
 #include "core/binding/kav_lib.h"
 #include "core/log/kav_emergency_log.h"
 #include "core/log/kav_log_items.h"

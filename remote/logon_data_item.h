@@ -4,7 +4,7 @@
 // fills the list from the database.
 
 #include "core/state/kav_records.h"
-#include "remote/kav_row_list.h"
+#include "bulk/kav_row_list.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "remote/logon_file_writer.h"
 
-#include "card/kav_qdv_passwords.h"
+#include "card/qdv/kav_qdv_passwords.h"
 #include "core/current_user/kav_current_user.h"
 #include "core/result/kav_message.h"
 #include "core/state/kav_global.h"

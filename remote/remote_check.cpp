@@ -4,7 +4,7 @@
 #include <QLocale>
 #include <vector>
 
-#include "card/kav_card_progress.h"
+#include "card/records/kav_card_progress.h"
 #include "core/current_user/kav_current_user.h"
 #include "core/db/kav_db_connection.h"
 #include "core/state/kav_global_rows.h"

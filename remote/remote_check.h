@@ -17,7 +17,7 @@
 
 #include "core/state/kav_global.h"
 #include "platform/share_folder.h"
-#include "remote/kav_row_list.h"
+#include "bulk/kav_row_list.h"
 #include "remote/remote_settings.h"
 
 namespace kav {

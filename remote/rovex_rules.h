@@ -1,6 +1,6 @@
 #pragma once
 // The lines of the CSV list for remote update files (command 210): each line
-// is checked with the import's item checks (app/import_items.h), then against
+// is checked with the import's item checks (bulk/import_items.h), then against
 // the stored user, and in the creation pass turned into the current rows and
 // area tasks from which the card driver writes the user's remote update file.
 //
@@ -10,7 +10,7 @@
 // remark); items 47-50 are read in update mode only: keep ("0") or update
 // ("1") the stored Windows password and the data of extension areas 1-3.
 
-#include "app/import_items.h"
+#include "bulk/import_items.h"
 #include "core/state/kav_records.h"
 
 #include <QSet>

@@ -10,7 +10,7 @@
 // the item or the batch's commit failed) is deleted again and its row shows
 // "失敗".
 
-#include "remote/kav_row_list.h"
+#include "bulk/kav_row_list.h"
 #include "remote/rovex_rules.h"
 
 #include <QDate>

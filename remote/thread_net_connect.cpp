@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 
-#include "card/kav_card_progress.h"
+#include "card/records/kav_card_progress.h"
 #include "core/result/kav_message_box.h"
 #include "core/ui/kav_ui.h"
 

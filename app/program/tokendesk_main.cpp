@@ -2,8 +2,8 @@
 #include "app/ui/tokendesk_entry.h"
 #include "card/ui/card_progress_form.h"
 #include "card/ui/result_form.h"
-#include "core/ui/qt/qt_translations.h"
-#include "core/ui/qt/qt_ui_service.h"
+#include "core/ui_qt/qt_translations.h"
+#include "core/ui_qt/qt_ui_service.h"
 
 #include <QApplication>
 

@@ -6,7 +6,7 @@
 #include "core/state/kav_global_rows.h"
 #include "core/text/code_page.h"
 #include "core/text/kav_text.h"
-#include "core/ui/qt/busy_cursor.h"
+#include "core/ui_qt/busy_cursor.h"
 #include "core/users/kav_area_catalogue.h"
 #include "ui_area_name_form.h"
 

@@ -2,7 +2,7 @@
 // The area-name dialog: lists the database's catalogue of standard-area
 // names with their subcodes, adds a name and deletes one that no area uses.
 
-#include "core/ui/qt/kav_dialog.h"
+#include "core/ui_qt/kav_dialog.h"
 
 #include <memory>
 

@@ -5,7 +5,7 @@
 #include "core/result/kav_message_box.h"
 #include "core/text/code_page.h"
 #include "core/text/kav_text.h"
-#include "core/ui/qt/busy_cursor.h"
+#include "core/ui_qt/busy_cursor.h"
 #include "core/users/kav_user_admin.h"
 #include "core/users/kav_user_lookup.h"
 #include "ui_chg_kav_name_form.h"

@@ -2,7 +2,7 @@
 // The rename dialog: gives the selected user a new Kav user name, checked as
 // a new user's name is.
 
-#include "core/ui/qt/kav_dialog.h"
+#include "core/ui_qt/kav_dialog.h"
 
 #include <memory>
 

@@ -4,7 +4,7 @@
 
 #include "app/delete_list.h"
 #include "app/ui/delete_list_model.h"
-#include "core/ui/qt/kav_dialog.h"
+#include "core/ui_qt/kav_dialog.h"
 
 #include <memory>
 

@@ -4,7 +4,7 @@
 // TDeleteDataList.
 
 #include "app/delete_list.h"
-#include "remote/kav_row_list.h"
+#include "bulk/kav_row_list.h"
 
 namespace kav {
 

@@ -3,7 +3,7 @@
 // dialog fills it with SetGroupFunc, shows it and reads it back with
 // GetGroupFunc unless it was cancelled.
 
-#include "core/ui/qt/kav_dialog.h"
+#include "core/ui_qt/kav_dialog.h"
 
 #include <QString>
 #include <memory>

@@ -7,9 +7,9 @@
 #include "core/result/kav_message_box.h"
 #include "core/state/kav_global.h"
 #include "core/ui/kav_ui.h"
-#include "core/ui/qt/center_dialog_hook.h"
-#include "core/ui/qt/kav_dialog.h"
-#include "core/ui/qt/message_owner.h"
+#include "core/ui_qt/center_dialog_hook.h"
+#include "core/ui_qt/kav_dialog.h"
+#include "core/ui_qt/message_owner.h"
 #include "ui_main_window.h"
 
 #include <QActionGroup>

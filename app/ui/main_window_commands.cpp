@@ -4,13 +4,13 @@
 #include "app/ui/main_window.h"
 
 #include "app/ui/user_list_model.h"
+#include "core/ui_qt/message_owner.h"
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
 #include "core/text/code_page.h"
 #include "core/text/kav_text.h"
 #include "core/ui/kav_ui.h"
-#include "core/ui/qt/busy_cursor.h"
-#include "core/ui/qt/message_owner.h"
+#include "core/ui_qt/busy_cursor.h"
 #include "ui_main_window.h"
 
 #include <QApplication>

@@ -2,14 +2,14 @@
 // files, the export of users as merge lines (106 issued only, 107 all) and
 // the main list saved as CSV.
 #include "app/export_csv.h"
-#include "app/import_run.h"
+#include "bulk/import_run.h"
 #include "app/ui/main_window.h"
 #include "core/result/kav_message_box.h"
 #include "core/state/kav_clock.h"
 #include "core/state/kav_global.h"
 #include "core/ui/kav_ui.h"
-#include "core/ui/qt/busy_cursor.h"
-#include "core/ui/qt/wait_form.h"
+#include "core/ui_qt/busy_cursor.h"
+#include "core/ui_qt/wait_form.h"
 #include "platform/host_info.h"
 #include "ui_main_window.h"
 

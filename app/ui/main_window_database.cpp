@@ -10,10 +10,10 @@
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
 #include "core/ui/kav_ui.h"
-#include "core/ui/qt/busy_cursor.h"
-#include "core/ui/qt/kav_dialog.h"
-#include "core/ui/qt/message_owner.h"
 #include "core/users/kav_user_records.h"
+#include "core/ui_qt/busy_cursor.h"
+#include "core/ui_qt/kav_dialog.h"
+#include "core/ui_qt/message_owner.h"
 #include "platform/host_info.h"
 #include "ui_main_window.h"
 

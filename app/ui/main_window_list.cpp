@@ -7,7 +7,7 @@
 #include "app/user_list_query.h"
 #include "core/result/kav_message_box.h"
 #include "core/ui/kav_ui.h"
-#include "core/ui/qt/busy_cursor.h"
+#include "core/ui_qt/busy_cursor.h"
 #include "ui_main_window.h"
 
 #include <QApplication>

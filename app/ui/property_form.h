@@ -9,7 +9,7 @@
 
 #include "app/property_checks.h"
 #include "app/property_exec.h"
-#include "core/ui/qt/kav_dialog.h"
+#include "core/ui_qt/kav_dialog.h"
 
 #include <QDate>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "app/area_name_rules.h"
 #include "app/ui/area_name_form.h"
 #include "app/ui/property_form.h"
-#include "core/ui/qt/message_owner.h"
+#include "core/ui_qt/message_owner.h"
 #include "core/users/kav_area_catalogue.h"
 #include "ui_property_form.h"
 

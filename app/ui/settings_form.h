@@ -3,7 +3,7 @@
 // program that live in the registry or only in memory.
 
 #include "app/settings_rules.h"
-#include "core/ui/qt/kav_dialog.h"
+#include "core/ui_qt/kav_dialog.h"
 
 #include <memory>
 

@@ -5,7 +5,7 @@
 
 #include "app/dialog_rules.h"
 
-#include "core/ui/qt/kav_dialog.h"
+#include "core/ui_qt/kav_dialog.h"
 
 #include <QDialog>
 #include <memory>

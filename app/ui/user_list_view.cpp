@@ -1,6 +1,6 @@
 #include "app/ui/user_list_view.h"
 
-#include "core/ui/qt/column_fit.h"
+#include "core/ui_qt/column_fit.h"
 
 #include <QHeaderView>
 

@@ -1,8 +1,8 @@
 #include "card/ui/card_progress_form.h"
 
-#include "core/ui/qt/busy_cursor.h"
-#include "core/ui/qt/input_discard.h"
-#include "core/ui/qt/wait_form.h"
+#include "core/ui_qt/busy_cursor.h"
+#include "core/ui_qt/input_discard.h"
+#include "core/ui_qt/wait_form.h"
 
 namespace kav {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Card progress shown on the program's wait form.
 
-#include "card/kav_card_progress.h"
+#include "card/records/kav_card_progress.h"
 
 namespace kav {
 

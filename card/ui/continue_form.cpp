@@ -1,7 +1,7 @@
 #include "card/ui/continue_form.h"
 
-#include "card/kav_card_session.h"
-#include "card/kav_continue_issue.h"
+#include "card/areas/kav_card_session.h"
+#include "card/driver/kav_continue_issue.h"
 #include "card/ui/card_dialog_common.h"
 #include "card/ui/continue_list_model.h"
 #include "core/result/kav_message_box.h"
@@ -10,8 +10,8 @@
 #include "core/text/code_page.h"
 #include "core/text/kav_text.h"
 #include "core/ui/kav_ui.h"
-#include "core/ui/qt/busy_cursor.h"
-#include "core/ui/qt/wait_form.h"
+#include "core/ui_qt/busy_cursor.h"
+#include "core/ui_qt/wait_form.h"
 #include "ui_continue_form.h"
 
 #include <QApplication>

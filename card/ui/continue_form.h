@@ -3,9 +3,9 @@
 // ticked; one issuer and one owner password serve all of them; one card per
 // ticked user is asked for and issued.
 
-#include "card/kav_area_slots.h"
-#include "card/kav_continue_list.h"
-#include "core/ui/qt/kav_dialog.h"
+#include "card/areas/kav_area_slots.h"
+#include "card/driver/kav_continue_list.h"
+#include "core/ui_qt/kav_dialog.h"
 
 #include <memory>
 

@@ -2,7 +2,7 @@
 // The continuous issue's list as a table: the rows of TContinueDataList with
 // a tick in the first column.
 
-#include "card/kav_continue_list.h"
+#include "card/driver/kav_continue_list.h"
 
 #include <QAbstractTableModel>
 

@@ -1,6 +1,6 @@
 #include "card/ui/key_name_form.h"
 
-#include "card/kav_key_name_file.h"
+#include "card/areas/kav_key_name_file.h"
 #include "card/ui/card_dialog_common.h"
 #include "core/result/kav_message.h"
 #include "core/result/kav_message_box.h"
@@ -9,8 +9,8 @@
 #include "core/text/code_page.h"
 #include "core/text/kav_text.h"
 #include "core/ui/kav_ui.h"
-#include "core/ui/qt/busy_cursor.h"
 #include "core/users/kav_area_catalogue.h"
+#include "core/ui_qt/busy_cursor.h"
 #include "ui_key_name_form.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 // The shared-key name dialog: readable names for the nine shared keys of one
 // standard area, written to (and loaded from) the area's key-name file.
 
-#include "core/ui/qt/kav_dialog.h"
+#include "core/ui_qt/kav_dialog.h"
 
 #include <array>
 #include <memory>

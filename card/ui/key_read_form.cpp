@@ -1,7 +1,7 @@
 #include "card/ui/key_read_form.h"
 
-#include "card/kav_card_session.h"
-#include "card/kav_key_read.h"
+#include "card/areas/kav_card_session.h"
+#include "card/driver/kav_key_read.h"
 #include "card/ui/card_dialog_common.h"
 #include "core/result/kav_message_box.h"
 #include "core/state/kav_global.h"
@@ -9,8 +9,8 @@
 #include "core/text/code_page.h"
 #include "core/text/kav_text.h"
 #include "core/ui/kav_ui.h"
-#include "core/ui/qt/busy_cursor.h"
-#include "core/ui/qt/wait_form.h"
+#include "core/ui_qt/busy_cursor.h"
+#include "core/ui_qt/wait_form.h"
 #include "ui_key_read_form.h"
 
 #include <QListWidget>

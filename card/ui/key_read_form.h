@@ -2,8 +2,8 @@
 // Reading chosen areas of the card in the reader back into the current
 // user's rows (command 310); the main window stores them afterwards.
 
-#include "card/kav_area_slots.h"
-#include "core/ui/qt/kav_dialog.h"
+#include "card/areas/kav_area_slots.h"
+#include "core/ui_qt/kav_dialog.h"
 
 #include <memory>
 

@@ -1,13 +1,13 @@
 #include "card/ui/remote_form.h"
 
-#include "card/kav_remote_id.h"
-#include "card/kav_remote_params.h"
+#include "card/qdv/kav_remote_id.h"
+#include "card/remote_file/kav_remote_params.h"
 #include "core/result/kav_message_box.h"
 #include "core/state/kav_clock.h"
 #include "core/state/kav_global_rows.h"
 #include "core/ui/kav_ui.h"
-#include "core/ui/qt/busy_cursor.h"
-#include "core/ui/qt/message_owner.h"
+#include "core/ui_qt/busy_cursor.h"
+#include "core/ui_qt/message_owner.h"
 #include "ui_remote_form.h"
 
 #include <QGuiApplication>

@@ -6,7 +6,7 @@
 // Public for every remote-capable dialog (the property dialog, the password
 // change): StartRemoteForm and FormRemote stay as they are.
 
-#include "core/ui/qt/kav_dialog.h"
+#include "core/ui_qt/kav_dialog.h"
 
 #include <QDate>
 #include <QString>

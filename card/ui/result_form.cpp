@@ -4,10 +4,10 @@
 #include <QHeaderView>
 #include <QScreen>
 
-#include "card/kav_carvo.h"
-#include "card/kav_result_run.h"
+#include "card/driver/kav_carvo.h"
+#include "card/driver/kav_result_run.h"
 #include "core/state/kav_global.h"
-#include "core/ui/qt/wait_form.h"
+#include "core/ui_qt/wait_form.h"
 #include "ui_result_form.h"
 
 namespace kav {

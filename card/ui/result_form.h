@@ -7,8 +7,8 @@
 #include <functional>
 #include <memory>
 
-#include "card/kav_result_rows.h"
-#include "core/ui/qt/kav_dialog.h"
+#include "card/driver/kav_result_rows.h"
+#include "core/ui_qt/kav_dialog.h"
 
 namespace Ui {
 class TFormResult;

@@ -3,7 +3,7 @@
 // (kind, serial, last update, each area's state, fingerprint use) and
 // whether its issue record agrees with the area names on it.
 
-#include "core/ui/qt/kav_dialog.h"
+#include "core/ui_qt/kav_dialog.h"
 
 #include <memory>
 

@@ -5,11 +5,11 @@
 #include <QProxyStyle>
 #include <QScreen>
 
-#include "card/startup_login.h"
+#include "card/qdv/startup_login.h"
 #include "core/result/kav_message_box.h"
 #include "core/ui/kav_ui.h"
-#include "core/ui/qt/busy_cursor.h"
-#include "core/ui/qt/input_discard.h"
+#include "core/ui_qt/busy_cursor.h"
+#include "core/ui_qt/input_discard.h"
 #include "ui_startup_form.h"
 
 namespace kav {

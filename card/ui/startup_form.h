@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "core/ui/qt/kav_dialog.h"
+#include "core/ui_qt/kav_dialog.h"
 
 namespace Ui {
 class TFormStartup;

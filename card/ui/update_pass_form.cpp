@@ -1,10 +1,10 @@
 #include "card/ui/update_pass_form.h"
 
-#include "card/kav_card_session.h"
-#include "card/kav_carvo.h"
-#include "card/kav_carvo_state.h"
-#include "card/kav_remote_write.h"
-#include "card/kav_update_pass.h"
+#include "card/areas/kav_card_session.h"
+#include "card/driver/kav_carvo.h"
+#include "card/records/kav_carvo_state.h"
+#include "card/remote_file/kav_remote_write.h"
+#include "card/driver/kav_update_pass.h"
 #include "card/ui/card_dialog_common.h"
 #include "core/current_user/kav_current_user.h"
 #include "core/result/kav_message.h"
@@ -13,8 +13,8 @@
 #include "core/state/named_codes.h"
 #include "core/text/code_page.h"
 #include "core/text/kav_text.h"
-#include "core/ui/qt/busy_cursor.h"
-#include "core/ui/qt/wait_form.h"
+#include "core/ui_qt/busy_cursor.h"
+#include "core/ui_qt/wait_form.h"
 #include "ui_update_pass_form.h"
 
 #include <QApplication>

@@ -3,8 +3,8 @@
 // owner password (305) of every issued area, on the card or, in remote mode,
 // as a remote update file.
 
-#include "card/kav_area_slots.h"
-#include "core/ui/qt/kav_dialog.h"
+#include "card/areas/kav_area_slots.h"
+#include "core/ui_qt/kav_dialog.h"
 
 #include <functional>
 #include <memory>

@@ -10,7 +10,7 @@
 // core/users/kav_area_catalogue.h, the batch connection gBatchDB in
 // core/db/kav_db_connection.h, the history file gHistoryFile in
 // core/log/kav_history_log.h, and the wait form FormWait with gWaitShown in
-// core/ui/qt/wait_form.h.
+// core/ui_qt/wait_form.h.
 
 #include "core/result/kav_message.h"
 #include "core/state/named_codes.h"

@@ -4,8 +4,8 @@
 
 #include "core/binding/kav_lib.h"
 #include "core/result/kav_message_box.h"
-#include "core/ui/qt/qt_translations.h"
-#include "core/ui/qt/qt_ui_service.h"
+#include "core/ui_qt/qt_translations.h"
+#include "core/ui_qt/qt_ui_service.h"
 #include "datashift/ui/converter_login.h"
 #include "datashift/ui/dti_main_form.h"
 #include "platform/instance_names.h"

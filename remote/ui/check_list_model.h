@@ -1,9 +1,9 @@
 #pragma once
-// The Qt model over a row list (remote/kav_row_list.h): the view asks for the
+// The Qt model over a row list (bulk/kav_row_list.h): the view asks for the
 // texts of the rows it paints; the rows live only in the row list. With check
 // marks, the first column carries each row's mark as its check state.
 
-#include "remote/kav_row_list.h"
+#include "bulk/kav_row_list.h"
 
 #include <QAbstractTableModel>
 #include <QStringList>

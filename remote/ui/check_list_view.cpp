@@ -1,7 +1,7 @@
 #include "remote/ui/check_list_view.h"
 
-#include "core/ui/qt/busy_cursor.h"
-#include "core/ui/qt/column_fit.h"
+#include "core/ui_qt/busy_cursor.h"
+#include "core/ui_qt/column_fit.h"
 #include "remote/ui/check_list_model.h"
 
 #include <QAbstractButton>

@@ -1,6 +1,6 @@
 #pragma once
 // The list view of the remote and logon-side dialogs: an owner-data report
-// list over a row list (remote/kav_row_list.h) with, as each dialog chooses,
+// list over a row list (bulk/kav_row_list.h) with, as each dialog chooses,
 // check marks, sorting by a header click, and column auto-fit.
 //
 // Use (in a .ui file promote a QTableView to kav::CheckListView, header
@@ -30,7 +30,7 @@
 // view, call Reload (whole list) or RepaintMarks (marks only).
 
 #include "remote/check_list_rules.h"
-#include "remote/kav_row_list.h"
+#include "bulk/kav_row_list.h"
 
 #include <QList>
 #include <QTableView>

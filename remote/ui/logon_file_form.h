@@ -3,7 +3,7 @@
 // lists them checked, and writes the registration files of the checked users,
 // one file for all or one file per user.
 
-#include "core/ui/qt/kav_dialog.h"
+#include "core/ui_qt/kav_dialog.h"
 #include "remote/logon_data_item.h"
 #include "remote/logon_file_writer.h"
 

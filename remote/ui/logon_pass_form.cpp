@@ -1,6 +1,6 @@
 #include "remote/ui/logon_pass_form.h"
 
-#include "card/kav_area_prepare.h"
+#include "card/driver/kav_area_prepare.h"
 #include "core/result/kav_message_box.h"
 #include "core/state/kav_global.h"
 #include "core/state/kav_clock.h"
@@ -8,7 +8,7 @@
 #include "core/text/code_page.h"
 #include "core/text/kav_text.h"
 #include "core/ui/kav_ui.h"
-#include "core/ui/qt/busy_cursor.h"
+#include "core/ui_qt/busy_cursor.h"
 #include "core/users/kav_user_records.h"
 #include "remote/emergency_codes.h"
 #include "remote/ui/check_list_view.h"

@@ -3,7 +3,7 @@
 // a listed logon user (or the code alone), and with the option of several
 // days the emergency code list.
 
-#include "core/ui/qt/kav_dialog.h"
+#include "core/ui_qt/kav_dialog.h"
 #include "remote/logon_data_item.h"
 
 #include <memory>

@@ -1,7 +1,7 @@
 #include "remote/ui/logon_search.h"
 
 #include "core/result/kav_message_box.h"
-#include "core/ui/qt/busy_cursor.h"
+#include "core/ui_qt/busy_cursor.h"
 #include "remote/ui/check_list_view.h"
 
 #include <QApplication>

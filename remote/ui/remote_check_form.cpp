@@ -9,8 +9,8 @@
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
 #include "core/ui/kav_ui.h"
-#include "core/ui/qt/busy_cursor.h"
-#include "core/ui/qt/wait_form.h"
+#include "core/ui_qt/busy_cursor.h"
+#include "core/ui_qt/wait_form.h"
 #include "ui_remote_check_form.h"
 
 namespace kav {

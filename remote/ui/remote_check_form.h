@@ -2,7 +2,7 @@
 // The users with a pending remote update, checked against their status
 // files (602) or cancelled (603). The dialog frees itself when it closes.
 
-#include "core/ui/qt/kav_dialog.h"
+#include "core/ui_qt/kav_dialog.h"
 #include "remote/remote_check.h"
 
 #include <memory>

@@ -4,7 +4,7 @@
 // record (the credentials enciphered) and writes the record at once. The
 // texts in clear live only while the dialog is open: closing clears them.
 
-#include "core/ui/qt/kav_dialog.h"
+#include "core/ui_qt/kav_dialog.h"
 
 #include <memory>
 

@@ -7,14 +7,14 @@
 #include <QMenuBar>
 #include <QRegularExpressionValidator>
 
-#include "card/kav_remote_params.h"
+#include "card/remote_file/kav_remote_params.h"
 #include "core/result/kav_message_box.h"
 #include "core/state/kav_clock.h"
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
 #include "core/ui/kav_ui.h"
-#include "core/ui/qt/busy_cursor.h"
-#include "core/ui/qt/wait_form.h"
+#include "core/ui_qt/busy_cursor.h"
+#include "core/ui_qt/wait_form.h"
 #include "ui_rovex_form.h"
 
 namespace kav {

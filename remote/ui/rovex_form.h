@@ -3,7 +3,7 @@
 // list in issue or update mode, sees each line checked, types one issuer and
 // one owner password for all users and has one file written per good line.
 
-#include "core/ui/qt/kav_dialog.h"
+#include "core/ui_qt/kav_dialog.h"
 #include "remote/rovex_run.h"
 
 #include <QElapsedTimer>

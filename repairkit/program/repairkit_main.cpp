@@ -4,8 +4,8 @@
 #include <QApplication>
 
 #include "core/ui/kav_ui.h"
-#include "core/ui/qt/qt_translations.h"
-#include "core/ui/qt/qt_ui_service.h"
+#include "core/ui_qt/qt_translations.h"
+#include "core/ui_qt/qt_ui_service.h"
 #include "repairkit/form_chg_main.h"
 
 int main(int argc, char** argv)

@@ -2,7 +2,7 @@
 // selected user read in full, the card in the reader checked against it, the
 // pending-remote and fixed-group refusals, the card session always closed.
 #include "app/command_road.h"
-#include "card/kav_card_state.h"
+#include "card/records/kav_card_state.h"
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
 #include "core/state/named_codes.h"

@@ -4,7 +4,7 @@
 #include "app/ui/startup_dialogs.h"
 #include "app/ui/user_list_view.h"
 #include "core/state/kav_global.h"
-#include "core/ui/qt/qt_translations.h"
+#include "core/ui_qt/qt_translations.h"
 #include "tests/app/gui_support.h"
 #include "tests/app/open_window_fixture.h"
 

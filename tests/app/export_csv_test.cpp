@@ -2,14 +2,14 @@
 // trip of an export merged into a new database, the list saved as CSV, and
 // exports that fail leaving nothing under the chosen name.
 #include "app/export_csv.h"
-#include "app/import_lines.h"
-#include "app/import_run.h"
+#include "bulk/import_lines.h"
+#include "bulk/import_run.h"
 #include "core/state/kav_global.h"
 #include "core/state/named_codes.h"
 #include "core/text/code_page.h"
 #include "core/text/csv_line.h"
 #include "core/users/kav_user_records.h"
-#include "tests/app/csv_db_fixture.h"
+#include "tests/bulk/csv_db_fixture.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
 // Reading a card into the database through the main window's menu item
 // "読み込み追加(&R)...": the read-back dialog, then the property dialog; over
 // the card's registered user, the overwrite question and the former row.
-#include "card/kav_card_session.h"
-#include "card/kav_carvo.h"
-#include "card/kav_continue_issue.h"
+#include "card/areas/kav_card_session.h"
+#include "card/driver/kav_carvo.h"
+#include "card/driver/kav_continue_issue.h"
 #include "core/current_user/kav_current_user.h"
 #include "core/db/kav_db_area_names.h"
 #include "core/state/kav_clock.h"

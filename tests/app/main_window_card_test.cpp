@@ -2,7 +2,7 @@
 // the card search and its button, the spare card refusal, the reader choice.
 #include "app/ui/kav_edit.h"
 #include "app/ui/main_window.h"
-#include "card/kav_card_session.h"
+#include "card/areas/kav_card_session.h"
 #include "core/binding/kav_first.h"
 #include "core/current_user/kav_current_user.h"
 #include "core/state/kav_global.h"

@@ -2,7 +2,7 @@
 // panels and the end of the path kept in view.
 #include "app/caret_steps.h"
 #include "app/ui/kav_edit.h"
-#include "core/ui/qt/message_owner.h"
+#include "core/ui_qt/message_owner.h"
 #include "tests/app/open_window_fixture.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 // The remote parameters dialog: its checks, what it shows from the settings,
 // and StartRemoteForm with and without the user's card serial.
-#include "card/kav_remote_id.h"
-#include "card/kav_remote_params.h"
+#include "card/qdv/kav_remote_id.h"
+#include "card/remote_file/kav_remote_params.h"
 #include "card/ui/remote_form.h"
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"

@@ -3,8 +3,8 @@
 // reader, the card libraries bound, an open card session, and the journal of
 // card calls made by the test itself.
 
-#include "card/kav_card_progress.h"
-#include "card/kav_card_records.h"
+#include "card/records/kav_card_progress.h"
+#include "card/records/kav_card_records.h"
 #include "core/result/kav_message.h"
 #include "tests/support/qstring_print.h"
 #include "tests/support/test_support.h"

@@ -9,12 +9,12 @@
 #include <QVBoxLayout>
 
 #include "core/ui/dialog_placement.h"
-#include "core/ui/qt/busy_cursor.h"
-#include "core/ui/qt/center_dialog_hook.h"
-#include "core/ui/qt/input_discard.h"
-#include "core/ui/qt/kav_dialog.h"
-#include "core/ui/qt/message_owner.h"
-#include "core/ui/qt/wait_form.h"
+#include "core/ui_qt/busy_cursor.h"
+#include "core/ui_qt/center_dialog_hook.h"
+#include "core/ui_qt/input_discard.h"
+#include "core/ui_qt/kav_dialog.h"
+#include "core/ui_qt/message_owner.h"
+#include "core/ui_qt/wait_form.h"
 #include "tests/support/gui_app.h"
 
 namespace kav {

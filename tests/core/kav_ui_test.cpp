@@ -2,7 +2,7 @@
 
 #include "core/result/kav_message_box.h"
 #include "core/state/kav_global.h"
-#include "core/ui/qt/qt_ui_service.h"
+#include "core/ui_qt/qt_ui_service.h"
 
 #include <gtest/gtest.h>
 

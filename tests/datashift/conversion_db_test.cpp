@@ -1,7 +1,7 @@
 // The converter against real files and the simulated QDV: new databases,
 // merges, refused lines and refused files.
 
-#include "card/startup_login.h"
+#include "card/qdv/startup_login.h"
 #include "core/text/code_page.h"
 #include "core/db/kav_db_key.h"
 #include "core/state/kav_global.h"

@@ -3,7 +3,7 @@
 // written in code page 932, runs into new and existing databases, and
 // counting queries on the result.
 
-#include "card/startup_login.h"
+#include "card/qdv/startup_login.h"
 #include "core/binding/kav_lib.h"
 #include "core/db/kav_sqlite.h"
 #include "core/state/kav_global.h"

@@ -4,7 +4,7 @@
 
 #include "card/ui/startup_form.h"
 #include "core/result/kav_message_box.h"
-#include "core/ui/qt/wait_form.h"
+#include "core/ui_qt/wait_form.h"
 #include "datashift/ui/converter_login.h"
 #include "platform/ui/window_activation.h"
 #include "tests/datashift/qstring_print.h"

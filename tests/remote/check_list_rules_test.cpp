@@ -2,7 +2,7 @@
 // the enabling of the select-all commands.
 
 #include "remote/check_list_rules.h"
-#include "remote/kav_row_list.h"
+#include "bulk/kav_row_list.h"
 
 #include <gtest/gtest.h>
 

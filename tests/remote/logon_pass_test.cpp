@@ -2,7 +2,7 @@
 // against the simulated makers, the multi-day code list with its log line,
 // and a failure in the middle of the days.
 
-#include "card/kav_qdv_passwords.h"
+#include "card/qdv/kav_qdv_passwords.h"
 #include "core/binding/kav_lib.h"
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"

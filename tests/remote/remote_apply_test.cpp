@@ -6,9 +6,9 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "card/kav_card_session.h"
-#include "card/kav_card_state.h"
-#include "card/kav_remote_id.h"
+#include "card/areas/kav_card_session.h"
+#include "card/records/kav_card_state.h"
+#include "card/qdv/kav_remote_id.h"
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
 #include "devices/kav_sim_control.h"

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <memory>
 
-#include "card/kav_area_commands.h"
-#include "card/kav_card_fields.h"
+#include "card/areas/kav_area_commands.h"
+#include "card/records/kav_card_fields.h"
 #include "core/current_user/kav_current_user.h"
 #include "core/db/kav_db_connection.h"
 #include "core/db/kav_db_file.h"

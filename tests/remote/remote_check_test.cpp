@@ -9,11 +9,11 @@
 #include <QFileInfo>
 #include <cstring>
 
-#include "card/kav_area_commands.h"
-#include "card/kav_card_fields.h"
-#include "card/kav_card_session.h"
-#include "card/kav_carvo.h"
-#include "card/kav_remote_write.h"
+#include "card/areas/kav_area_commands.h"
+#include "card/records/kav_card_fields.h"
+#include "card/areas/kav_card_session.h"
+#include "card/driver/kav_carvo.h"
+#include "card/remote_file/kav_remote_write.h"
 #include "core/current_user/kav_current_user.h"
 #include "core/db/kav_db_file.h"
 #include "core/state/kav_clock.h"

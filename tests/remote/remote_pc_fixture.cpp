@@ -4,14 +4,14 @@
 #include <QProcess>
 #include <cstring>
 
-#include "card/kav_area_commands.h"
-#include "card/kav_card_fields.h"
-#include "card/kav_card_session.h"
-#include "card/kav_carvo.h"
-#include "card/kav_key_cache.h"
-#include "card/kav_qdv.h"
-#include "card/kav_remote_id.h"
-#include "card/kav_remote_write.h"
+#include "card/areas/kav_area_commands.h"
+#include "card/records/kav_card_fields.h"
+#include "card/areas/kav_card_session.h"
+#include "card/driver/kav_carvo.h"
+#include "card/qdv/kav_key_cache.h"
+#include "card/qdv/kav_qdv.h"
+#include "card/qdv/kav_remote_id.h"
+#include "card/remote_file/kav_remote_write.h"
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
 #include "core/state/named_codes.h"

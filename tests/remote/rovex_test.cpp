@@ -13,8 +13,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "card/kav_card_session.h"
-#include "card/kav_carvo.h"
+#include "card/areas/kav_card_session.h"
+#include "card/driver/kav_carvo.h"
 #include "core/db/kav_sqlite.h"
 #include "core/text/csv_file.h"
 #include "core/ui/kav_ui.h"

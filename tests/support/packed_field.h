@@ -1,5 +1,5 @@
 #pragma once
-// The records in core/state/kav_records.h and card/kav_card_records.h are
+// The records in core/state/kav_records.h and card/records/kav_card_records.h are
 // packed, so many of their fields sit at misaligned addresses. gtest's
 // comparisons take their operands by reference, and a reference must not
 // bind to such a field: compare a copy, EXPECT_EQ(test::ByValue(rec.field), 1).

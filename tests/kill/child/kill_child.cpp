@@ -3,7 +3,7 @@
 //   kill_child registry FILE.reg                           registry writes without end
 // It prints "ready" once the work is about to start.
 
-#include "card/startup_login.h"
+#include "card/qdv/startup_login.h"
 #include "core/binding/kav_lib.h"
 #include "core/ui/kav_ui.h"
 #include "datashift/conversion_exec.h"

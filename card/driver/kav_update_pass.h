@@ -1,0 +1,42 @@
+#pragma once
+// Changing the issuer password (304) or the owner password (305) of every
+// issued area of the current user's card, on the card or as a remote update
+// file.
+
+#include "card/areas/kav_area_slots.h"
+
+#include <QString>
+
+namespace kav {
+
+struct UpdatePassInput {
+    QString currentIssuer;
+    QString newIssuer1;
+    QString newIssuer2;
+    QString owner1;
+    QString owner2;
+};
+
+// The edit a refused input sends the focus to.
+enum class PassField { None, CurrentIssuer, NewIssuer1, NewIssuer2, Owner1, Owner2 };
+
+// The input check of the command; on success the three buffers hold the
+// passwords (the new issuer buffer stays empty for 305).
+[[nodiscard]] bool CheckUpdatePassInput(int command, const UpdatePassInput& input, PasswordBuffers& buffers,
+                                        PassField& focus, QString& message);
+
+// The user row and the area tasks of the run (after the remote parameters
+// were taken in remote mode). False with "実行対象エリアを選択してください。"
+// when no area takes part.
+[[nodiscard]] bool SetUpdatePassTargetArea(int command, const PasswordBuffers& buffers, QString& message);
+
+// After a local run in which an area went through: a fingerprint-sensor
+// card's fingerprint part takes the new issuer password (the current one
+// under 305) and its record; any other card gets its record written back.
+// 0, or 1 with the card message.
+[[nodiscard]] int WritePassChangeFormat(int command, const PasswordBuffers& buffers, QString& message);
+
+// The caption suffix for the logon row's change date: " - 強制変更：..." or empty.
+[[nodiscard]] QString ForcedChangeCaption(const char (&changeDate)[9]);
+
+}  // namespace kav
