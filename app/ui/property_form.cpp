@@ -6,7 +6,7 @@
 #include "app/ui/group_func_form.h"
 #include "app/ui/kav_edit.h"
 #include "card/areas/kav_card_session.h"
-#include "core/state/kav_global.h"
+#include "core/current_user/kav_current_user.h"
 #include "core/result/kav_message_box.h"
 #include "core/state/kav_clock.h"
 #include "core/state/kav_global.h"

@@ -16,6 +16,7 @@
 #include "card/driver/kav_result_run.h"
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
+#include "core/binding/kav_lib.h"
 #include "core/state/named_codes.h"
 #include "devices/kav_sim_control.h"
 #include "tests/card/card_sim_fixture.h"
