@@ -47,7 +47,7 @@ inline QString ConversionInput(const QString& path, int lines, const QString& pr
         items[36] = QStringLiteral("0");
         items[37] = QStringLiteral("0");
         items[38] = QStringLiteral("1");
-        content += *EncodeCodePage(items.join(u','), 932) + "\r\n";
+        content += *EncodeCodePage(items.join(u','), kCodePageAnsi) + "\r\n";
     }
     EXPECT_TRUE(WriteAll(path, content));
     return path;
