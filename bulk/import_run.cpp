@@ -3,7 +3,6 @@
 #include "bulk/import_lines.h"
 #include "core/current_user/kav_current_user.h"
 #include "core/db/kav_db_connection.h"
-#include "core/db/kav_db_counters.h"
 #include "core/result/kav_message_box.h"
 #include "core/state/kav_global.h"
 #include "core/state/named_codes.h"
@@ -161,9 +160,6 @@ ImportOutcome ImportUserFile(int16_t code, const QString& csvPath, const QDate& 
             }
             ++outcome.refused;
             errors.Add(message, raw, line, code);
-            // A line whose failure took the whole batch transaction: the next lines get a new one.
-            QString ignored;
-            (void)RestartBatchTransaction(ignored);
         }
     }
     errors.Close();

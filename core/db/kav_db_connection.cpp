@@ -213,8 +213,13 @@ int BeginBatchItem(QString& message)
         message = dbmsg::kBatchUpdate;
         return kDbFailed;
     }
-    if (g_itemOpen || !gBatchDB.InTransaction()) {
+    if (g_itemOpen) {
         return kDbOk;
+    }
+    // A failed write took the whole batch transaction with it: the run goes
+    // on in a new one, which reads the counters again (never autocommit).
+    if (!gBatchDB.InTransaction() && BeginCountingTransaction(gBatchDB, message) != kDbOk) {
+        return kDbFailed;
     }
     if (!gBatchDB.Savepoint(kItemSavepoint)) {
         message = dbmsg::kBatchUpdate;

@@ -168,14 +168,6 @@ int BeginCountingTransaction(SqliteDb& db, QString& message)
     return kDbOk;
 }
 
-int RestartBatchTransaction(QString& message)
-{
-    if (!InBatchMode() || BatchDb().InTransaction()) {
-        return kDbOk;
-    }
-    return BeginCountingTransaction(BatchDb(), message);
-}
-
 int WriteAutoNumberRow(int mode, QString& message)
 {
     if (mode == 1) {

@@ -20,9 +20,6 @@ class SqliteDb;
 // transaction ends. Every batch transaction begins so. 0, or 9 with the
 // batch message or the counters' (nothing is left open then).
 [[nodiscard]] int BeginCountingTransaction(SqliteDb& db, QString& message);
-// A batch whose transaction was rolled back as a whole begins a new one so;
-// one that has its transaction, or no batch, goes on. 0 or 9.
-[[nodiscard]] int RestartBatchTransaction(QString& message);
 // Creates autono_tbl and inserts its row (a new database). 0 or 9.
 [[nodiscard]] int WriteAutoNumbers(QString& message);
 // Mode 1: inserts the row, on a connection of its own, seeded as above (zeros

@@ -55,6 +55,11 @@ bool Tieable()
 
 bool StageFile(const QString& path, const QByteArray& content)
 {
+    if (!Tieable()) {
+        // A file staged outside a batch goes with the next write; one left
+        // loose by an earlier command that never reached its write has no row.
+        DiscardStagedFiles();
+    }
     // A name taken by a folder (or anything but a file) could not be given at the commit.
     const QFileInfo existing(path);
     if (existing.exists() && !existing.isFile()) {

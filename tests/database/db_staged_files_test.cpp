@@ -82,6 +82,14 @@ TEST_F(StagedFilesTest, AFileStagedBeforeItsWriteGoesWithTheLineThatFollows)
     ASSERT_EQ(EndBatchItem(true, message), kDbOk);
     ASSERT_EQ(EndDBBatch(message), kDbOk);
     EXPECT_EQ(Names(), QStringList{QStringLiteral("single.dat")});
+    // Nor does one whose stop went unnoticed: the next command's file replaces it.
+    Stage("unnoticed.dat");
+    Stage("next.dat");
+    ASSERT_EQ(BeginDBBatch(message), kDbOk);
+    ASSERT_EQ(BeginBatchItem(message), kDbOk);
+    ASSERT_EQ(EndBatchItem(true, message), kDbOk);
+    ASSERT_EQ(EndDBBatch(message), kDbOk);
+    EXPECT_EQ(Names(), (QStringList{QStringLiteral("next.dat"), QStringLiteral("single.dat")}));
 }
 
 // Only the temporaries this program names are taken: beside the final names

@@ -314,14 +314,15 @@ TEST_F(DbStoreTest, EachBatchReadsTheCountersAgainInsideItsTransaction)
         EXPECT_EQ(gAutoNumbers, c.expected);
         ASSERT_EQ(EndDBBatch(message), kDbOk);
     }
-    // A batch whose transaction was rolled back as a whole reads them again
-    // when it begins its next one.
+    // A batch whose transaction was rolled back as a whole begins a new one
+    // at its next line and reads them again.
     ASSERT_EQ(BeginDBBatch(message), kDbOk);
     RollbackBatchWrite();
     Sql(QStringLiteral("UPDATE autono_tbl SET logon_auto=30"));
-    ASSERT_EQ(RestartBatchTransaction(message), kDbOk);
+    ASSERT_EQ(BeginBatchItem(message), kDbOk);
     EXPECT_TRUE(BatchDb().InTransaction());
     EXPECT_EQ(gAutoNumbers, (std::array<int32_t, 5>{12, 9, 30, 0, 0}));
+    ASSERT_EQ(EndBatchItem(true, message), kDbOk);
     ASSERT_EQ(EndDBBatch(message), kDbOk);
 }
 

@@ -1,5 +1,6 @@
-// A conversion and the registry writer killed (SIGKILL) at several points in a
-// child process: what they leave must be whole.
+// A conversion, the registry writer and the creation pass of remote update
+// files killed (SIGKILL) at several points in a child process: what they
+// leave must be whole.
 
 #include "core/binding/kav_lib.h"
 #include "core/current_user/kav_current_user.h"
@@ -30,22 +31,49 @@
 namespace kav::test {
 namespace {
 
-// Starts the child, waits until it is at work plus the delay, and kills it.
-// False when the child ended on its own before the kill.
-bool RunAndKill(const QStringList& args, int delayMs, const QString& deviceDir)
+// Starts the child on the device folder.
+void StartChild(QProcess& child, const QStringList& args, const QString& deviceDir)
 {
-    QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("KAV_DEVICE_DIR"), deviceDir);
     child.setProcessEnvironment(env);
     child.start(ChildPath(), args);
     EXPECT_TRUE(child.waitForStarted(10000));
+}
+
+void Kill(QProcess& child)
+{
+    ::kill(pid_t(child.processId()), SIGKILL);
+    child.waitForFinished(10000);
+}
+
+// Starts the child, waits until it is at work plus the delay, and kills it.
+// False when the child ended on its own before the kill.
+bool RunAndKill(const QStringList& args, int delayMs, const QString& deviceDir)
+{
+    QProcess child;
+    StartChild(child, args, deviceDir);
     EXPECT_TRUE(child.waitForReadyRead(30000)) << "child never got ready: " << child.readAllStandardError().toStdString();
     QThread::msleep(static_cast<unsigned long>(delayMs));
     const bool running = child.state() == QProcess::Running;
-    ::kill(pid_t(child.processId()), SIGKILL);
-    child.waitForFinished(10000);
+    Kill(child);
     return running;
+}
+
+// Starts the child and kills it once it says it has staged its files and
+// waits. False when it ended without saying so.
+bool KillWhenStaged(const QStringList& args, const QString& deviceDir)
+{
+    QProcess child;
+    StartChild(child, args, deviceDir);
+    bool said = false;
+    while (!said && child.state() == QProcess::Running && child.waitForReadyRead(60000)) {
+        while (child.canReadLine()) {
+            said = said || child.readLine().trimmed() == "staged";
+        }
+    }
+    Kill(child);
+    return said;
 }
 
 // Every stored user has its area and history rows, no area row is without
@@ -198,22 +226,27 @@ TEST(KillTest, CreatingRemoteUpdateFilesKilledAtAnyPointLeavesNoFileWithoutItsRo
     const QString folder = world.File(QStringLiteral("Remote Files"));
     const QStringList args{QStringLiteral("remote-list"), db, list, QStringLiteral("ZURIV001"),
                            QStringLiteral("pass0001")};
-    int killedMidRun = 0;
-    for (const int delayMs : {0, 30, 100, 300, 700}) {
-        killedMidRun += RunAndKill(args, delayMs, world.DeviceDir());
+    // Killed where the pass says it is: after its first file, halfway, and
+    // with every file written but the batch not yet committed. Each pass
+    // first clears what the one before it left.
+    for (const int files : {1, 150, 300}) {
+        SCOPED_TRACE(files);
+        ASSERT_TRUE(KillWhenStaged(args + QStringList{QString::number(files)}, world.DeviceDir()));
+        const RemoteFolder left = ExpectOnlyCommittedFiles(db, folder);
+        EXPECT_EQ(left.files, 0);
+        EXPECT_EQ(left.leftovers, files);
+    }
+    // And at moments the clock picks, the commit and the renaming among them.
+    for (const int delayMs : {30, 300, 700}) {
         SCOPED_TRACE(delayMs);
+        (void)RunAndKill(args, delayMs, world.DeviceDir());
         (void)ExpectOnlyCommittedFiles(db, folder);
     }
-    EXPECT_GT(killedMidRun, 0) << "every run ended before its kill: make the list longer";
 
     // The next pass removes what the killed ones left, says how many, and writes the files.
     const RemoteFolder before = ExpectOnlyCommittedFiles(db, folder);
-    EXPECT_GT(before.leftovers, 0) << "no kill hit the pass while it wrote files";
     QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("KAV_DEVICE_DIR"), world.DeviceDir());
-    child.setProcessEnvironment(env);
-    child.start(ChildPath(), args);
+    StartChild(child, args, world.DeviceDir());
     ASSERT_TRUE(child.waitForFinished(120000));
     EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
     const QList<QByteArray> out = child.readAllStandardOutput().trimmed().split('\n');

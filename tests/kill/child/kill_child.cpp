@@ -1,8 +1,10 @@
 // Work run in a child process: what the kill tests interrupt,
 //   kill_child convert INPUT.csv NEW.kvdb ADMIN PASSWORD   a datashift conversion
 //   kill_child registry FILE.reg                           registry writes without end
-//   kill_child remote-list DB LIST.csv ADMIN PASSWORD      the creation pass of a CSV list of
-//                                                          remote update files (issue)
+//   kill_child remote-list DB LIST.csv ADMIN PASSWORD [N]  the creation pass of a CSV list of
+//                                                          remote update files (issue); with N it
+//                                                          prints "staged" after the Nth file and
+//                                                          waits there to be killed
 // and the second program on a database file of the two-writer tests:
 //   kill_child open DB                                     opens it; prints the message of a refusal
 //   kill_child register DB PREFIX COUNT                    registers users PREFIX0.. one write each,
@@ -37,9 +39,10 @@ using namespace kav;
 
 int CreateRemoteList(const QStringList& args)
 {
-    if (args.size() != 4 || !LoadAllKavDlls() || !RunStartupLogin(args[2], args[3]).ok) {
+    if ((args.size() != 4 && args.size() != 5) || !LoadAllKavDlls() || !RunStartupLogin(args[2], args[3]).ok) {
         return 3;
     }
+    const int stopAt = args.size() == 5 ? args[4].toInt() : -1;
     gDBPath = args[0];
     gDataFolder = QFileInfo(args[0]).absolutePath();
     TKavResult result;
@@ -54,8 +57,17 @@ int CreateRemoteList(const QStringList& args)
     } progress;
     SetCardProgress(&progress);
     struct QuietView : RovexRunView {
+        int stopAt = -1;
         void LinesCounted(int) override {}
-        void FilesCounted(int) override {}
+        void FilesCounted(int files) override
+        {
+            if (files == stopAt) {
+                std::puts("staged");
+                std::fflush(stdout);
+                char line[8];
+                (void)std::fgets(line, sizeof line, stdin);  // the kill comes first
+            }
+        }
         void ShowRow(int) override {}
         void RowChanged(int) override {}
         void PumpMessages() override {}
@@ -72,6 +84,7 @@ int CreateRemoteList(const QStringList& args)
     std::strcpy(input.owner, "owner001");
     std::puts("ready");
     std::fflush(stdout);
+    view.stopAt = stopAt;
     const RovexCreation creation = CreateRemoteFiles(input, rows, view);
     SetCardProgress(nullptr);
     std::printf("%d\n", creation.leftoversRemoved);
