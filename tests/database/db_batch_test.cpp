@@ -47,17 +47,29 @@ TEST_F(DbBatchTest, NothingIsVisibleToOthersBeforeTheBatchEnds)
     EXPECT_EQ(SqlInt(QStringLiteral("SELECT COUNT(*) FROM user_tbl")), 1);
 }
 
-TEST_F(DbBatchTest, EndingAfterTheTransactionWasRolledBackCommitsNothing)
+TEST_F(DbBatchTest, AfterTheTransactionWasRolledBackOnlyLaterLinesAreCommitted)
 {
     CreateDb();
-    ASSERT_EQ(BeginDBBatch(message), kDbOk);
-    ASSERT_TRUE(InsertUser("lost"));
-    RollbackBatchWrite();                       // no line open: the whole batch transaction goes
-    EXPECT_EQ(BeginBatchItem(message), kDbOk);  // without a transaction there is nothing to keep apart
-    EXPECT_FALSE(InBatchItem());
-    ASSERT_EQ(EndDBBatch(message), kDbOk);
-    EXPECT_FALSE(gBatchMode);
-    EXPECT_EQ(SqlInt(QStringLiteral("SELECT COUNT(*) FROM user_tbl")), 0);
+    for (const bool lineAfter : {false, true}) {
+        SCOPED_TRACE(lineAfter);
+        ASSERT_EQ(BeginDBBatch(message), kDbOk);
+        ASSERT_TRUE(InsertUser("lost"));
+        RollbackBatchWrite();  // no line open: the whole batch transaction goes
+        EXPECT_FALSE(BatchDb().InTransaction());
+        if (lineAfter) {
+            // Never autocommit: the line gets a new transaction of the batch.
+            ASSERT_EQ(BeginBatchItem(message), kDbOk);
+            EXPECT_TRUE(InBatchItem());
+            EXPECT_TRUE(BatchDb().InTransaction());
+            ASSERT_TRUE(InsertUser("next"));
+            ASSERT_EQ(EndBatchItem(true, message), kDbOk);
+            EXPECT_EQ(SqlInt(QStringLiteral("SELECT COUNT(*) FROM user_tbl")), 0);
+        }
+        ASSERT_EQ(EndDBBatch(message), kDbOk);
+        EXPECT_FALSE(gBatchMode);
+        EXPECT_EQ(SqlInt(QStringLiteral("SELECT COUNT(*) FROM user_tbl WHERE kav_username='lost'")), 0);
+        EXPECT_EQ(SqlInt(QStringLiteral("SELECT COUNT(*) FROM user_tbl")), lineAfter ? 1 : 0);
+    }
 }
 
 TEST_F(DbBatchTest, SetUpFailureReturnsNineAndHoldsNothingOpen)

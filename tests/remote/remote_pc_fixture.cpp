@@ -12,11 +12,12 @@
 #include "card/qdv/kav_qdv.h"
 #include "card/qdv/kav_remote_id.h"
 #include "card/remote_file/kav_remote_write.h"
-#include "core/db/kav_db_connection.h"
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
 #include "core/state/named_codes.h"
 #include "devices/kav_sim_control.h"
+#include "tests/support/test_support.h"
+#include "tests/support/staged_files.h"
 #include "platform/host_info.h"
 
 namespace kav::test {
@@ -92,20 +93,7 @@ void RemotePcTest::PrepareIssue(bool withLogon)
 QString RemotePcTest::WriteRemoteFile()
 {
     const QString file = StageRemoteFile();
-    // A line of a batch on a file of its own: the commit of the command's write.
-    const QString scratch = m_dataDir.filePath("commit.kvdb");
-    {
-        SqliteDb db;
-        EXPECT_TRUE(db.Open(scratch, SqliteDb::OpenMode::Create));
-        EXPECT_TRUE(db.Exec("CREATE TABLE IF NOT EXISTS autono_tbl(user_auto INTEGER,std_auto INTEGER,"
-                            "logon_auto INTEGER,uarea_auto INTEGER,ext_auto INTEGER)"));
-    }
-    const ScopedDbPath path(scratch);
-    QString message;
-    EXPECT_EQ(BeginDBBatch(message), 0) << message.toStdString();
-    EXPECT_EQ(BeginBatchItem(message), 0);
-    EXPECT_EQ(EndBatchItem(true, message), 0);
-    EXPECT_EQ(EndDBBatch(message), 0);
+    CommitStagedFiles(m_dataDir.path());
     return file;
 }
 

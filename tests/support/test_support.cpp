@@ -1,6 +1,11 @@
 #include "tests/support/test_support.h"
+#include "tests/support/staged_files.h"
 
+#include "core/db/kav_db_connection.h"
 #include "core/db/kav_db_file.h"
+#include "core/db/kav_sqlite.h"
+
+#include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
@@ -17,6 +22,23 @@ bool CreateAndOpenDatabase(TKavVersionRow& version, QString& message, const char
     version.release = 1;
     std::strncpy(version.version_data.logonFormat, logonFormat, sizeof version.version_data.logonFormat - 1);
     return CreateNewDB(result, version, message) == 0 && OpenDB(result, version, message) == 0;
+}
+
+void CommitStagedFiles(const QString& folder)
+{
+    const QString scratch = QDir(folder).filePath(QStringLiteral("commit.kvdb"));
+    {
+        SqliteDb db;
+        EXPECT_TRUE(db.Open(scratch, SqliteDb::OpenMode::Create));
+        EXPECT_TRUE(db.Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS autono_tbl(user_auto INTEGER,std_auto "
+                                           "INTEGER,logon_auto INTEGER,uarea_auto INTEGER,ext_auto INTEGER)")));
+    }
+    const ScopedDbPath path(scratch);
+    QString message;
+    EXPECT_EQ(BeginDBBatch(message), 0) << message.toStdString();
+    EXPECT_EQ(BeginBatchItem(message), 0);
+    EXPECT_EQ(EndBatchItem(true, message), 0);
+    EXPECT_EQ(EndDBBatch(message), 0);
 }
 
 ScopedEnv::ScopedEnv(const char* name, const QString& value) : m_name(name)

@@ -21,6 +21,7 @@
 #include "devices/kav_sim_control.h"
 #include "tests/card/card_sim_fixture.h"
 #include "tests/support/packed_field.h"
+#include "tests/support/staged_files.h"
 
 namespace kav::test {
 namespace {
@@ -238,6 +239,7 @@ TEST_F(CarvoTest, RemoteModeWritesTheFileAndLeavesTheCardAlone)
         uint8_t aborted = 0;
         ASSERT_TRUE(Run(aborted)) << m_message.toStdString();
         EXPECT_FALSE(JournalProcedures().join(",").contains("KavIc"));
+        CommitStagedFiles(gDataFolder);
         const QByteArray file = ReadAll(gRemoteFilePath);
         ASSERT_EQ(file.size(), f50 ? 14573 : 14567);
         EXPECT_TRUE(QFileInfo(gRemoteFilePath).fileName().endsWith("(20240226-20240303).dat"));

@@ -13,6 +13,7 @@
 #include "core/binding/kav_lib.h"
 #include "tests/card/fake_qdv.h"
 #include "tests/support/test_support.h"
+#include "tests/support/staged_files.h"
 #include "core/state/kav_clock.h"
 
 namespace kav {
@@ -293,6 +294,7 @@ TEST(RemoteWrite, TakesTheUserRowAndMarksTheLogonSlotForTheChangeDate)
     const ScopedClock clock(QDateTime(QDate(2024, 2, 27), QTime(10, 0)));
     QString message;
     ASSERT_TRUE(WriteRemoteFile50(message)) << message.toStdString();
+    test::CommitStagedFiles(world.Path());
     EXPECT_EQ(QFileInfo(gRemoteFilePath).fileName(),
               QStringLiteral("KD-suzuki-00112233AABBCCDD-%1(20240226-20240226).dat")
                   .arg("20240227"));
