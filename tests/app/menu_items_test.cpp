@@ -289,6 +289,9 @@ protected:
             WhenModalOf("kav::TFormRemote", [&](QWidget* remote) {
                 remoteAsked = true;
                 remote->findChild<QPushButton*>("Btn_OK")->click();
+                if (remote->isVisible()) {  // refused: the messages tell why
+                    static_cast<QDialog*>(remote)->reject();
+                }
             });
             ui.service.PushAnswer(MsgNo);
             dialog->findChild<QPushButton*>("Btn_Exec")->click();
