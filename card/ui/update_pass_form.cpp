@@ -9,9 +9,10 @@
 #include "card/ui/remote_form.h"
 #include "core/current_user/kav_current_user.h"
 #include "core/result/kav_message.h"
-#include "core/state/command_codes.h"
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
+#include "core/state/named_codes.h"
+#include "core/text/code_page.h"
 #include "core/text/kav_text.h"
 #include "core/ui_qt/busy_cursor.h"
 #include "core/ui_qt/message_owner.h"
@@ -73,7 +74,7 @@ void TFormUpdatePass::showEvent(QShowEvent* event)
     m_ui->Chk_SPassVisible->setChecked(false);
     m_ui->Chk_HPassVisible->setChecked(false);
     if (gFixedIssuerPasswordSet) {
-        m_ui->Ed_SPass->setText(AnsiBufToStr(932, gFixedIssuerPassword));
+        m_ui->Ed_SPass->setText(AnsiBufToStr(kCodePageAnsi, gFixedIssuerPassword));
         m_ui->Ed_SPass->setEnabled(false);
         m_ui->Ed_NewSPass1->setEnabled(false);
         m_ui->Ed_NewSPass2->setEnabled(false);
@@ -152,7 +153,7 @@ void TFormUpdatePass::Btn_ExecClick()
             ErrorEnding(message);
             return;
         }
-        gUserIssueStatus = 10;
+        gUserIssueStatus = issue_state::kIssued;
         char cardSerial[17] = {};
         if (!ReadKeySerial(cardSerial, message)) {
             ErrorEnding(message);
@@ -163,7 +164,7 @@ void TFormUpdatePass::Btn_ExecClick()
             return;
         }
     } else {
-        gUserIssueStatus = 90;
+        gUserIssueStatus = issue_state::kPending;
     }
     setEnabled(false);
     ShowWaitForm(QStringLiteral("処理中です..."));
