@@ -13,6 +13,7 @@
 #include "core/db/kav_db_area_names.h"
 #include "core/result/kav_message.h"
 #include "core/state/kav_global.h"
+#include "core/state/named_codes.h"
 #include "core/users/kav_area_catalogue.h"
 #include "devices/kav_sim_control.h"
 #include "platform/registry.h"
@@ -274,6 +275,7 @@ protected:
     // item, answering the remote parameters with OK and the folder question No.
     void RemotePassChange(const char* item)
     {
+        ASSERT_TRUE(Offered(Item(item))) << item;
         bool executed = false;
         bool remoteAsked = false;
         WhenModalOf("kav::TFormUpdatePass", [&](QWidget* dialog) {
@@ -443,9 +445,12 @@ TEST_F(MenuItemsTest, WithADatabaseByTheSelectedUser)
     Select("issued");
     CheckState(IssuedRemote, "issued");
 
+    // A command's list reload drops the selection.
+    Select("issued");
+    ui.service.Clear();
     RemotePassChange("MK_PassChange_H");
     Item("MR_RemoteOn")->trigger();
-    ASSERT_EQ(IssueState("issued"), 90);
+    ASSERT_EQ(IssueState("issued"), issue_state::kPending) << ui.service.MessageTexts().join('|').toStdString();
     Select("issued");
     CheckState(Pending, "issued");
 }
@@ -527,7 +532,7 @@ TEST_F(MenuItemsTest, RemotePasswordChangesWriteTheirFileAndLeaveTheUserPending)
         ASSERT_EQ(texts.size(), 1) << texts.join('|').toStdString();
         EXPECT_TRUE(texts[0].startsWith("リモート更新ファイルを作成しました。\r\n\r\n" + gRemoteFilePath)) << texts[0].toStdString();
         EXPECT_TRUE(QFileInfo::exists(gRemoteFilePath)) << gRemoteFilePath.toStdString();
-        EXPECT_EQ(IssueState(user), 90);
+        EXPECT_EQ(IssueState(user), issue_state::kPending);
         EXPECT_TRUE(Journal().filter("KavIc").isEmpty()) << Journal().join(' ').toStdString();
         Item("MR_RemoteOn")->trigger();
         ui.service.Clear();
@@ -594,10 +599,10 @@ TEST_F(MenuItemsTest, PasteFillsEachEmptyHalfWidthFieldAndTheWindowsPasswordNeve
             EXPECT_EQ(edit->text(), "1001") << name;
         }
         // An ordinary field copies what is selected.
-        auto* owner = dialog->findChild<KavEdit*>("Ed_PassH1");
-        owner->selectAll();
+        auto* operatorId = dialog->findChild<KavEdit*>("Ed_StdOpId1");
+        operatorId->selectAll();
         QApplication::clipboard()->clear();
-        KeyInto(owner, Qt::Key_C);
+        KeyInto(operatorId, Qt::Key_C);
         EXPECT_EQ(QApplication::clipboard()->text(), "1001");
 
         dialog->findChild<QRadioButton*>("RBtn_WinPassByHand")->click();
@@ -649,7 +654,7 @@ TEST_F(MenuItemsTest, ContinuousIssueWithAFailingRecordWriteRegistersWhatTheCard
     EXPECT_TRUE(texts[1].contains("シリアル番号 : " + m_serial)) << texts[1].toStdString();
     EXPECT_EQ(ui.service.Messages()[1].icon, MsgIcon::Error);
     // The register shows the areas the card now holds.
-    EXPECT_EQ(IssueState("alice"), 10);
+    EXPECT_EQ(IssueState("alice"), issue_state::kIssued);
     EXPECT_EQ(window->UserList().Get(SearchAndSelect("alice")).SerialNo(), m_serial);
 }
 
