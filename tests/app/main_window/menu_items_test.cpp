@@ -3,7 +3,7 @@
 // opens or does; then the user and card commands run end to end through
 // their items, on a database of their own and the simulated card system.
 #include "app/ui/kav_edit.h"
-#include "app/ui/main_window.h"
+#include "app/ui/main_window/main_window.h"
 #include "app/ui/user_list_view.h"
 #include "card/records/kav_card_progress.h"
 #include "card/remote_file/kav_remote_write.h"
@@ -19,8 +19,8 @@
 #include "platform/registry.h"
 #include "tests/app/desk_fixture.h"
 #include "tests/app/gui_support.h"
-#include "tests/app/main_window_open.h"
-#include "tests/app/open_window_fixture.h"
+#include "tests/app/main_window/main_window_open.h"
+#include "tests/app/main_window/open_window_fixture.h"
 #include "tests/support/qstring_print.h"
 
 #include <QAction>
