@@ -23,6 +23,7 @@
 #include "core/binding/kav_lib.h"
 #include "core/state/card_system_config.h"
 #include "core/state/kav_global_rows.h"
+#include "core/text/code_page.h"
 #include "core/text/kav_text.h"
 #include "remote/remote_status_file.h"
 

@@ -11,6 +11,7 @@
 #include "card/remote_file/kav_remote_file.h"
 #include "core/state/card_system_config.h"
 #include "core/state/kav_global_rows.h"
+#include "core/text/code_page.h"
 #include "core/text/kav_text.h"
 
 namespace kav {
@@ -44,7 +45,7 @@ QByteArray Field(const QByteArray& block, int offset, int size)
 
 QString Text(const QByteArray& block, int offset, int field)
 {
-    return AnsiBufToStr(932, std::span<const char>(block.constData() + offset, std::size_t(field)));
+    return AnsiBufToStr(kCodePageAnsi, std::span<const char>(block.constData() + offset, std::size_t(field)));
 }
 
 }  // namespace

@@ -158,7 +158,7 @@ TEST_F(MainWindowCsvTest, ShiftedLinesNeverRepeatTheWindowsPasswordInTheErrorFil
         window->Item(command)->trigger();
         EXPECT_EQ(window->UserList().Count(), 0) << command;
 
-        const QStringList errors = DecodeCodePage(test::ReadAll(gDataFolder + "/" + command + ".csv.err"), 932)
+        const QStringList errors = DecodeCodePage(test::ReadAll(gDataFolder + "/" + command + ".csv.err"), kCodePageAnsi)
                                        .value_or(QString())
                                        .split("\r\n", Qt::SkipEmptyParts);
         ASSERT_EQ(errors.size(), qsizetype(std::size(shifts))) << command;
@@ -174,12 +174,12 @@ TEST_F(MainWindowCsvTest, ImportRefusesForeignBytesAndFilesThatAreNoFiles)
 {
     // Enough good lines first that the file is still taken for code page 932.
     QByteArray content;
-    for (int n = 0; n < 6; ++n) content += *EncodeCodePage(Line(QStringLiteral("g%1").arg(n), "Pw#1"), 932) + "\r\n";
+    for (int n = 0; n < 6; ++n) content += *EncodeCodePage(Line(QStringLiteral("g%1").arg(n), "Pw#1"), kCodePageAnsi) + "\r\n";
     ASSERT_GT(content.size(), 512);
     QStringList bad = Items("bad", "Pw#2");
     bad[45] = "memo@x";  // the remark would have taken anything
-    content += EncodeCodePage(JoinCsvItems(bad), 932)->replace('@', '\xFF') + "\r\n";
-    content += *EncodeCodePage(Line("after", "Pw#3"), 932) + "\r\n";
+    content += EncodeCodePage(JoinCsvItems(bad), kCodePageAnsi)->replace('@', '\xFF') + "\r\n";
+    content += *EncodeCodePage(Line("after", "Pw#3"), kCodePageAnsi) + "\r\n";
     ASSERT_TRUE(QDir().mkpath(world.File("in")));
     ASSERT_TRUE(test::WriteAll(world.File("in/bytes.csv"), content));
     ui.service.PushFile(world.File("in/bytes.csv"));
@@ -187,7 +187,7 @@ TEST_F(MainWindowCsvTest, ImportRefusesForeignBytesAndFilesThatAreNoFiles)
     window->Item("MU_Import")->trigger();
     EXPECT_EQ(window->UserList().Count(), 7);
     const QByteArray errors = test::ReadAll(gDataFolder + "/bytes.csv.err");
-    EXPECT_TRUE(errors.startsWith(*EncodeCodePage(u"インポートファイルの行にUnicode文字を使用することはできません。,bad,", 932)))
+    EXPECT_TRUE(errors.startsWith(*EncodeCodePage(u"インポートファイルの行にUnicode文字を使用することはできません。,bad,", kCodePageAnsi)))
         << errors.left(120).toStdString();
     EXPECT_FALSE(errors.contains("Pw#2"));
 
