@@ -4,6 +4,7 @@
 
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
+#include "core/state/named_codes.h"
 #include "core/text/csv_line.h"
 #include "fuzz/import_fixture.h"
 #include "remote/rovex_rules.h"
@@ -41,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         __builtin_trap();
     }
     for (const RovexMode mode : {RovexMode::Issue, RovexMode::Update}) {
-        CommandCode = 210;
+        CommandCode = cmd::kRemoteCsvIssue;
         RovexPass pass = MakeRovexPass(mode, false, false, QDir(gFolder->path()).filePath("list.csv"));
         pass.context.today = QDate(2026, 3, 1);
         QString userName;
