@@ -39,6 +39,8 @@ const UpdateFileName kName{QStringLiteral("yamada"), QStringLiteral("0123456789A
                            QStringLiteral("20260307")};
 const QDate kToday(2026, 3, 3);
 
+// The simulated devices' folder, kept for the whole run.
+QTemporaryDir* gDevices = nullptr;
 QByteArray gPlain[2];
 QByteArray gEnciphered[2];
 
@@ -78,8 +80,8 @@ bool KnownCommand(uint32_t command)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     setenv("KAV_REGISTRY", "/nonexistent/kav-fuzz/registry.reg", 1);
-    auto* devices = new QTemporaryDir();
-    setenv("KAV_DEVICE_DIR", devices->path().toLocal8Bit().constData(), 1);
+    gDevices = new QTemporaryDir();
+    setenv("KAV_DEVICE_DIR", gDevices->path().toLocal8Bit().constData(), 1);
     if (KavSimInitQdv("12345") != KAV_SIM_OK || !LoadAllKavDlls()) {
         return 1;
     }

@@ -32,13 +32,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const QString line = fuzz::InputLineText(data, size);
     const QStringList items = SplitCsvLineStrict(line);
-    // Commas alone separate: never fewer items than unquoted commas allow,
-    // and their texts never longer than the line.
+    // Commas alone separate: a line without quotes has one item more than
+    // commas (an empty line none), and the items' texts are never longer
+    // than the line.
     qsizetype length = 0;
     for (const QString& item : items) {
         length += item.size();
     }
-    if (items.isEmpty() || length > line.size()) {
+    if (length > line.size() ||
+        (!line.contains(u'|') && items.size() != (line.isEmpty() ? 0 : line.count(u',') + 1))) {
         __builtin_trap();
     }
     for (const RovexMode mode : {RovexMode::Issue, RovexMode::Update}) {
@@ -49,14 +51,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         QString message;
         const bool ok = ParseRovexLine(pass, line, userName, message);
         // A refused line always says why; an accepted one has all its items,
-        // its user name and a 16-byte serial number, and is remembered so
-        // that the same name is refused next.
+        // its user name and a serial number of 16 bytes in code page 932 (a
+        // double-byte character counts twice), and is remembered so that the
+        // same name is refused next.
         if (!ok && message.isEmpty()) {
             __builtin_trap();
         }
         if (ok) {
             if (items.size() != kRovexLineItemCount || userName.isEmpty() ||
-                AnsiField(gUserRow.serialno).toLatin1().size() != 16 || !pass.names.contains(userName)) {
+                qstrnlen(gUserRow.serialno, sizeof gUserRow.serialno) != 16 || !pass.names.contains(userName)) {
                 __builtin_trap();
             }
             if (ParseRovexLine(pass, line, userName, message) || message.isEmpty()) {
