@@ -424,6 +424,14 @@ TEST_F(RovexTest, LineItemsAreSplitOnCommasOnlyAndTheUpdateFlagsAreChecked)
             EXPECT_EQ(WideField(gUserRow.user_data.remark), "two words , here");
         }
     }
+    // Control characters stay in the items: a NUL in the serial number would cut it where it is stored.
+    QStringList items = Items(m_serial, "kato");
+    for (int i = 2; i < 8; ++i) items[i].clear();
+    items[0][7] = QChar(0);
+    RovexPass pass = MakeRovexPass(RovexMode::Issue, false, false, QString());
+    QString name, message;
+    EXPECT_FALSE(ParseRovexLine(pass, Line(items), name, message));
+    EXPECT_EQ(message, "シリアル番号の桁数が不正です。");
 }
 
 TEST_F(RovexTest, InputAndFileChecks)
