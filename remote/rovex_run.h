@@ -49,7 +49,8 @@ public:
 // What the dialog says after a pass that removed leftovers.
 [[nodiscard]] QString LeftoversRemovedText(int removed);
 
-// The file must exist and be code page 932 or plain ASCII; the message otherwise.
+// The file must exist, be a regular file that can be read, and be in code
+// page 932 or plain ASCII; the message otherwise.
 [[nodiscard]] QString CheckRovexFile(const QString& path);
 
 struct RovexListing {
