@@ -37,6 +37,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -557,6 +558,32 @@ TEST_F(DialogScreenTest, EscapeClosesAndTabFollowsTheFields)
     EXPECT_TRUE(test::WaitUntil([] { return !QApplication::activeModalWidget(); }, 5000));
     // The delete button waits for a chosen row.
     EXPECT_EQ(order, (QStringList{"Ed_AreaName", "Ed_SubCode", "Btn_Entry", "ListView_AreaName"}));
+}
+
+// Qt's own texts and formats are Japanese whatever the machine's locale (the
+// tests run under C): buttons, the file dialogs' type names, dates.
+TEST(JapaneseDesktop, QtSpeaksJapaneseAndDatesReadAsOnAJapaneseDesktop)
+{
+    UseJapanese(test::App());
+    EXPECT_EQ(QLocale().toString(QDate(2026, 12, 17), QLocale::ShortFormat), "2026/12/17");
+    EXPECT_EQ(QCoreApplication::translate("QAbstractFileIconProvider", "Folder"), "フォルダー");
+    EXPECT_EQ(QCoreApplication::translate("QAbstractFileIconProvider", "Readme"), "Readme") << "only what Qt lacks";
+    QMessageBox box;
+    box.setStandardButtons(QMessageBox::Cancel);
+    EXPECT_TRUE(box.button(QMessageBox::Cancel)->text().startsWith(u"キャンセル"));
+
+    const struct {
+        QDateTime when;
+        const char* text;
+    } cases[] = {
+        {QDateTime(QDate(2026, 12, 17), QTime(15, 19, 46)), "2026/12/17 15:19:46"},
+        {QDateTime(QDate(2027, 1, 2), QTime(3, 4, 5)), "2027/01/02 3:04:05"},
+        {QDateTime(), ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SystemDateTimeText(c.when), QString::fromUtf8(c.text));
+        EXPECT_EQ(SystemDateTimeFromText(QString::fromUtf8(c.text)), c.when);
+    }
 }
 
 }  // namespace
