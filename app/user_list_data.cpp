@@ -1,5 +1,7 @@
 #include "app/user_list_data.h"
 
+#include "core/state/kav_clock.h"
+
 #include <cmath>
 #include <utility>
 
@@ -123,7 +125,7 @@ QString NearestExpiryText(const std::array<QString, 5>& expiry)
 
 QString DataDateTimeText(const QDateTime& dataDate)
 {
-    return dataDate.isValid() ? dataDate.toString(QStringLiteral("yyyy/MM/dd H:mm:ss")) : QString();
+    return SystemDateTimeText(dataDate);
 }
 
 TDataListItem BuildListItem(const UserListQueryRow& row)

@@ -1,10 +1,10 @@
 #include "remote/remote_check.h"
 
 #include <QDateTime>
-#include <QLocale>
 #include <vector>
 
 #include "card/records/kav_card_progress.h"
+#include "core/state/kav_clock.h"
 #include "core/current_user/kav_current_user.h"
 #include "core/db/kav_db_connection.h"
 #include "core/state/kav_global_rows.h"
@@ -24,15 +24,6 @@ constexpr uint16_t kSettlingState = 30;
 QDateTime RowDateTime(const TKavSystemTime& t)
 {
     return QDateTime(QDate(t.wYear, t.wMonth, t.wDay), QTime(t.wHour, t.wMinute, t.wSecond));
-}
-
-QString LocaleDateTime(const QDateTime& when)
-{
-    if (!when.isValid()) {
-        return {};
-    }
-    const QLocale locale;
-    return locale.toString(when.date(), QLocale::ShortFormat) + u' ' + locale.toString(when.time(), QLocale::LongFormat);
 }
 
 // One run: the list, what it shows, and what it has done so far.
@@ -286,7 +277,7 @@ TRemoteDataItem RemoteItemFromRow(const TKavUserRecords& rows, bool checked)
     item.FKavUserName = AnsiBufToStr(932, user.kav_username);
     item.FSerialNo = AnsiBufToStr(932, user.serialno);
     const QDateTime when = RowDateTime(user.data_date);
-    item.FDateTime = LocaleDateTime(when);
+    item.FDateTime = SystemDateTimeText(when);
     item.FDateKey = StatusDateKey(when.date());
     item.FKeyStatus = user.key_status;
     item.FUserAuto = user.user_auto;

@@ -8,6 +8,7 @@
 #include "core/ui/kav_ui.h"
 #include "core/ui_qt/center_dialog_hook.h"
 #include "core/ui_qt/kav_dialog.h"
+#include "core/ui_qt/list_columns.h"
 #include "core/ui_qt/message_owner.h"
 #include "ui_main_window.h"
 
@@ -152,6 +153,8 @@ void TFormStavoMain::SetUpMenus()
     ui.Ed_SerialNo->SetInputMethodDisabled(true);
 
     UserListView* view = ui.ListView_Users;
+    // The window keeps its size; the columns share the list's width.
+    FitColumnsToContents(view, ListRoom::AsLaidOut);
     connect(view->horizontalHeader(), &QHeaderView::sectionClicked, this, &TFormStavoMain::SortByColumn);
     connect(view, &UserListView::HeaderContextMenuRequested, this, &TFormStavoMain::ShowColumnMenu);
     connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TFormStavoMain::OnSelectionChanged);

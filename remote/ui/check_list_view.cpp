@@ -2,6 +2,7 @@
 
 #include "core/ui_qt/busy_cursor.h"
 #include "core/ui_qt/column_fit.h"
+#include "core/ui_qt/list_columns.h"
 #include "remote/ui/check_list_model.h"
 
 #include <QAbstractButton>
@@ -53,6 +54,7 @@ void CheckListView::SetRows(CheckRowSource& rows, const QStringList& captions, b
     setModel(model);
     delete m_model;
     m_model = model;
+    FitColumnsToContents(this);
     connect(m_model, &CheckListModel::MarkToggled, this, [this] {
         UpdateMarkCommands();
         emit MarksChanged();
