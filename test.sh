@@ -63,8 +63,7 @@ for program in "${programs[@]}"; do
   seeds+=("$seed")
   (
     status=0
-    QT_QPA_PLATFORM=offscreen KAV_FIXTURES_DIR="$KAV_ROOT/tests/fixtures" \
-      "$program" --gtest_shuffle --gtest_random_seed="$seed" --gtest_brief=1 >"$log" 2>&1 || status=$?
+    QT_QPA_PLATFORM=offscreen "$program" --gtest_shuffle --gtest_random_seed="$seed" --gtest_brief=1 >"$log" 2>&1 || status=$?
     echo "$status" >"$log.status"
   ) &
 done

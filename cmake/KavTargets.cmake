@@ -1,8 +1,3 @@
-# Project-wide warning flags for our own code.
-function(kav_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra)
-endfunction()
-
 # Precompiled headers: the Qt and standard headers that most files include
 # are parsed once per kind of target (logic, widgets, tests, widget_tests) in
 # a target of their own and reused by every target of that kind. GCC takes
@@ -37,7 +32,6 @@ if(KAV_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   foreach(kind logic widgets tests widget_tests)
     add_library(kav_pch_${kind} OBJECT ${CMAKE_BINARY_DIR}/kav_pch_donor.cpp)
     target_precompile_headers(kav_pch_${kind} PRIVATE ${kav_pch_${kind}_headers})
-    kav_warnings(kav_pch_${kind})
   endforeach()
   target_link_libraries(kav_pch_logic PRIVATE Qt6::Core)
   target_link_libraries(kav_pch_widgets PRIVATE Qt6::Widgets)
@@ -69,7 +63,6 @@ function(kav_logic_library name)
   endforeach()
   target_link_libraries(${name} PUBLIC Qt6::Core ${ARG_LIBS})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
-  kav_warnings(${name})
   kav_precompiled(${name} logic)
 endfunction()
 
@@ -82,7 +75,6 @@ function(kav_ui_library name)
   set_target_properties(${name} PROPERTIES AUTOMOC ON AUTOUIC ON AUTORCC ON)
   target_link_libraries(${name} PUBLIC Qt6::Core Qt6::Gui Qt6::Widgets ${ARG_LIBS})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
-  kav_warnings(${name})
   kav_precompiled(${name} widgets)
 endfunction()
 
@@ -99,7 +91,6 @@ function(kav_test name)
   add_executable(${name} ${srcs} ${CMAKE_SOURCE_DIR}/tests/support/process_reset.cpp)
   set_target_properties(${name} PROPERTIES AUTOMOC ON AUTOUIC ON)
   target_link_libraries(${name} PRIVATE kav_test_support GTest::gtest GTest::gmock kav_test_main ${ARG_LIBS})
-  kav_warnings(${name})
   # A test program links the widgets through a UI library named here.
   if(ARG_LIBS MATCHES "Widgets|_ui(;|$)")
     kav_precompiled(${name} widget_tests)
@@ -107,5 +98,5 @@ function(kav_test name)
     kav_precompiled(${name} tests)
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KAV_FIXTURES_DIR=${CMAKE_SOURCE_DIR}/tests/fixtures")
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()

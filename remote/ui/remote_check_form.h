@@ -28,8 +28,6 @@ public:
     [[nodiscard]] QString PanelText(int panel) const;
     // The execute button and menu entry.
     void Execute();
-    // Where the check folder is reached (tests hand a folder of their own).
-    void SetFolderMaker(std::function<std::shared_ptr<platform::ShareFolder>(const QString&)> maker);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -48,7 +46,6 @@ private:
     RemoteCredentials m_credentials;
     QLabel* m_panel0 = nullptr;
     QLabel* m_panel1 = nullptr;
-    std::function<std::shared_ptr<platform::ShareFolder>(const QString&)> m_makeFolder;
 };
 
 }  // namespace kav
