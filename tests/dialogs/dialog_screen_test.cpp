@@ -320,9 +320,17 @@ protected:
                 problems << QStringLiteral("no dates listed");
             }
             m_lastTitle = dialog->windowTitle();
-            // KAV_DIALOG_SHOTS=folder keeps a picture of each dialog (for a look on a real display).
+            // KAV_DIALOG_SHOTS=folder keeps a picture of each dialog: on a real
+            // display (QT_QPA_PLATFORM=xcb) the whole screen once the dialog is
+            // drawn, as the administrator sees it.
             if (const QString shots = qEnvironmentVariable("KAV_DIALOG_SHOTS"); !shots.isEmpty()) {
-                dialog->grab().save(QStringLiteral("%1/%2.png").arg(shots).arg(++m_shots, 2, 10, QChar(u'0')));
+                const QString file = QStringLiteral("%1/%2.png").arg(shots).arg(++m_shots, 2, 10, QChar(u'0'));
+                if (QGuiApplication::platformName() == u"xcb") {
+                    (void)test::WaitUntil([] { return false; }, 400);
+                    dialog->screen()->grabWindow(0).save(file);
+                } else {
+                    dialog->grab().save(file);
+                }
             }
             dialog->close();
         });
