@@ -67,7 +67,7 @@ public:
     void Fit()
     {
         m_pending = false;
-        if (!m_view->model()) {
+        if (!m_view->model() || m_room == ListRoom::KeepWidths) {
             return;
         }
         QHeaderView* header = ColumnHeader(m_view);

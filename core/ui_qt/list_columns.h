@@ -13,8 +13,9 @@ namespace kav {
 enum class ListRoom {
     // The list asks its window for the room of all its columns (dialogs).
     AllColumns,
-    // The list keeps the room its window gives it (the main window).
-    AsLaidOut,
+    // The window sets the columns' widths (the main list shares its width out
+    // by fixed ratios); only a cut cell shows its text as tooltip.
+    KeepWidths,
 };
 
 // Fits the columns now, and again once the events of the moment are processed

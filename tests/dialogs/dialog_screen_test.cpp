@@ -5,7 +5,7 @@
 // list column holds its caption and its texts (or a cut cell shows its whole
 // text as tooltip), and dates read the Japanese way. tokendesk's dialogs are
 // opened through the main window's menu items, as the administrator opens them.
-#include "app/ui/main_window.h"
+#include "app/ui/main_window/main_window.h"
 #include "app/ui/user_list_view.h"
 #include "card/records/kav_card_progress.h"
 #include "card/ui/card_progress_form.h"
@@ -26,7 +26,7 @@
 #include "devices/kav_sim_control.h"
 #include "repairkit/form_chg_main.h"
 #include "tests/app/gui_support.h"
-#include "tests/app/open_window_fixture.h"
+#include "tests/app/main_window/open_window_fixture.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -58,8 +58,7 @@ namespace {
 // (QT_QPA_PLATFORM=xcb) keeps that display.
 const bool kScreenSet = [] {
     if (qEnvironmentVariable("QT_QPA_PLATFORM", QStringLiteral("offscreen")).startsWith(u"offscreen")) {
-        qputenv("QT_QPA_PLATFORM",
-                ("offscreen:configfile=" + test::FixturePath(QStringLiteral("screen_1280x1024.json"))).toLocal8Bit());
+        qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=" KAV_SCREEN_FIXTURE));
     }
     return true;
 }();

@@ -154,8 +154,8 @@ void TFormStavoMain::SetUpMenus()
     ui.Ed_SerialNo->SetInputMethodDisabled(true);
 
     UserListView* view = ui.ListView_Users;
-    // The window keeps its size; the columns share the list's width.
-    FitColumnsToContents(view, ListRoom::AsLaidOut);
+    // The columns keep their shares of the list's width; a cut cell shows its text as tooltip.
+    FitColumnsToContents(view, ListRoom::KeepWidths);
     connect(view->horizontalHeader(), &QHeaderView::sectionClicked, this, &TFormStavoMain::SortByColumn);
     connect(view, &UserListView::HeaderContextMenuRequested, this, &TFormStavoMain::ShowColumnMenu);
     connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TFormStavoMain::OnSelectionChanged);
