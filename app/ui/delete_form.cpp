@@ -46,6 +46,7 @@ TFormDelete::TFormDelete(QWidget* parent) : KavDialog(parent), m_ui(std::make_un
     view->setShowGrid(true);
     view->verticalHeader()->hide();
     view->horizontalHeader()->setHighlightSections(false);
+    UseLineHighRows(view);
     FitColumnsToContents(view);
     view->horizontalHeader()->setSectionsClickable(true);
     connect(view->horizontalHeader(), &QHeaderView::sectionClicked, this, &TFormDelete::SortByColumn);

@@ -54,6 +54,7 @@ TFormContinue::TFormContinue(QWidget* parent)
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list->verticalHeader()->hide();
     list->horizontalHeader()->setSectionsClickable(true);
+    UseLineHighRows(list);
     FitColumnsToContents(list);
     list->installEventFilter(this);
 

@@ -212,6 +212,13 @@ void FinishColumnFits(QWidget* window)
     }
 }
 
+void UseLineHighRows(QTableView* view)
+{
+    const int indicator = view->style()->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, view);
+    view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view->verticalHeader()->setDefaultSectionSize(std::max(view->fontMetrics().height(), indicator) + 4);
+}
+
 bool CellIsCut(const QAbstractItemView& view, const QModelIndex& index)
 {
     if (index.data(Qt::DisplayRole).toString().isEmpty()) {

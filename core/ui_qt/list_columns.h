@@ -6,6 +6,7 @@
 
 class QAbstractItemView;
 class QModelIndex;
+class QTableView;
 class QWidget;
 
 namespace kav {
@@ -27,6 +28,10 @@ void FitColumnsToContents(QAbstractItemView* view, ListRoom room = ListRoom::All
 // Runs the fits that wait for the event loop in the lists inside `window`,
 // so that its size can be taken from the fitted lists.
 void FinishColumnFits(QWidget* window);
+
+// Rows one line of text high (with room for a check box), not the taller rows
+// that Qt's tables make by default.
+void UseLineHighRows(QTableView* view);
 
 // True when the cell's text needs more room than its cell has.
 [[nodiscard]] bool CellIsCut(const QAbstractItemView& view, const QModelIndex& index);

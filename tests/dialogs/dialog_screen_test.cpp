@@ -119,6 +119,15 @@ void CheckList(QAbstractItemView* view, QStringList& problems, int& dates)
         return;
     }
     QHeaderView* header = ColumnHeader(view);
+    // Rows of one line are one line high: a list shows as many users as it can.
+    if (const auto* table = qobject_cast<const QTableView*>(view);
+        table && model->rowCount() > 0 && table->verticalHeader()->sectionResizeMode(0) != QHeaderView::ResizeToContents) {
+        const int line = std::max(table->fontMetrics().height(),
+                                  table->style()->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, table));
+        if (table->rowHeight(0) > line + 8) {
+            problems << QStringLiteral("%1: rows %2 px high").arg(view->objectName()).arg(table->rowHeight(0));
+        }
+    }
     const int margin = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
     const int columns = header ? model->columnCount() : 1;
     for (int column = 0; column < columns; ++column) {
