@@ -265,8 +265,14 @@ protected:
                                 "WHERE kav_username=:kav_username"),
                  issued);
         }
+        // Those waiting for a remote update have their logon area on the card,
+        // so that the logon lists find them.
         for (const QString& pending : {names[3], names[4], names[5]}) {
-            Exec(QStringLiteral("UPDATE user_tbl SET issue_status=90 WHERE kav_username=:kav_username"), pending);
+            Exec(QStringLiteral("UPDATE logon_tbl SET logon_issue_status=90 WHERE logon_auto=(SELECT logon_auto "
+                                "FROM user_tbl WHERE kav_username=:kav_username)"),
+                 pending);
+            Exec(QStringLiteral("UPDATE user_tbl SET issue_status=90, logon_status=4 WHERE kav_username=:kav_username"),
+                 pending);
         }
         SearchAndSelect(names[0]);
         m_names = QStringList(std::begin(names), std::end(names));
