@@ -57,10 +57,12 @@ bool TFormRemote::StartRemoteForm(char (&remoteId)[17], QString& error)
     }
     m_ui->Ed_RemoteKey->setText(key);
     CentreOnScreen(this);
+    m_params = RemoteParams{};
     if (exec() != QDialog::Accepted) {
         error = QStringLiteral("中止しました。");
         return false;
     }
+    SetRemoteGlobals(m_params);
     std::memcpy(remoteId, m_remoteId, sizeof m_remoteId);
     return true;
 }
@@ -94,7 +96,7 @@ bool TFormRemote::InputCheck(QString& error)
         }
         return false;
     }
-    SetRemoteGlobals(params);
+    m_params = params;
     return true;
 }
 
