@@ -31,6 +31,7 @@
 
 #include <gtest/gtest.h>
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QFile>
 #include <QHeaderView>
 #include <QHelpEvent>
@@ -215,15 +216,17 @@ QStringList Problems(QWidget* window, int& dates)
     return problems;
 }
 
-// Acts once on the first modal dialog shown while it lives: its timer is gone
-// with it, so nothing acts later on a dialog of another step.
+// Acts once on the first modal dialog shown while it lives, above the one
+// that was open when it began: its timer is gone with it, so nothing acts
+// later on a dialog of another step.
 class ModalWatch {
 public:
     explicit ModalWatch(std::function<void(QWidget*)> act)
     {
         m_timer.setInterval(5);
-        QObject::connect(&m_timer, &QTimer::timeout, [this, act = std::move(act)] {
-            if (QWidget* dialog = QApplication::activeModalWidget()) {
+        QObject::connect(&m_timer, &QTimer::timeout, [this, outer = QApplication::activeModalWidget(),
+                                                      act = std::move(act)] {
+            if (QWidget* dialog = QApplication::activeModalWidget(); dialog && dialog != outer) {
                 m_timer.stop();
                 QApplication::processEvents();
                 act(dialog);
@@ -322,6 +325,7 @@ protected:
     {
         QStringList problems;
         bool seen = false;
+        QWidget* const outer = QApplication::activeModalWidget();
         const ModalWatch watch([&](QWidget* dialog) {
             seen = true;
             if (fill) {
@@ -349,7 +353,7 @@ protected:
             dialog->close();
         });
         open();
-        EXPECT_TRUE(test::WaitUntil([&] { return seen && !QApplication::activeModalWidget(); }, 5000))
+        EXPECT_TRUE(test::WaitUntil([&] { return seen && QApplication::activeModalWidget() == outer; }, 5000))
             << ui.service.MessageTexts().join(u'|').toStdString();
         return problems;
     }
@@ -439,6 +443,23 @@ TEST_F(DialogScreenTest, EveryDialogReadsInFullAtItsFirstShowing)
         {"複製", false, false, selected(7, "複製(&C)...")},
         {"リモート発行／更新／削除", true, false, selected(0, "発行／更新／削除(&I)...")},
         {"無効化", true, false, selected(0, "無効化(&N)...")},
+        // The extension functions of the logon area, from the user dialog.
+        {"拡張機能の設定", false, false,
+         [this, menu] {
+             QStringList problems;
+             QString title;
+             const QStringList userDialog =
+                 menu("新しいユーザー(&N)...", [this, &problems, &title](QWidget* property) {
+                     auto* task = property->findChild<QComboBox*>("Comb_TaskLogonArea");
+                     // As the administrator chooses it.
+                     task->setCurrentIndex(task->findText(QStringLiteral("発行")));
+                     emit task->activated(task->currentIndex());
+                     problems = Check([property] { property->findChild<QPushButton*>("Btn_GroupFunc")->click(); });
+                     title = m_lastTitle;
+                 })();
+             m_lastTitle = title;
+             return problems + userDialog;
+         }},
         {"Kavユーザー名の変更", false, false, selected(7, "Kavユーザー名を変更(&E)...")},
         {"一括削除", false, false, menu("一括削除(&A)...")},
         {"認証キー - 連続発行", false, true, menu("連続発行(&C)...")},
