@@ -5,6 +5,7 @@
 #include "core/result/kav_message_box.h"
 #include "core/text/kav_text.h"
 #include "core/ui_qt/busy_cursor.h"
+#include "core/ui_qt/run_progress.h"
 #include "core/ui_qt/wait_form.h"
 #include "core/users/kav_user_query.h"
 #include "remote/ui/check_list_model.h"
@@ -196,8 +197,11 @@ void TFormDelete::DeleteChecked()
     }
     setEnabled(false);
     ShowWaitForm(QStringLiteral("処理中です..."));
-    const BulkDeleteOutcome outcome = RunBulkDeletion(m_list, [] {
-        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // The count is shown once the batch has committed; meanwhile the window
+    // is kept painted.
+    RunProgress progress({});
+    const BulkDeleteOutcome outcome = RunBulkDeletion(m_list, [&progress] {
+        progress.PumpEvents();
         SetScreenCursor(Qt::WaitCursor);
     });
     m_model->Reset();
