@@ -110,13 +110,17 @@ bool RandomBytes(Bytes& out, size_t n)
 
 namespace {
 
-// Per thread: the round MAC keyed by the last master and one AES context
-// that each round keys afresh.
+// Per thread: the round MAC keyed by the last master, one AES context set
+// up for AES-128-CTR once and keyed afresh by each round, and the buffers of
+// the halves and the key stream, which keep their size between calls.
 struct FeistelState {
     KeyedMac mac;
     std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree> aes{EVP_CIPHER_CTX_new()};
+    bool aesReady = false;
     Bytes zeros;
     Bytes stream;
+    Bytes left;
+    Bytes right;
 };
 
 // XORs `to` with the AES-128-CTR stream keyed by
@@ -135,20 +139,34 @@ bool Round(FeistelState& state, const Bytes& tweak, size_t n, int round, const B
         return false;
     }
     const uint8_t iv[16] = {};
-    if (!state.aes || !Aes128Ctr() || EVP_EncryptInit_ex2(state.aes.get(), Aes128Ctr(), roundKey, iv, nullptr) != 1) {
+    if (!state.aes) {
         return false;
     }
-    if (state.zeros.size() < to.size()) {
-        state.zeros.assign(to.size(), 0);
+    if (!state.aesReady) {
+        if (!Aes128Ctr() || EVP_EncryptInit_ex2(state.aes.get(), Aes128Ctr(), nullptr, nullptr, nullptr) != 1) {
+            return false;
+        }
+        state.aesReady = true;
     }
-    state.stream.resize(to.size() + 16);
+    // Only the key and the counter change from round to round.
+    if (EVP_EncryptInit_ex2(state.aes.get(), nullptr, roundKey, iv, nullptr) != 1) {
+        return false;
+    }
+    const size_t size = to.size();
+    if (state.zeros.size() < size) {
+        state.zeros.assign(size, 0);
+    }
+    if (state.stream.size() < size + 16) {
+        state.stream.resize(size + 16);
+    }
     int len = 0;
-    if (EVP_EncryptUpdate(state.aes.get(), state.stream.data(), &len, state.zeros.data(), static_cast<int>(to.size())) !=
-        1) {
+    if (EVP_EncryptUpdate(state.aes.get(), state.stream.data(), &len, state.zeros.data(), static_cast<int>(size)) != 1) {
         return false;
     }
-    for (size_t i = 0; i < to.size(); ++i) {
-        to[i] ^= state.stream[i] & mask;
+    uint8_t* out = to.data();
+    const uint8_t* key = state.stream.data();
+    for (size_t i = 0; i < size; ++i) {
+        out[i] ^= key[i] & mask;
     }
     return true;
 }
@@ -164,12 +182,12 @@ bool FeistelCipher(const Bytes& master, const Bytes& tweak, uint8_t* data, size_
     if (!state.mac.SetKey(master)) {
         return false;
     }
-    Bytes left;
-    Bytes right;
+    Bytes& left = state.left;
+    Bytes& right = state.right;
     uint8_t mask = 0xFF;
     if (n == 1) {
-        left = {static_cast<uint8_t>(data[0] >> 4)};
-        right = {static_cast<uint8_t>(data[0] & 0x0F)};
+        left.assign(1, static_cast<uint8_t>(data[0] >> 4));
+        right.assign(1, static_cast<uint8_t>(data[0] & 0x0F));
         mask = 0x0F;
     } else {
         left.assign(data, data + n / 2);

@@ -15,26 +15,25 @@ std::string QdvPath()
     return DevicePath("qdv.state");
 }
 
-bool LoadQdv(Qdv& qdv)
+std::shared_ptr<const Qdv> LoadSharedQdv()
 {
     // While the holder of the device lock (or view) sees nothing changed, the
     // last parse stands.
     static uint64_t parsedView = 0;
-    static Qdv parsed;
+    static std::shared_ptr<const Qdv> parsed;
     const uint64_t view = HeldView();
     if (view != 0 && view == parsedView) {
-        qdv = parsed;
-        return true;
+        return parsed;
     }
     Record record;
     if (!ReadRecord(QdvPath(), kMagic, record)) {
-        return false;
+        return nullptr;
     }
-    Qdv loaded;
-    loaded.number = record.Text("number");
-    loaded.ready = record.Int("ready", 1) != 0;
-    if (loaded.number.size() != 5 || !record.GetBytes("secret", loaded.secret, 32)) {
-        return false;
+    auto loaded = std::make_shared<Qdv>();
+    loaded->number = record.Text("number");
+    loaded->ready = record.Int("ready", 1) != 0;
+    if (loaded->number.size() != 5 || !record.GetBytes("secret", loaded->secret, 32)) {
+        return nullptr;
     }
     for (const auto& [key, value] : record.Values()) {
         if (key.rfind(kAdminKey, 0) != 0) {
@@ -45,15 +44,24 @@ bool LoadQdv(Qdv& qdv)
         const size_t colon = value.find(':');
         if (colon == std::string::npos || !FromHex(key.substr(std::char_traits<char>::length(kAdminKey)), id) ||
             !FromHex(value.substr(0, colon), admin.salt) || !FromHex(value.substr(colon + 1), admin.digest)) {
-            return false;
+            return nullptr;
         }
-        loaded.admins[id] = admin;
+        loaded->admins[id] = admin;
     }
     if (view != 0) {
         parsed = loaded;
         parsedView = view;
     }
-    qdv = std::move(loaded);
+    return loaded;
+}
+
+bool LoadQdv(Qdv& qdv)
+{
+    const std::shared_ptr<const Qdv> loaded = LoadSharedQdv();
+    if (!loaded) {
+        return false;
+    }
+    qdv = *loaded;
     return true;
 }
 
@@ -94,7 +102,7 @@ Bytes QdvValue(const Qdv& qdv, const char* purpose, const Bytes& inputs)
     return HmacPrefix(qdv.secret, Concat({Str(purpose), Bytes{0}, inputs}), 8);
 }
 
-Bytes QdvAnyKeyMaster(const Qdv& qdv, const Bytes& key8)
+const Bytes& QdvAnyKeyMaster(const Qdv& qdv, const Bytes& key8)
 {
     // Callers encipher block after block under one key: the last one is kept.
     thread_local Bytes lastSecret, lastKey, lastMaster;
