@@ -184,7 +184,8 @@ int DbConversionTarget::BeginBatch(QString& message)
 int DbConversionTarget::BeginLine(QString& message)
 {
     m_lineCounters = gAutoNumbers;
-    return BeginBatchItem(message);
+    // A line only inserts: no savepoint is needed to take it back.
+    return BeginBatchItem(message, BatchItemKind::InsertsOnly);
 }
 
 int DbConversionTarget::EndLine(bool keep, QString& message)
