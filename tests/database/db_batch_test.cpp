@@ -46,7 +46,7 @@ TEST_F(DbBatchTest, AnInsertsOnlyLineIsTakenBackRowByRowAndOneThatChangedMoreTak
     CreateDb();
     ASSERT_EQ(BeginDBBatch(message), kDbOk);
     QStringList undone;
-    const auto line = [&](const QStringList& names, bool keep, const QString& alsoRun = {}) {
+    const auto line = [&](const QStringList& names, bool keep, const QString& alsoRun = {}, int ends = kDbOk) {
         ASSERT_EQ(BeginBatchItem(message, BatchItemKind::InsertsOnly), kDbOk);
         EXPECT_TRUE(InBatchItem());
         for (const QString& name : names) {
@@ -56,7 +56,7 @@ TEST_F(DbBatchTest, AnInsertsOnlyLineIsTakenBackRowByRowAndOneThatChangedMoreTak
         if (!alsoRun.isEmpty()) {
             ASSERT_TRUE(BatchDb().Exec(alsoRun));
         }
-        EXPECT_EQ(EndBatchItem(keep, message), kDbOk);
+        EXPECT_EQ(EndBatchItem(keep, message), ends);
     };
     line({"one"}, true);
     line({"two", "two-b"}, false);
@@ -67,7 +67,8 @@ TEST_F(DbBatchTest, AnInsertsOnlyLineIsTakenBackRowByRowAndOneThatChangedMoreTak
     EXPECT_EQ(rows, 1);
 
     undone.clear();
-    line({"three"}, false, QStringLiteral("UPDATE user_tbl SET key_status=5 WHERE kav_username='one'"));
+    // Not taken back alone: that is reported.
+    line({"three"}, false, QStringLiteral("UPDATE user_tbl SET key_status=5 WHERE kav_username='one'"), kDbFailed);
     EXPECT_EQ(undone, QStringList({"three", "one"}));
     EXPECT_FALSE(BatchDb().InTransaction()) << "the batch transaction went";
     ASSERT_EQ(EndDBBatch(message), kDbOk);
