@@ -1,8 +1,9 @@
 #include "app/bulk_delete.h"
 
-#include "app/command_codes.h"
+#include "app/command_table.h"
 #include "core/db/kav_db_connection.h"
 #include "core/result/kav_message.h"
+#include "core/text/code_page.h"
 #include "core/text/kav_text.h"
 #include "core/users/kav_user_admin.h"
 
@@ -22,7 +23,7 @@ QString ResultText(int rc, const QString& message)
 int DeleteOne(const TDeleteDataItem& item, QString& message)
 {
     TKavUserRow row;
-    if (!StrToAnsiBuf(932, row.kav_username, item.userName)) {
+    if (!StrToAnsiBuf(kCodePageAnsi, row.kav_username, item.userName)) {
         message = UnicodeCharMessage(QStringLiteral("Kavユーザー名"));
         return kDbFailed;
     }

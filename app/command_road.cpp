@@ -3,8 +3,10 @@
 #include "card/areas/kav_card_checks.h"
 #include "card/areas/kav_card_session.h"
 #include "core/current_user/kav_current_user.h"
+#include "core/result/kav_message_box.h"
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
+#include "core/state/named_codes.h"
 #include "core/text/code_page.h"
 #include "core/text/kav_comma_text.h"
 #include "core/text/kav_text.h"
@@ -59,7 +61,7 @@ bool CheckCard()
 void ShowCommandError(const QString& text)
 {
     if (!text.isEmpty()) {
-        ShowMessageBox(QStringLiteral("Kav Keydesk"), text, MsgIcon::Error);
+        ShowMessageBox(QString::fromLatin1(kKeydeskTitle), text, MsgIcon::Error);
     }
 }
 
@@ -165,7 +167,7 @@ bool CheckBeforeCommand(PreparedCommand& flags, const RoadSelection& selection)
     if (flags.cardCheck && !CheckCard()) {
         return false;
     }
-    if (gUserIssueStatus == 90) {
+    if (gUserIssueStatus == issue_state::kPending) {
         const QString refusal = PendingRemoteRefusal(CommandCode);
         if (!refusal.isEmpty()) {
             if (CommandCode != cmd::kKeyIssue) {

@@ -11,7 +11,7 @@
 // The main window wraps the whole sequence in TFormStavoMain::RunCommandRoad.
 // Every refusal is shown here (title "Kav Keydesk", error icon).
 
-#include "app/command_codes.h"
+#include "app/command_table.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,15 +1,17 @@
 #include "app/delete_list.h"
 
 #include "app/user_list_sort.h"
+#include "core/state/named_codes.h"
 
 namespace kav {
 
 bool IsBulkDeletable(int keyStatus, const std::array<int32_t, kAreaCount>& areaIds)
 {
-    if (keyStatus == 0) {
+    if (keyStatus == key_state::kNone) {
         return true;
     }
-    if (keyStatus == 2 || keyStatus == 3 || keyStatus == 6) {
+    if (keyStatus == key_state::kPending || keyStatus == key_state::kPendingUpdate ||
+        keyStatus == key_state::kPendingOnEmpty) {
         return false;
     }
     for (const int32_t id : areaIds) {

@@ -1,7 +1,7 @@
 #include "app/export_csv.h"
 
-#include "core/state/command_codes.h"
 #include "core/state/kav_global.h"
+#include "core/state/named_codes.h"
 #include "core/text/csv_file.h"
 #include "core/text/csv_line.h"
 #include "core/users/kav_user_query.h"
@@ -89,7 +89,9 @@ void AddLogonItems(QStringList& items, const TKavUserRecords& rows, bool allArea
 std::optional<QStringList> MergeLineItems(const TKavUserRecords& rows, bool allAreas)
 {
     const TKavUserRow& user = rows.user;
-    if ((user.key_status == 2 || user.key_status == 3 || user.key_status == 6) && user.issue_status != 90)
+    if ((user.key_status == key_state::kPending || user.key_status == key_state::kPendingUpdate ||
+         user.key_status == key_state::kPendingOnEmpty) &&
+        user.issue_status != issue_state::kPending)
         return std::nullopt;
     QStringList items;
     items.reserve(47);
@@ -113,7 +115,7 @@ bool ExportCsvFile(int16_t code, const QString& path, const ExportProgress& prog
     ExportFile file(path);
     TKavUserRow filter;
     filter.key_status = int16_t(code == cmd::kCsvIssued ? kListIssuedUsers : kListAllUsers);
-    gUserIssueStatus = 999;
+    gUserIssueStatus = issue_state::kAny;
     int lines = 0;
     TKavResult result;
     QString dbMessage;

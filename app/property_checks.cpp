@@ -1,6 +1,6 @@
 #include "app/property_checks.h"
 
-#include "app/command_codes.h"
+#include "app/command_table.h"
 #include "app/property_rules.h"
 #include "core/current_user/kav_current_user.h"
 #include "core/text/code_page.h"

@@ -1,6 +1,6 @@
 #include "app/property_exec.h"
 
-#include "app/command_codes.h"
+#include "app/command_table.h"
 #include "app/property_rules.h"
 #include "card/areas/kav_area_slots.h"
 #include "card/areas/kav_card_checks.h"
@@ -10,8 +10,10 @@
 #include "card/records/kav_carvo_state.h"
 #include "card/areas/kav_mvqa.h"
 #include "core/current_user/kav_current_user.h"
+#include "core/result/kav_message_box.h"
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
+#include "core/state/named_codes.h"
 #include "core/text/code_page.h"
 #include "core/text/kav_text.h"
 #include "core/ui/kav_ui.h"
@@ -248,8 +250,8 @@ bool ResetRowsForRepeat(bool lastSucceeded, bool lastFailed, QString& message)
 
 bool IsFirstIssue()
 {
-    return gUserRow.key_status == 0 || gUserRow.key_status == 4 || (CommandCode == cmd::kKeyRead && !gKeyRegistered) ||
-           (gKeyRegistered && gRegisteredUserEmpty);
+    return gUserRow.key_status == key_state::kNone || gUserRow.key_status == key_state::kEmpty ||
+           (CommandCode == cmd::kKeyRead && !gKeyRegistered) || (gKeyRegistered && gRegisteredUserEmpty);
 }
 
 bool CollectPropertyData(const PropertyData& data, char (&serial)[17], QString& message, const PropertyHooks& hooks)
@@ -273,20 +275,21 @@ bool CollectPropertyData(const PropertyData& data, char (&serial)[17], QString& 
     };
     const bool writes = has({kTaskIssue, kTaskUpdate, kTaskIssuerPassword, kTaskOwnerPassword});
     const bool deletes = has({kTaskDelete});
-    if (writes && gUserRow.key_status != 0) {
+    if (writes && gUserRow.key_status != key_state::kNone) {
         for (int area = 0; area < kAreaCount; ++area) {
             SetAreaStavoMenu(gUserRow.areas[area].auto_, gUserRow.areas[area].status, area == kAreaLogon,
                              gAreaTaskCodes[size_t(area)]);
         }
-    } else if (deletes && gUserRow.key_status != 0) {
+    } else if (deletes && gUserRow.key_status != key_state::kNone) {
         bool allDeleted = true;
         for (int area = 0; area < kAreaCount; ++area) {
             if (gUserRow.areas[area].auto_ != 0 && gAreaTaskCodes[size_t(area)] != kTaskDelete) {
                 allDeleted = false;
             }
         }
-        if (allDeleted && ShowMessageBox(QStringLiteral("Kav Keydesk"), QStringLiteral("発行済みのエリアをすべて削除しますか？"),
-                                         MsgIcon::Question, MsgOk | MsgCancel, MsgCancel) != MsgOk) {
+        if (allDeleted &&
+            ShowMessageBox(QString::fromLatin1(kKeydeskTitle), QStringLiteral("発行済みのエリアをすべて削除しますか？"),
+                           MsgIcon::Question, MsgOk | MsgCancel, MsgCancel) != MsgOk) {
             message.clear();
             return false;
         }
@@ -321,7 +324,7 @@ bool CollectPropertyData(const PropertyData& data, char (&serial)[17], QString& 
         return false;
     }
     if (deletes && EverythingDeleted()) {
-        gUserRow.key_status = gRemoteMode ? 5 : 4;
+        gUserRow.key_status = gRemoteMode ? key_state::kPendingInvalidate : key_state::kEmpty;
     }
     gUserRow.user_data.fingerprint = data.fingerprint ? 1 : 0;
     if (gCardKind == 1 || gCardKind == 2 || gCardKind == 999) {
@@ -385,7 +388,7 @@ int FingerprintCardStep(const CheckedPasswords& passwords, bool firstIssue, bool
     }
     const bool sensor = gCardKind == 2;
     const bool noData = GetAreaSetState(gUserRow) == 0;
-    if (gUserRow.key_status == 4 || (CommandCode == cmd::kWriteToKey && noData && !changed)) {
+    if (gUserRow.key_status == key_state::kEmpty || (CommandCode == cmd::kWriteToKey && noData && !changed)) {
         return sensor ? MvqInitialize(passwords.issuer, message) : MvqWriteFormatInfo2(message);
     }
     if (firstIssue || cardWasEmpty) {

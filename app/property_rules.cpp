@@ -1,7 +1,7 @@
 #include "app/property_rules.h"
 
-#include "app/command_codes.h"
 #include "app/command_road.h"
+#include "app/command_table.h"
 #include "core/text/code_page.h"
 #include "core/text/kav_text.h"
 

@@ -4,8 +4,8 @@
 // panel colours, the extension-function flags, the fixed-group choice and the
 // extension-file check made on showing.
 
-#include "core/state/command_codes.h"
 #include "core/state/kav_records.h"
+#include "core/state/named_codes.h"
 
 #include <QString>
 #include <QStringList>

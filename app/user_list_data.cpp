@@ -1,5 +1,7 @@
 #include "app/user_list_data.h"
 
+#include "core/state/named_codes.h"
+
 #include <cmath>
 #include <utility>
 
@@ -98,7 +100,7 @@ QString KeyStatusText(KeyState state, uint16_t issueStatus)
     static const QString kTexts[] = {QString(), QStringLiteral("未発行"), QStringLiteral("未発行(※1)"),
                                      QStringLiteral("発行済み"), QStringLiteral("発行済み(※1)")};
     const QString& text = kTexts[static_cast<int>(state)];
-    if (issueStatus == 9) {
+    if (issueStatus == issue_state::kFailed) {
         return text + QStringLiteral("(リモート更新失敗)");
     }
     return text;
@@ -134,7 +136,7 @@ TDataListItem BuildListItem(const UserListQueryRow& row)
     item.keyState = KeyStateOf(row.keyStatus, row.areaIds, row.areaStates);
     item.texts[ColKeyStatus] = KeyStatusText(item.keyState, row.issueStatus);
     item.texts[ColLogonUserName] = row.logonUserName;
-    const bool issued = row.issueStatus >= 10;
+    const bool issued = row.issueStatus >= issue_state::kIssued;
     for (int i = 0; i < kAreaCount; ++i) {
         item.texts[static_cast<size_t>(ColStd1 + i)] = AreaMark(issued && row.areaIds[static_cast<size_t>(i)] != 0);
     }

@@ -2,6 +2,8 @@
 
 #include "core/db/kav_sqlite.h"
 #include "core/state/kav_global.h"
+#include "core/state/named_codes.h"
+#include "core/text/code_page.h"
 #include "core/text/kav_text.h"
 #include "core/users/kav_row_date.h"
 #include "core/users/kav_user_query.h"
@@ -50,12 +52,12 @@ int QueryMainUserList(const UserListFilter& filter, const std::function<bool(con
 {
     TKavUserRow query;
     // A search text outside code page 932 matches no user rather than all of them.
-    if (!StrToAnsiBuf(932, query.kav_username, filter.userName) ||
-        !StrToAnsiBuf(932, query.serialno, filter.serialNo)) {
+    if (!StrToAnsiBuf(kCodePageAnsi, query.kav_username, filter.userName) ||
+        !StrToAnsiBuf(kCodePageAnsi, query.serialno, filter.serialNo)) {
         return kDbNoData;
     }
     query.key_status = kListMain;
-    gUserIssueStatus = 999;
+    gUserIssueStatus = issue_state::kAny;
     TKavResult result;
     // The list reads every user's rows once: its pages need not stay cached.
     const ScopedSqliteMemoryLimit memory(kListCacheBytes);

@@ -5,13 +5,14 @@
 //
 //   db_batch_bench [users ...]      (default: 10000 100000)
 
+#include "core/binding/kav_lib.h"
 #include "core/db/kav_db_connection.h"
 #include "core/db/kav_db_counters.h"
 #include "core/db/kav_db_file.h"
 #include "core/db/kav_db_key.h"
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
-#include "core/binding/kav_lib.h"
+#include "core/state/named_codes.h"
 #include "devices/kav_sim_control.h"
 
 #include <QCoreApplication>
@@ -57,7 +58,7 @@ bool StoreUser(int n, const TKavStoredBlocks& blocks)
                                    .Text(":invaliddate", QStringLiteral("20991231"))) &&
            db.Exec(kStdBlock, SqlParams().Blob(BlockBytes(blocks.std[0])).Int(":id", stdId)) &&
            db.Exec(kUserInsert, SqlParams()
-                                    .Int(":issue_status", 0)
+                                    .Int(":issue_status", issue_state::kNone)
                                     .Int(":userauto", userId)
                                     .Text(":kav_username", name)
                                     .Text(":serialno", QString())

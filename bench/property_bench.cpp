@@ -8,6 +8,7 @@
 #include "app/ui/property_form.h"
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
+#include "core/state/named_codes.h"
 #include "core/users/kav_area_catalogue.h"
 #include "core/users/kav_user_records.h"
 
@@ -49,7 +50,7 @@ int ShowDialog(int names)
     FillCatalogue(names);
     ClearCurrentUserRecords();
     CommandCode = 300;
-    gUserIssueStatus = 20;
+    gUserIssueStatus = issue_state::kFirst;
     const long before = PeakMemoryKiB();
     QElapsedTimer timer;
     timer.start();

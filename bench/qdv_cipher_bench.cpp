@@ -4,11 +4,13 @@
 #include "devices/kav_card_api.h"
 #include "devices/kav_sim_control.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 #include <vector>
 
 namespace {
@@ -27,11 +29,12 @@ void Report(const char* what, std::vector<double>& micros)
 int main(int argc, char** argv)
 {
     const int calls = argc > 1 ? std::atoi(argv[1]) : 20000;
-    char folder[] = "/tmp/kav-qdv-bench-XXXXXX";
-    if (!mkdtemp(folder)) {
+    const QTemporaryDir folder;
+    if (!folder.isValid()) {
+        std::fprintf(stderr, "no temporary folder: %s\n", qPrintable(folder.errorString()));
         return 1;
     }
-    setenv("KAV_DEVICE_DIR", folder, 1);
+    setenv("KAV_DEVICE_DIR", QFile::encodeName(folder.path()).constData(), 1);
     if (KavSimInitQdv("12345") != KAV_SIM_OK) {
         std::fprintf(stderr, "no simulated QDV\n");
         return 1;
@@ -64,6 +67,5 @@ int main(int argc, char** argv)
     }
     Report("encipher", encipher);
     Report("decipher", decipher);
-    (void)std::system((std::string("rm -rf ") + folder).c_str());
     return 0;
 }

@@ -13,7 +13,7 @@
 #include "core/binding/kav_lib.h"
 #include "core/current_user/kav_current_user.h"
 #include "core/db/kav_db_connection.h"
-#include "core/state/command_codes.h"
+#include "core/state/named_codes.h"
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
 #include "core/ui/kav_ui.h"

@@ -5,12 +5,13 @@
 //
 //   users_bench [users ...]      (default: 10000 100000)
 
+#include "core/binding/kav_lib.h"
 #include "core/current_user/kav_current_user.h"
 #include "core/db/kav_db_connection.h"
 #include "core/db/kav_db_file.h"
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
-#include "core/binding/kav_lib.h"
+#include "core/state/named_codes.h"
 #include "core/users/kav_row_fill.h"
 #include "core/users/kav_user_query.h"
 #include "devices/kav_sim_control.h"
@@ -114,7 +115,7 @@ int RunOnce(int users)
         return 1;
     }
     CommandCode = 206;  // an import: one batch for every user
-    gUserIssueStatus = 0;
+    gUserIssueStatus = issue_state::kNone;
     g_qdvCalls = 0;
     g_qdvNs = 0;
     QElapsedTimer timer;
@@ -140,7 +141,7 @@ int RunOnce(int users)
     g_qdvCalls = 0;
     g_qdvNs = 0;
     timer.restart();
-    gUserIssueStatus = 999;
+    gUserIssueStatus = issue_state::kAny;
     TKavUserRow filter;
     filter.key_status = kListMain;
     long listed = 0;

@@ -2,10 +2,10 @@
 
 #include "core/db/kav_db_area_names.h"
 #include "core/db/kav_db_connection.h"
-#include "core/state/command_codes.h"
 #include "core/state/kav_clock.h"
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
+#include "core/state/named_codes.h"
 #include "core/text/code_page.h"
 #include "core/text/csv_line.h"
 #include "core/text/kav_text.h"

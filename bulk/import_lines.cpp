@@ -1,8 +1,8 @@
 #include "bulk/import_lines.h"
 
-#include "core/state/command_codes.h"
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
+#include "core/state/named_codes.h"
 #include "core/text/csv_line.h"
 
 namespace kav {
@@ -15,7 +15,7 @@ bool ParseLine(ImportContext& context, QStringView line, bool merge, QString& sE
 {
     BeginImportLine(context);
     gWinPassNoUpdate = false;
-    gUserIssueStatus = 0;
+    gUserIssueStatus = issue_state::kNone;
     const QStringList items = SplitCsvLine(line);
     if (items.size() != (merge ? kMergeLineItemCount : kImportLineItemCount)) {
         sErr = QStringLiteral("項目数が正しくありません。");
@@ -40,13 +40,13 @@ bool ParseLine(ImportContext& context, QStringView line, bool merge, QString& sE
             return false;
     if (!SetImportFingerprint(context, at(44), sErr) || !SetImportRemark(context, at(45), sErr))
         return false;
-    if (merge && gUserRow.key_status != 0) {
+    if (merge && gUserRow.key_status != key_state::kNone) {
         bool anyArea = false;
         for (int i : {1, 7, 13, 19, 25, 40, 41, 42, 43})
             anyArea = anyArea || !TrimCsvItem(at(i)).isEmpty();
-        gUserIssueStatus = anyArea ? 10 : 0;
+        gUserIssueStatus = anyArea ? issue_state::kIssued : issue_state::kNone;
         if (!anyArea)
-            gUserRow.key_status = 0;
+            gUserRow.key_status = key_state::kNone;
     }
     return true;
 }

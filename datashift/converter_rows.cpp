@@ -1,5 +1,7 @@
 #include "datashift/converter_rows.h"
 
+#include "core/state/named_codes.h"
+
 #include <QDateTime>
 #include <cstring>
 
@@ -34,7 +36,7 @@ int FillConverterRows(const DbInfoUser& line, const QString& qdvNo, bool forcedC
     SetAnsiField(user.serialno, line.serial);
     SetAnsiField(user.user_data.serialno, line.serial);
     user.data_status = 0;
-    user.key_status = withCard ? 1 : 0;
+    user.key_status = withCard ? key_state::kIssued : key_state::kNone;
     user.data_date = SystemTimeNow();
     // The card date is set when a card is written; a converted user has none yet.
     user.key_date = TKavSystemTime{};
@@ -95,9 +97,9 @@ int FillConverterRows(const DbInfoUser& line, const QString& qdvNo, bool forcedC
     }
 
     if (withCard && line.HasAnyArea())
-        return kIssuedState;
-    user.key_status = 0;
-    return 0;
+        return issue_state::kIssued;
+    user.key_status = key_state::kNone;
+    return issue_state::kNone;
 }
 
 }  // namespace kav::datashift

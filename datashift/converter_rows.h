@@ -8,11 +8,9 @@
 
 namespace kav::datashift {
 
-// Issue state of a user written with its card (serial number and areas).
-inline constexpr int kIssuedState = 10;
-
 // Fills records (cleared first) from the line; returns the issue state S to
-// write in: 10 for a user with a serial number and at least one area, else 0.
+// write in: issued for a user with a serial number and at least one area,
+// else never issued.
 // qdvNo: the logged-in QDV's number; forcedChange: the database's settings ask
 // for the forced owner-password change at the next logon.
 int FillConverterRows(const DbInfoUser& user, const QString& qdvNo, bool forcedChange, TKavUserRecords& records);

@@ -1,6 +1,7 @@
 #include "datashift/converter_write.h"
 
 #include "core/state/kav_global.h"
+#include "core/state/named_codes.h"
 #include "core/users/kav_area_table.h"
 #include "core/users/kav_area_write.h"
 #include "core/users/kav_user_write.h"
@@ -39,7 +40,7 @@ int WriteArea(int (*writer)(Row&, int, int, QString&), const Row& row, int count
     if (rc != kDbOk)
         return rc;
     slotId = AreaTable<Row>::Id(copy);
-    if (issueState == kIssuedState)
+    if (issueState == issue_state::kIssued)
         rc = CountedCall(counter, [&] { return writer(copy, kWriteInsert, kHistoryCopy, message); });
     return rc;
 }
@@ -70,7 +71,7 @@ int WriteConverterRows(TKavUserRecords& stored, int issueState, QString& message
             return rc;
     }
     int rc = CountedCall(kUserCounter, [&] { return WriteUserRow(stored.user, kWriteInsert, issueState, message); });
-    if (rc == kDbOk && issueState == kIssuedState)
+    if (rc == kDbOk && issueState == issue_state::kIssued)
         rc = CountedCall(kUserCounter,
                          [&] { return WriteUserRow(stored.user, kWriteInsert, kHistoryCopy, message); });
     return rc;

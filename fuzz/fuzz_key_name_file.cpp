@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         __builtin_trap();
     }
     if (IsUsableAreaName(area)) {
-        const std::optional<QByteArray> bytes = EncodeCodePage(area, 932);
+        const std::optional<QByteArray> bytes = EncodeCodePage(area, kCodePageAnsi);
         if (!bytes || bytes->isEmpty() || bytes->size() > kKeyNameSlot) {
             __builtin_trap();
         }

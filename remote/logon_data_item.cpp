@@ -2,6 +2,7 @@
 
 #include "core/result/kav_message.h"
 #include "core/state/kav_global.h"
+#include "core/state/named_codes.h"
 #include "core/users/kav_user_query.h"
 #include "core/users/kav_user_records.h"
 
@@ -111,7 +112,7 @@ int SearchLogonUsers(const LogonSearchFilter& filter, LogonListKind kind, TLogon
     QHash<QString, TLogonDataItem*> byName;
     int added = 0;
     const auto fetch = [&](const TKavUserRow& user, const TKavLogonRow& logon) {
-        if (gUserIssueStatus == 10 && user.key_status == 2) {
+        if (gUserIssueStatus == issue_state::kIssued && user.key_status == key_state::kPending) {
             return true;
         }
         TLogonDataItem item = MakeLogonDataItem(user, logon, gUserIssueStatus);
@@ -138,10 +139,10 @@ int SearchLogonUsers(const LogonSearchFilter& filter, LogonListKind kind, TLogon
     const uint16_t savedState = gUserIssueStatus;
     TKavResult result;
     QString dbMessage;
-    gUserIssueStatus = 10;
+    gUserIssueStatus = issue_state::kIssued;
     int rc = QueryUserLogonList(filterUser, filterLogon, fetch, result, dbMessage);
     if (rc == 0 || rc == 11) {
-        gUserIssueStatus = 90;
+        gUserIssueStatus = issue_state::kPending;
         const int pending = QueryUserLogonList(filterUser, filterLogon, fetch, result, dbMessage);
         rc = pending == 11 && rc == 0 ? 0 : pending;
     }

@@ -8,6 +8,8 @@
 #include "core/current_user/kav_current_user.h"
 #include "core/db/kav_db_connection.h"
 #include "core/state/kav_global_rows.h"
+#include "core/state/named_codes.h"
+#include "core/text/code_page.h"
 #include "core/text/kav_text.h"
 #include "core/users/kav_user_admin.h"
 #include "core/users/kav_user_query.h"
@@ -17,9 +19,6 @@
 
 namespace kav {
 namespace {
-
-constexpr uint16_t kPendingState = 90;
-constexpr uint16_t kSettlingState = 30;
 
 QDateTime RowDateTime(const TKavSystemTime& t)
 {
@@ -103,18 +102,18 @@ void Run::Processed(int row, const char* countText)
 bool Run::StoreOutcome(TRemoteDataItem& item, bool updated, QString& message)
 {
     ClearCurrentUserRecords();
-    (void)StrToAnsiBuf(932, gUserRow.kav_username, item.FKavUserName);
-    gUserIssueStatus = kPendingState;
+    (void)StrToAnsiBuf(kCodePageAnsi, gUserRow.kav_username, item.FKavUserName);
+    gUserIssueStatus = issue_state::kPending;
     int rc = ReadCurrentUser(item.FKavUserName, message);
     if (rc == kDbOk) {
         gUserRow.data_date = gUserRow.key_date = SystemTimeNow();
         gUserRow.data_status = 1;
         gUserRow.key_status = item.FKeyStatus;
-        gUserRow.issue_status = updated ? 10 : 9;
-        gUserIssueStatus = kSettlingState;
+        gUserRow.issue_status = updated ? issue_state::kIssued : issue_state::kFailed;
+        gUserIssueStatus = issue_state::kConfirm;
         rc = WriteCurrentUser(message);
     }
-    gUserIssueStatus = kPendingState;
+    gUserIssueStatus = issue_state::kPending;
     return rc == kDbOk;
 }
 
@@ -181,12 +180,12 @@ bool Run::CancelPass()
             }
         }
         TKavUserRow row;
-        (void)StrToAnsiBuf(932, row.kav_username, item.FKavUserName);
+        (void)StrToAnsiBuf(kCodePageAnsi, row.kav_username, item.FKavUserName);
         row.data_date = row.key_date = SystemTimeNow();
         for (int a = 0; a < kAreaCount; ++a) {
             row.areas[a].auto_ = item.FAreaAuto[std::size_t(a)];
         }
-        gUserIssueStatus = kPendingState;
+        gUserIssueStatus = issue_state::kPending;
         QString message;
         if (DeleteKavUser(row, message) != kDbOk) {
             Fail(message);
@@ -283,8 +282,8 @@ TRemoteDataItem RemoteItemFromRow(const TKavUserRecords& rows, bool checked)
     const TKavUserRow& user = rows.user;
     TRemoteDataItem item;
     item.FChecked = checked;
-    item.FKavUserName = AnsiBufToStr(932, user.kav_username);
-    item.FSerialNo = AnsiBufToStr(932, user.serialno);
+    item.FKavUserName = AnsiBufToStr(kCodePageAnsi, user.kav_username);
+    item.FSerialNo = AnsiBufToStr(kCodePageAnsi, user.serialno);
     const QDateTime when = RowDateTime(user.data_date);
     item.FDateTime = LocaleDateTime(when);
     item.FDateKey = StatusDateKey(when.date());
@@ -301,7 +300,7 @@ TRemoteDataItem RemoteItemFromRow(const TKavUserRecords& rows, bool checked)
 bool GetRemoteUserList(TRemoteDataList& list, bool checked, QString& error)
 {
     list.Clear();
-    gUserIssueStatus = kPendingState;
+    gUserIssueStatus = issue_state::kPending;
     TKavUserRow filter;
     filter.key_status = kListUserBlocks;
     TKavResult result;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/text/code_page.h"
 #include "core/text/kav_text.h"
 #include "platform/share_folder.h"
 #include "remote/remote_check_key.h"
@@ -71,10 +72,10 @@ QByteArray BuildStatusRecord(const StatusRecord& record)
     const uint32_t extra = qToLittleEndian(record.extra);
     std::memcpy(plain.data() + 30, &extra, 4);
     std::span<char> detail(plain.data() + kStatusDetailOffset, kStatusDetailSize);
-    if (!StrToAnsiBuf(932, detail, record.detail)) {
+    if (!StrToAnsiBuf(kCodePageAnsi, detail, record.detail)) {
         // A detail that does not fit is cut to what does; the flag tells the outcome.
         QString cut = record.detail;
-        while (!cut.isEmpty() && !StrToAnsiBuf(932, detail, cut)) {
+        while (!cut.isEmpty() && !StrToAnsiBuf(kCodePageAnsi, detail, cut)) {
             cut.chop(1);
         }
     }
@@ -94,7 +95,8 @@ StatusRecord ParseStatusRecord(const QByteArray& plain)
     uint32_t extra = 0;
     std::memcpy(&extra, plain.constData() + 30, 4);
     record.extra = qFromLittleEndian(extra);
-    record.detail = AnsiBufToStr(932, std::span<const char>(plain.constData() + kStatusDetailOffset, kStatusDetailSize));
+    record.detail =
+        AnsiBufToStr(kCodePageAnsi, std::span<const char>(plain.constData() + kStatusDetailOffset, kStatusDetailSize));
     return record;
 }
 

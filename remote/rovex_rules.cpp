@@ -2,9 +2,9 @@
 
 #include "core/current_user/kav_current_user.h"
 #include "core/result/kav_message.h"
-#include "core/state/command_codes.h"
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
+#include "core/state/named_codes.h"
 #include "core/text/code_page.h"
 #include "core/text/csv_line.h"
 #include "core/text/kav_text.h"
@@ -221,7 +221,7 @@ bool CheckRovexUser(RovexPass& pass, const QString& userName, QString& kind, QSt
     TKavUserRecords imported;
     LoadCurrentUserRecords(imported);
     const TKavSystemTime now = SystemTimeNow();
-    gUserIssueStatus = 999;
+    gUserIssueStatus = issue_state::kAny;
     QString dbMessage;
     const int rc = ReadCurrentUser(userName, dbMessage);
     if (rc != kDbOk) {
@@ -232,7 +232,7 @@ bool CheckRovexUser(RovexPass& pass, const QString& userName, QString& kind, QSt
     TKavUserRecords stored;
     LoadCurrentUserRecords(stored);
     kind = rovex_kind::kDbError;
-    if (stored.user.issue_status == 90)
+    if (stored.user.issue_status == issue_state::kPending)
         return Fail(message, QStringLiteral("未確定のリモート更新データが存在するため処理を継続できません。"));
     const QString storedSerial = AnsiField(stored.user.serialno);
     if (storedSerial.isEmpty())
@@ -250,7 +250,7 @@ bool CheckRovexUser(RovexPass& pass, const QString& userName, QString& kind, QSt
     for (int area = 0; area < kAreaCount; ++area) present[size_t(area)] = imported.user.areas[area].update == 1;
     pass.keepStoredAreas = false;
     const int16_t keyStatus = stored.user.key_status;
-    if (keyStatus != 0 && keyStatus != 4) {
+    if (keyStatus != key_state::kNone && keyStatus != key_state::kEmpty) {
         const QString refusal = CheckIssuedCard(pass, imported, stored, present);
         if (!refusal.isEmpty()) {
             kind = rovex_kind::kCsvError;
@@ -258,7 +258,7 @@ bool CheckRovexUser(RovexPass& pass, const QString& userName, QString& kind, QSt
         }
         kind = pass.mode == RovexMode::Issue ? rovex_kind::kIssue : rovex_kind::kUpdate;
         ++pass.updatable;
-        pass.newKeyStatus = 3;
+        pass.newKeyStatus = key_state::kPendingUpdate;
         pass.newAreaState = pass.mode == RovexMode::Issue ? 4 : 5;
         pass.issuerPinFlag = 1;
     } else {
@@ -266,7 +266,7 @@ bool CheckRovexUser(RovexPass& pass, const QString& userName, QString& kind, QSt
             return Fail(message, QStringLiteral("未発行のため処理を継続できません。"));
         kind = rovex_kind::kIssue;
         ++pass.issuable;
-        pass.newKeyStatus = keyStatus == 0 ? 2 : 6;
+        pass.newKeyStatus = keyStatus == key_state::kNone ? key_state::kPending : key_state::kPendingOnEmpty;
         pass.newAreaState = 4;
         pass.issuerPinFlag = 2;
     }

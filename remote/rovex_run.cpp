@@ -8,9 +8,9 @@
 #include "core/current_user/kav_current_user.h"
 #include "core/db/kav_db_connection.h"
 #include "core/result/kav_message.h"
-#include "core/state/command_codes.h"
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
+#include "core/state/named_codes.h"
 #include "core/text/code_page.h"
 #include "core/text/csv_file.h"
 #include "core/text/kav_text.h"
@@ -71,7 +71,7 @@ bool WriteUser(const RovexRunInput& input, QString& file, QString& message)
     file = gRemoteFilePath;
     bool stored = written && aborted == 0;
     if (stored) {
-        gUserIssueStatus = 90;
+        gUserIssueStatus = issue_state::kPending;
         stored = WriteCurrentUser(message) == kDbOk;
     }
     QString itemMessage;

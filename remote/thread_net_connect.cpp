@@ -4,12 +4,13 @@
 #include <QDeadlineTimer>
 
 #include "card/records/kav_card_progress.h"
+#include "core/result/kav_message_box.h"
 #include "core/ui/kav_ui.h"
 
 namespace kav {
 namespace {
 
-const QString kTitle = QStringLiteral("Kav Keydesk");
+const QString kTitle = QString::fromLatin1(kKeydeskTitle);
 
 const char* ConnectText(uint32_t code)
 {

@@ -38,11 +38,14 @@ kav_install_packages() {
   $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-# kav_configure [BUILD_DIR [CMAKE_ARGS...]]
+# kav_configure [BUILD_DIR [CMAKE_ARGS...]]: $KAV_DEBUG_INFO (full, lines or
+# none; default full) says how much debug information the build writes,
+# $KAV_PCH (ON or OFF, the default) whether it precompiles the common headers.
 kav_configure() {
   local dir="${1:-$KAV_BUILD}"
   shift || true
-  cmake -S "$KAV_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+  cmake -S "$KAV_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DKAV_DEBUG_INFO="${KAV_DEBUG_INFO:-full}" -DKAV_PCH="${KAV_PCH:-OFF}" "$@" >/dev/null
 }
 
 # kav_build [BUILD_DIR [CMAKE_ARGS...]]: everything: programs, libraries,

@@ -4,6 +4,7 @@
 #include "core/db/kav_db_area_names.h"
 #include "core/result/kav_message_box.h"
 #include "core/state/kav_global_rows.h"
+#include "core/text/code_page.h"
 #include "core/text/kav_text.h"
 #include "core/ui_qt/busy_cursor.h"
 #include "core/users/kav_area_catalogue.h"
@@ -62,7 +63,8 @@ void TFormAreaName::FillList()
     items.reserve(gAreaNameList.Count());
     for (int i = 0; i < gAreaNameList.Count(); ++i) {
         const TKavAreaNameRow& row = gAreaNameList.Row(i);
-        items << new QTreeWidgetItem(QStringList{AnsiBufToStr(932, row.areaname), AnsiBufToStr(932, row.subcode)});
+        items << new QTreeWidgetItem(
+            QStringList{AnsiBufToStr(kCodePageAnsi, row.areaname), AnsiBufToStr(kCodePageAnsi, row.subcode)});
     }
     list->addTopLevelItems(items);
 }

@@ -3,6 +3,7 @@
 #include "app/user_name_rules.h"
 #include "core/result/kav_message.h"
 #include "core/result/kav_message_box.h"
+#include "core/text/code_page.h"
 #include "core/text/kav_text.h"
 #include "core/ui_qt/busy_cursor.h"
 #include "core/users/kav_user_admin.h"
@@ -64,7 +65,7 @@ void TFormChgKavName::OnOk()
         return;
     }
     TKavUserRow row;
-    (void)StrToAnsiBuf(932, row.kav_username, name);
+    (void)StrToAnsiBuf(kCodePageAnsi, row.kav_username, name);
     QString message;
     const int counted = CountUsers(row, message);
     if (counted == kDbOk) {

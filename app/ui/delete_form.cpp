@@ -3,6 +3,8 @@
 #include "app/bulk_delete.h"
 #include "core/result/kav_message.h"
 #include "core/result/kav_message_box.h"
+#include "core/state/named_codes.h"
+#include "core/text/code_page.h"
 #include "core/text/kav_text.h"
 #include "core/ui_qt/busy_cursor.h"
 #include "core/ui_qt/run_progress.h"
@@ -94,7 +96,7 @@ bool TFormDelete::GetUserListData(QString& message)
 {
     m_model->Reset();
     m_list.clear();
-    gUserIssueStatus = 999;
+    gUserIssueStatus = issue_state::kAny;
     TKavUserRow filter;
     filter.key_status = kListUserBlocks;
     TKavResult result;
@@ -112,8 +114,8 @@ bool TFormDelete::GetUserListData(QString& message)
             }
             if (IsBulkDeletable(rows.user.key_status, ids)) {
                 TDeleteDataItem item;
-                item.userName = AnsiBufToStr(932, rows.user.kav_username);
-                item.serialNo = AnsiBufToStr(932, rows.user.serialno);
+                item.userName = AnsiBufToStr(kCodePageAnsi, rows.user.kav_username);
+                item.serialNo = AnsiBufToStr(kCodePageAnsi, rows.user.serialno);
                 item.issueStatus = static_cast<uint16_t>(rows.user.issue_status);
                 item.areaIds = ids;
                 m_list.push_back(std::move(item));

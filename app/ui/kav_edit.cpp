@@ -1,5 +1,6 @@
 #include "app/ui/kav_edit.h"
 
+#include "core/result/kav_message_box.h"
 #include "core/ui/kav_ui.h"
 
 #include <QApplication>
@@ -40,7 +41,7 @@ void KavEdit::PasteText(const QString& text, bool hasText)
         case PasteOutcome::Nothing:
             break;
         case PasteOutcome::Refused:
-            ShowMessageBox(QStringLiteral("Kav Keydesk"), outcome.message, MsgIcon::Error);
+            ShowMessageBox(QString::fromLatin1(kKeydeskTitle), outcome.message, MsgIcon::Error);
             break;
         case PasteOutcome::Insert:
             insert(outcome.text);  // replaces the selection, undoable

@@ -4,6 +4,7 @@
 #include "app/ui/startup_dialogs.h"
 #include "app/ui/user_list_model.h"
 #include "app/ui/user_list_view.h"
+#include "core/result/kav_message_box.h"
 #include "core/state/kav_global.h"
 #include "core/ui/kav_ui.h"
 #include "core/ui_qt/center_dialog_hook.h"
@@ -23,7 +24,7 @@ namespace kav {
 
 namespace {
 
-const QString kTitle = QStringLiteral("Kav Keydesk");
+const QString kTitle = QString::fromLatin1(kKeydeskTitle);
 
 }  // namespace
 

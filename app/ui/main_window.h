@@ -4,8 +4,8 @@
 // user. Split by feature over main_window_*.cpp.
 
 #include "app/caret_steps.h"
-#include "app/command_codes.h"
 #include "app/command_road.h"
+#include "app/command_table.h"
 #include "app/main_options.h"
 #include "app/menu_rules.h"
 #include "app/user_list_data.h"

@@ -12,10 +12,13 @@
 #include "card/ui/show_dfinf1_form.h"
 #include "card/ui/update_pass_form.h"
 #include "core/binding/kav_lib.h"
-#include "core/result/kav_message.h"
 #include "core/current_user/kav_current_user.h"
+#include "core/result/kav_message.h"
+#include "core/result/kav_message_box.h"
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
+#include "core/state/named_codes.h"
+#include "core/text/code_page.h"
 #include "core/text/kav_text.h"
 #include "core/ui/kav_ui.h"
 #include "core/ui_qt/busy_cursor.h"
@@ -35,7 +38,7 @@
 namespace kav {
 namespace {
 
-const QString kTitle = QStringLiteral("Kav Keydesk");
+const QString kTitle = QString::fromLatin1(kKeydeskTitle);
 const QString kPendingTail = QStringLiteral(
     "\r\n未確定のリモート更新データを取り消す場合は、メニュー [ リモート更新 ] の [ リモート更新データを取り消す ] "
     "から実行してください。");
@@ -79,7 +82,7 @@ void TFormStavoMain::SetUpCardCommands()
 void TFormStavoMain::PassChange(int16_t code)
 {
     const int row = SelectedRow();
-    if (row >= 0 && m_list.Get(row).issueStatus == 90) {
+    if (row >= 0 && m_list.Get(row).issueStatus == issue_state::kPending) {
         ShowCardError(kPassChangePending + kPendingTail);
         return;
     }
@@ -157,9 +160,9 @@ void TFormStavoMain::SpareCard()
         ShowCardError(QStringLiteral("発行情報が設定されているデータで予備の認証キーを登録することはできません。"));
         return;
     }
-    gUserIssueStatus = 0;
+    gUserIssueStatus = issue_state::kNone;
     gUserRow.data_status = 1;
-    gUserRow.key_status = 0;
+    gUserRow.key_status = key_state::kNone;
     gUserRow.user_data.cardKind = gCardKind == 1 || gCardKind == 2 ? gCardKind : 999;
     gCompletionText = QStringLiteral("シリアル番号の登録のみ行いました。");
     QString message;
@@ -169,7 +172,7 @@ void TFormStavoMain::SpareCard()
     }
     if (row >= 0) {
         TDataListItem item = m_list.Get(row);
-        item.texts[ColSerialNo] = AnsiBufToStr(932, gUserRow.serialno);
+        item.texts[ColSerialNo] = AnsiBufToStr(kCodePageAnsi, gUserRow.serialno);
         m_list.Put(row, item);
         m_model->Reset();
         SelectRow(row);
@@ -219,7 +222,7 @@ void TFormStavoMain::PassHChange()
         ShowCardError(QStringLiteral("所有者パスワードをリモート更新で変更する対象を選択してください。"));
     } else if (!m_ui->MK_PassChange->isEnabled()) {
         if (m_list.Count() > 0 && row >= 0) {
-            ShowCardError(m_list.Get(row).issueStatus == 90
+            ShowCardError(m_list.Get(row).issueStatus == issue_state::kPending
                               ? kPassChangePending + kPendingTail
                               : QStringLiteral("この認証キーは未発行のため処理を継続できません。"));
         }
@@ -281,11 +284,11 @@ bool TFormStavoMain::ReadCardIntoDatabase(QString& message)
         if (CountUsers(holder, message) != kDbOk) {
             return false;
         }
-        const QString name = AnsiBufToStr(932, holder.kav_username);
+        const QString name = AnsiBufToStr(kCodePageAnsi, holder.kav_username);
         if (!LoadSelectedUser(name)) {
             return false;
         }
-        if (gUserIssueStatus == 90) {
+        if (gUserIssueStatus == issue_state::kPending) {
             message = QStringLiteral("リモート更新が完了していないため読み込み追加を行うことができません。") + kPendingTail;
             return false;
         }
@@ -318,7 +321,7 @@ bool TFormStavoMain::ReadCardIntoDatabase(QString& message)
         }
     }
     const uint16_t issueStatus = gUserIssueStatus;
-    gUserIssueStatus = 10;
+    gUserIssueStatus = issue_state::kIssued;
     if (m_formKeyRead == nullptr) {
         m_formKeyRead = new TFormKeyRead(this);
     }

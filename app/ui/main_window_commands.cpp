@@ -7,6 +7,7 @@
 #include "core/ui_qt/message_owner.h"
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
+#include "core/text/code_page.h"
 #include "core/text/kav_text.h"
 #include "core/ui/kav_ui.h"
 #include "core/ui_qt/busy_cursor.h"
@@ -24,7 +25,7 @@ void TFormStavoMain::SetCommandCode(int16_t code)
 
 QString TFormStavoMain::CurrentUserName() const
 {
-    return AnsiBufToStr(932, gUserRow.kav_username);
+    return AnsiBufToStr(kCodePageAnsi, gUserRow.kav_username);
 }
 
 RoadSelection TFormStavoMain::Selection() const
@@ -96,7 +97,7 @@ namespace kav {
 
 QString TFormStavoMain::StartupQdvNumber() const
 {
-    return AnsiBufToStr(932, gQdvNo);
+    return AnsiBufToStr(kCodePageAnsi, gQdvNo);
 }
 
 }  // namespace kav

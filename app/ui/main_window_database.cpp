@@ -5,6 +5,8 @@
 #include "app/ui/kav_edit.h"
 #include "app/ui/startup_dialogs.h"
 #include "app/ui/user_list_model.h"
+#include "core/result/kav_message_box.h"
+#include "core/state/kav_clock.h"
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
 #include "core/ui/kav_ui.h"
@@ -14,7 +16,6 @@
 #include "core/ui_qt/message_owner.h"
 #include "platform/host_info.h"
 #include "ui_main_window.h"
-#include "core/state/kav_clock.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -23,7 +24,7 @@
 namespace kav {
 namespace {
 
-const QString kTitle = QStringLiteral("Kav Keydesk");
+const QString kTitle = QString::fromLatin1(kKeydeskTitle);
 const QString kOtherQdv = QStringLiteral("発行QDVが違います。");
 
 }  // namespace

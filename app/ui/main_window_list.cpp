@@ -5,6 +5,7 @@
 #include "app/ui/kav_edit.h"
 #include "app/ui/user_list_model.h"
 #include "app/user_list_query.h"
+#include "core/result/kav_message_box.h"
 #include "core/ui/kav_ui.h"
 #include "core/ui_qt/busy_cursor.h"
 #include "ui_main_window.h"
@@ -17,7 +18,7 @@
 namespace kav {
 namespace {
 
-const QString kTitle = QStringLiteral("Kav Keydesk");
+const QString kTitle = QString::fromLatin1(kKeydeskTitle);
 
 }  // namespace
 

@@ -3,13 +3,15 @@
 // issue/update/delete on the card, invalidate and write to the card.
 #include "app/ui/main_window.h"
 
-#include "app/command_codes.h"
+#include "app/command_table.h"
 #include "app/ui/property_form.h"
 #include "app/ui/user_list_view.h"
 #include "card/records/kav_card_state.h"
 #include "card/ui/remote_form.h"
+#include "core/result/kav_message_box.h"
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
+#include "core/state/named_codes.h"
 #include "core/ui/kav_ui.h"
 #include "core/ui_qt/message_owner.h"
 #include "core/users/kav_row_fill.h"
@@ -21,7 +23,7 @@
 namespace kav {
 namespace {
 
-const QString kTitle = QStringLiteral("Kav Keydesk");
+const QString kTitle = QString::fromLatin1(kKeydeskTitle);
 const QString kNoFingerprintCard = QStringLiteral(
     "指紋認証機能に未対応の認証キーに発行しようとしています。この認証キーを使用する場合は発行データの指紋認証機能をオフにして"
     "ください。");
@@ -77,7 +79,7 @@ void TFormStavoMain::MU_UserNewClick()
 void TFormStavoMain::MU_UpdateClick()
 {
     RunCommandRoad(cmd::kUserUpdate, [this] { ShowPropertyForm(); }, [] {
-        if (gUserIssueStatus != 0) {
+        if (gUserIssueStatus != issue_state::kNone) {
             ShowMessageBox(kTitle,
                            QStringLiteral("一度発行した認証キーを更新する場合は、メニュー [ 認証キー ] の [ 発行/更新/削除 ] "
                                           "から行ってください。"),
@@ -103,7 +105,7 @@ void TFormStavoMain::ListView_UsersDblClick()
 void TFormStavoMain::MU_CopyClick()
 {
     RunCommandRoad(cmd::kUserCopy, [this] { ShowPropertyForm(); }, [] {
-        gUserIssueStatus = 0;
+        gUserIssueStatus = issue_state::kNone;
         return true;
     });
 }
@@ -124,7 +126,9 @@ void TFormStavoMain::MK_IssueClick()
         RefreshAfterCommand();
         return;
     }
-    gUserIssueStatus = gRemoteMode ? 90 : (gUserIssueStatus != 0 ? 10 : 20);
+    gUserIssueStatus = gRemoteMode                              ? issue_state::kPending
+                       : gUserIssueStatus != issue_state::kNone ? issue_state::kIssued
+                                                                : issue_state::kFirst;
     ShowPropertyForm();
     SetMessageOwner(this);
     RefreshAfterCommand();
@@ -134,7 +138,7 @@ void TFormStavoMain::MK_InvalidClick()
 {
     gInvalidateMode = true;
     RunCommandRoad(cmd::kKeyInvalidate, [this] { ShowPropertyForm(); }, [] {
-        gUserIssueStatus = 90;
+        gUserIssueStatus = issue_state::kPending;
         return true;
     });
     gInvalidateMode = false;
@@ -155,10 +159,11 @@ void TFormStavoMain::MK_WriteToKeyClick()
             return;
         }
         const bool hasAreas = GetAreaSetState(gUserRow) != 0;
-        if (gUserIssueStatus == 0 && hasAreas) {
-            gUserIssueStatus = 20;
+        if (gUserIssueStatus == issue_state::kNone && hasAreas) {
+            gUserIssueStatus = issue_state::kFirst;
         }
-        if (!hasAreas && (gUserIssueStatus == 0 || gUserIssueStatus == 10) && (gDfInf1.issuedBits & 0x1FF) == 0) {
+        if (!hasAreas && (gUserIssueStatus == issue_state::kNone || gUserIssueStatus == issue_state::kIssued) &&
+            (gDfInf1.issuedBits & 0x1FF) == 0) {
             ShowMessageBox(kTitle, QStringLiteral("未発行の認証キーに未発行のデータを書き出し発行することはできません。"),
                            MsgIcon::Error);
             return;

@@ -3,8 +3,10 @@
 // cancellation (603).
 #include "app/ui/main_window.h"
 
+#include "core/result/kav_message_box.h"
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
+#include "core/state/named_codes.h"
 #include "core/ui/kav_ui.h"
 #include "core/ui_qt/busy_cursor.h"
 #include "core/ui_qt/message_owner.h"
@@ -17,7 +19,7 @@
 namespace kav {
 namespace {
 
-const QString kTitle = QStringLiteral("Kav Keydesk");
+const QString kTitle = QString::fromLatin1(kKeydeskTitle);
 
 }  // namespace
 
@@ -54,7 +56,7 @@ void TFormStavoMain::OnCheckSettings()
 void TFormStavoMain::OnRemoteCheck(int16_t code)
 {
     SetCommandCode(code);
-    gUserIssueStatus = 90;
+    gUserIssueStatus = issue_state::kPending;
     if (!PrepareCommand()) {
         return;
     }

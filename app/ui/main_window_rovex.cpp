@@ -1,7 +1,7 @@
 // Command 210: remote update files for the users of a CSV list.
 #include "app/ui/main_window.h"
 
-#include "core/state/command_codes.h"
+#include "core/state/named_codes.h"
 #include "remote/ui/rovex_form.h"
 
 namespace kav {

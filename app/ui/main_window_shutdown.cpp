@@ -3,6 +3,7 @@
 #include "app/ui/main_window.h"
 
 #include "app/issue_database.h"
+#include "core/result/kav_message_box.h"
 #include "core/state/kav_global.h"
 #include "core/ui/kav_ui.h"
 #include "ui_main_window.h"
@@ -32,7 +33,7 @@ void TFormStavoMain::SaveOnClose()
     if (m_options.dbBackupMsg) {
         const QString text = QStringLiteral("DBファイルはバックアップ等を行って管理してください。\r\n\r\n") +
                              m_options.dbFile + QStringLiteral("\r\n\r\nファイルの場所を表示しますか？");
-        if (ShowMessageBox(QStringLiteral("Kav Keydesk"), text, MsgIcon::Information, MsgYes | MsgNo) == MsgYes) {
+        if (ShowMessageBox(QString::fromLatin1(kKeydeskTitle), text, MsgIcon::Information, MsgYes | MsgNo) == MsgYes) {
             OpenFolderInExplorer(QFileInfo(m_options.dbFile).absolutePath());
         }
     }

@@ -18,6 +18,7 @@
 #include "core/ui_qt/kav_dialog.h"
 #include "core/ui_qt/message_owner.h"
 #include "core/ui_qt/wait_form.h"
+#include "core/state/named_codes.h"
 #include "core/users/kav_user_admin.h"
 #include "ui_main_window.h"
 
@@ -73,7 +74,7 @@ void TFormStavoMain::OnChangeUserName()
     if (!PrepareCommand()) {
         return;
     }
-    if (gUserIssueStatus == 90) {
+    if (gUserIssueStatus == issue_state::kPending) {
         ShowError(kTitle, QStringLiteral("リモート更新が完了していない状態でKavユーザー名を変更することはできません。"));
         return;
     }
@@ -107,7 +108,7 @@ void TFormStavoMain::DeleteSelectedUser()
         return;
     }
     const int row = SelectedRow();
-    if (gUserIssueStatus == 90) {
+    if (gUserIssueStatus == issue_state::kPending) {
         ShowError(kTitle, QStringLiteral("リモート更新が完了していないため削除できません。") + kPendingRemote);
         return;
     }
@@ -121,7 +122,7 @@ void TFormStavoMain::DeleteSelectedUser()
     for (const TKavAreaSlot& slot : gUserRow.areas) {
         hasArea = hasArea || slot.auto_ != 0;
     }
-    if (gUserRow.key_status != 0 && hasArea) {
+    if (gUserRow.key_status != key_state::kNone && hasArea) {
         if (!gUserForceDelete) {
             ShowError(kTitle, QStringLiteral("発行済みのユーザーは削除できません。"));
             return;

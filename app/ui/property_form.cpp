@@ -1,18 +1,20 @@
 #include "app/ui/property_form.h"
 
-#include "app/command_codes.h"
 #include "app/command_road.h"
+#include "app/command_table.h"
 #include "app/property_rules.h"
 #include "app/ui/group_func_form.h"
 #include "app/ui/kav_edit.h"
 #include "card/areas/kav_card_session.h"
-#include "core/state/kav_global.h"
+#include "core/current_user/kav_current_user.h"
+#include "core/result/kav_message_box.h"
 #include "core/state/kav_clock.h"
+#include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
+#include "core/state/named_codes.h"
 #include "core/text/code_page.h"
 #include "core/text/kav_text.h"
 #include "core/text/norlo_utils.h"
-#include "core/current_user/kav_current_user.h"
 #include "core/ui/kav_ui.h"
 #include "core/ui_qt/busy_cursor.h"
 #include "core/ui_qt/message_owner.h"
@@ -31,7 +33,7 @@
 namespace kav {
 namespace {
 
-const QString kTitle = QStringLiteral("Kav Keydesk");
+const QString kTitle = QString::fromLatin1(kKeydeskTitle);
 const QDate kFarDate(2099, 12, 31);
 const QString kBullet = QStringLiteral("●");
 
@@ -225,7 +227,7 @@ void TFormProperty::SetupPropertyMode()
     m_ui->Ed_DBComment->setText(Utf16Field(gUserRow.user_data.remark, 128));
     ApplyMode();
 
-    const bool bound = gUserRow.key_status != 0 || CharLength(m_ui->Ed_Serial->text()) == 16;
+    const bool bound = gUserRow.key_status != key_state::kNone || CharLength(m_ui->Ed_Serial->text()) == 16;
     const bool combosOn = code != cmd::kKeyInvalidate &&
                           !(code == cmd::kKeyIssue && !bound && GetAreaSetState(gUserRow) != 0);
     SetFingerprintField();
@@ -392,7 +394,8 @@ void TFormProperty::ApplyMode()
 
 void TFormProperty::ApplyMode300()
 {
-    const bool bound = gUserRow.key_status != 0 || CharLength(AnsiBufToStr(kCodePageAnsi, gUserRow.serialno)) == 16;
+    const bool bound =
+        gUserRow.key_status != key_state::kNone || CharLength(AnsiBufToStr(kCodePageAnsi, gUserRow.serialno)) == 16;
     const int set = GetAreaSetState(gUserRow);
     if (!bound) {
         if (set != 0) {

@@ -2,10 +2,11 @@
 // then the run, then the outcome.
 #include "app/ui/property_form.h"
 
-#include "app/command_codes.h"
+#include "app/command_table.h"
 #include "app/property_rules.h"
 #include "app/ui/kav_edit.h"
 #include "card/remote_file/kav_remote_write.h"
+#include "core/result/kav_message_box.h"
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
 #include "core/text/code_page.h"
@@ -24,7 +25,7 @@
 namespace kav {
 namespace {
 
-const QString kTitle = QStringLiteral("Kav Keydesk");
+const QString kTitle = QString::fromLatin1(kKeydeskTitle);
 
 template <typename T>
 T* Child(const QWidget* root, const QString& name)

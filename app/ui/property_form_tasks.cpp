@@ -3,7 +3,7 @@
 // couplings between areas and the bulk selection.
 #include "app/ui/property_form.h"
 
-#include "app/command_codes.h"
+#include "app/command_table.h"
 #include "app/property_rules.h"
 #include "app/ui/kav_edit.h"
 #include "core/state/kav_global.h"

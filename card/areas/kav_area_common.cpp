@@ -4,8 +4,10 @@
 #include "card/records/kav_record_builders.h"
 #include "core/state/card_system_config.h"
 #include "core/log/kav_error_log.h"
+#include "core/state/card_system_config.h"
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
+#include "core/text/code_page.h"
 
 #include <cerrno>
 #include <cstring>
@@ -175,7 +177,7 @@ namespace {
 // The program's daily error log, for the Kav user of the current user row.
 void WriteCurrentUserErrorLog(const QString& label, const TKavResult& result)
 {
-    (void)WriteErrorLog(AnsiBufToStr(932, gUserRow.kav_username), label, result);
+    (void)WriteErrorLog(AnsiBufToStr(kCodePageAnsi, gUserRow.kav_username), label, result);
 }
 
 AreaErrorLogWriter& ErrorLogWriter()

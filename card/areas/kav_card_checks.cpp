@@ -7,6 +7,8 @@
 #include "card/areas/kav_key_std.h"
 #include "core/state/kav_global_rows.h"
 #include "core/result/kav_message.h"
+#include "core/state/kav_global_rows.h"
+#include "core/text/code_page.h"
 #include "core/users/kav_row_fill.h"
 #include "core/users/kav_user_lookup.h"
 
@@ -28,7 +30,7 @@ int CheckSerialUnused(const QByteArray& serial, QString& message)
         GetDBResultText(found, QString(), dbMessage, message);
         return found;
     }
-    const QString name = AnsiBufToStr(932, row.kav_username);
+    const QString name = AnsiBufToStr(kCodePageAnsi, row.kav_username);
     message = QStringLiteral("Kavユーザー名「%1」で既に当該認証キー(シリアル番号)の情報が存在します。").arg(name);
     if (GetAreaSetState(row) != 0) {
         message += QStringLiteral("\r\n\r\n") + name + QStringLiteral(" の発行済みエリアは以下の通りです。\r\n");

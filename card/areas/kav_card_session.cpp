@@ -5,6 +5,8 @@
 #include "core/state/kav_global.h"
 #include "core/binding/kav_lib.h"
 #include "core/result/kav_message.h"
+#include "core/result/kav_message_box.h"
+#include "core/state/kav_global.h"
 #include "core/ui/kav_ui.h"
 
 #include <cstring>
@@ -38,7 +40,7 @@ bool OpenKey(QString& message)
             message = CardMessage(open.code, QStringLiteral("0"));
             return false;
         }
-        if (ShowMessageBox(QStringLiteral("Kav Keydesk"), QStringLiteral("認証キーをセットしてください。"),
+        if (ShowMessageBox(QString::fromLatin1(kKeydeskTitle), QStringLiteral("認証キーをセットしてください。"),
                            MsgIcon::Information, MsgOk | MsgCancel) != MsgOk) {
             message = QStringLiteral("中止しました。");
             return false;

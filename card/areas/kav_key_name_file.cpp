@@ -166,7 +166,7 @@ QString CheckKeyNameAreaName(const QString& areaName)
 
 bool IsUsableAreaName(const QString& areaName)
 {
-    const std::optional<QByteArray> bytes = EncodeCodePage(areaName, 932);
+    const std::optional<QByteArray> bytes = EncodeCodePage(areaName, kCodePageAnsi);
     return bytes && !bytes->isEmpty() && bytes->size() <= kKeyNameSlot;
 }
 

@@ -3,11 +3,11 @@
 #include "card/areas/kav_area_common.h"
 #include "card/records/kav_card_state.h"
 #include "core/binding/kav_lib.h"
-#include "core/state/command_codes.h"
 #include "core/state/kav_clock.h"
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
 #include "core/state/kav_records.h"
+#include "core/state/named_codes.h"
 
 #include <QByteArray>
 #include <cstring>

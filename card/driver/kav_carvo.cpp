@@ -13,6 +13,7 @@
 #include "card/remote_file/kav_remote_write.h"
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
+#include "core/state/named_codes.h"
 
 namespace kav {
 namespace {
@@ -146,12 +147,13 @@ bool ExecKeyProcess(uint8_t& aborted, QByteArrayView currentIssuer, QByteArrayVi
         return false;
     }
     if (gRemoteMode && CommandCode != cmd::kKeyRead) {
-        if (gUserRow.key_status == 5) {
+        if (gUserRow.key_status == key_state::kPendingInvalidate) {
             gUserRow.user_data.fingerprint = 0;
         }
         return LogonFormat50() ? WriteRemoteFile50(message) : WriteRemoteFile40(message);
     }
-    if (CommandCode == cmd::kKeyIssue && gUserRow.issue_status != 0 && HasAreaCommand(AreaCommands, kAreaCmdIssue)) {
+    if (CommandCode == cmd::kKeyIssue && gUserRow.issue_status != issue_state::kNone &&
+        HasAreaCommand(AreaCommands, kAreaCmdIssue)) {
         if (CheckAllAreaPasswords(AreaCommands, gPassChange.head, ShowResultDialog) != 0) {
             aborted = 1;
             return false;

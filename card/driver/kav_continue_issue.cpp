@@ -9,9 +9,10 @@
 #include "card/areas/kav_mvqa.h"
 #include "core/current_user/kav_current_user.h"
 #include "core/result/kav_message.h"
-#include "core/state/command_codes.h"
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
+#include "core/state/named_codes.h"
+#include "core/text/code_page.h"
 #include "core/text/kav_text.h"
 #include "core/users/kav_row_fill.h"
 #include "core/users/kav_user_records.h"
@@ -33,7 +34,7 @@ bool SetContinueIssueArea(const QString& userName, const QString& serial, QStrin
         gAreaTaskCodes[std::size_t(area)] = slot.auto_ != 0 ? kTaskIssue : kTaskNothing;
     }
     if (!AnyAreaUpdated()) {
-        gUserRow.key_status = 0;
+        gUserRow.key_status = key_state::kNone;
     }
     return true;
 }
@@ -46,7 +47,7 @@ bool ContinueIssueKey(const QString& userName, QByteArrayView issuer, QByteArray
         return false;
     }
     char nameBuffer[21] = {};
-    if (!StrToAnsiBuf(932, nameBuffer, userName)) {
+    if (!StrToAnsiBuf(kCodePageAnsi, nameBuffer, userName)) {
         message = UnicodeCharMessage(QStringLiteral("Kavユーザー名"));
         return false;
     }

@@ -1,8 +1,9 @@
 #include "card/driver/kav_continue_list.h"
 
 #include "core/result/kav_message.h"
-#include "core/state/command_codes.h"
 #include "core/state/kav_global.h"
+#include "core/state/named_codes.h"
+#include "core/text/code_page.h"
 #include "core/text/kav_text.h"
 #include "core/users/kav_user_query.h"
 
@@ -46,11 +47,11 @@ bool GetContinueListData(const QString& searchText, TContinueDataList& list, QSt
                          const std::function<void(int)>& progress)
 {
     list.clear();
-    gUserIssueStatus = 0;
+    gUserIssueStatus = issue_state::kNone;
     TKavUserRow filter;
     filter.key_status = kListNotIssued;
     const QString search = searchText.trimmed();
-    if (!search.isEmpty() && !StrToAnsiBuf(932, filter.kav_username, search)) {
+    if (!search.isEmpty() && !StrToAnsiBuf(kCodePageAnsi, filter.kav_username, search)) {
         message = QStringLiteral("連続発行の対象となるデータがありません。");
         return false;
     }
@@ -60,7 +61,7 @@ bool GetContinueListData(const QString& searchText, TContinueDataList& list, QSt
         filter,
         [&](const TKavUserRecords& rows) {
             const TKavUserRow& user = rows.user;
-            if (user.key_status != 0) {
+            if (user.key_status != key_state::kNone) {
                 return true;
             }
             bool anyArea = false;
@@ -69,11 +70,11 @@ bool GetContinueListData(const QString& searchText, TContinueDataList& list, QSt
                 anyArea |= user.areas[area].auto_ != 0;
                 item.FAreas[std::size_t(area)] = AreaMark(user.areas[area].auto_);
             }
-            item.FSerialNo = AnsiBufToStr(932, user.serialno);
+            item.FSerialNo = AnsiBufToStr(kCodePageAnsi, user.serialno);
             if (!anyArea && !item.FSerialNo.isEmpty()) {
                 return true;  // a spare card registered without data
             }
-            item.FKavUserName = AnsiBufToStr(932, user.kav_username);
+            item.FKavUserName = AnsiBufToStr(kCodePageAnsi, user.kav_username);
             item.FDateTime = RowDateText(user.data_date);
             list.push_back(std::move(item));
             if (progress) {

@@ -11,9 +11,10 @@
 #include "card/records/kav_record_builders.h"
 #include "core/current_user/kav_current_user.h"
 #include "core/result/kav_message.h"
-#include "core/state/command_codes.h"
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
+#include "core/state/named_codes.h"
+#include "core/text/code_page.h"
 #include "core/text/kav_text.h"
 #include "core/users/kav_row_fill.h"
 #include "core/users/kav_user_records.h"
@@ -52,12 +53,12 @@ bool CheckKeyReadInput(const KeyReadInput& input, PasswordBuffers& buffers, int&
         return false;
     }
     buffers.Clear();
-    if (!StrToAnsiBuf(932, buffers.currentIssuer, input.issuer)) {
+    if (!StrToAnsiBuf(kCodePageAnsi, buffers.currentIssuer, input.issuer)) {
         focus = 1;
         message = UnicodeCharMessage(QStringLiteral("発行者パスワード"));
         return false;
     }
-    if (!StrToAnsiBuf(932, buffers.owner, input.owner1)) {
+    if (!StrToAnsiBuf(kCodePageAnsi, buffers.owner, input.owner1)) {
         focus = 2;
         message = UnicodeCharMessage(QStringLiteral("所有者パスワード"));
         return false;
@@ -67,8 +68,8 @@ bool CheckKeyReadInput(const KeyReadInput& input, PasswordBuffers& buffers, int&
 
 bool ChooseReadAreas(const AreaTicks& ticked, const PasswordBuffers& buffers, QString& message)
 {
-    if (!SetUserRowForOp(AnsiBufToStr(932, gUserRow.kav_username), AnsiBufToStr(932, gUserRow.serialno),
-                         message)) {
+    if (!SetUserRowForOp(AnsiBufToStr(kCodePageAnsi, gUserRow.kav_username),
+                         AnsiBufToStr(kCodePageAnsi, gUserRow.serialno), message)) {
         return false;
     }
     gAreaTaskCodes.fill(0);
@@ -84,7 +85,7 @@ bool ChooseReadAreas(const AreaTicks& ticked, const PasswordBuffers& buffers, QS
         }
     }
     QString hex;
-    if (QdvCipherHex(AnsiBufToStr(932, buffers.currentIssuer), hex)) {
+    if (QdvCipherHex(AnsiBufToStr(kCodePageAnsi, buffers.currentIssuer), hex)) {
         SetAnsiField(gUserRow.user_data.issuerPwCheck, hex);
     }
     if (!AnyAreaUpdated()) {
@@ -98,12 +99,12 @@ ReadAreaItems MakeReadAreaItems()
 {
     ReadAreaItems items;
     for (int n = 0; n < kStdAreaCount; ++n) {
-        items.texts[std::size_t(n)] = AnsiBufToStr(932, gStdAreaNameRows[n].areaname).trimmed();
+        items.texts[std::size_t(n)] = AnsiBufToStr(kCodePageAnsi, gStdAreaNameRows[n].areaname).trimmed();
     }
     items.texts[kAreaLogon] = QStringLiteral("ログオンエリア");
     items.texts[kAreaUArea] = QStringLiteral("ユーザーエリア");
     for (int n = 0; n < kExtAreaCount; ++n) {
-        items.texts[std::size_t(kAreaExt1 + n)] = AnsiBufToStr(932, gExtRows[n].areaname).trimmed();
+        items.texts[std::size_t(kAreaExt1 + n)] = AnsiBufToStr(kCodePageAnsi, gExtRows[n].areaname).trimmed();
     }
     for (int area = 0; area < kAreaCount; ++area) {
         const bool hasText = !items.texts[std::size_t(area)].isEmpty();

@@ -8,9 +8,9 @@
 #include "card/records/kav_record_builders.h"
 #include "core/db/kav_db_area_names.h"
 #include "core/result/kav_message.h"
-#include "core/state/command_codes.h"
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
+#include "core/state/named_codes.h"
 #include "core/text/code_page.h"
 #include "core/text/kav_text.h"
 #include "core/users/kav_area_catalogue.h"
@@ -27,7 +27,7 @@ constexpr char kAtNextLogon[] = "20000101";
 
 QString Text(const QByteArray& bytes)
 {
-    return DecodeCodePage(bytes, 932).value_or(QString::fromLatin1(bytes));
+    return DecodeCodePage(bytes, kCodePageAnsi).value_or(QString::fromLatin1(bytes));
 }
 
 template <std::size_t N>
@@ -165,7 +165,7 @@ bool ResolveAreaName(const QByteArray& areaName, const QByteArray& subcode, cons
         }
         FindAreaName(name, areaNameId, registered, index);
     }
-    if (index == 0 || EncodeCodePage(registered, 932).value_or(QByteArray()) != subcode) {
+    if (index == 0 || EncodeCodePage(registered, kCodePageAnsi).value_or(QByteArray()) != subcode) {
         message = QStringLiteral("該当するエリア名称とサブコードの組み合わせが登録されていません。") +
                   QStringLiteral("\r\n\r\nエリア名称 : ") + name + QStringLiteral("\r\nサブコード : ") +
                   Text(subcode);

@@ -2,6 +2,7 @@
 
 #include "card/areas/kav_area_commands.h"
 #include "core/state/command_captions.h"
+#include "core/state/named_codes.h"
 
 namespace kav {
 namespace {
@@ -54,14 +55,14 @@ ResultFill FillResultRows(const std::array<ResultArea, kAreaCount>& areas, Resul
         }
         if (fill.failed) {
             RollBack(slot, saved.areaSlots[std::size_t(i)], commandCode);
-            if (user.keyStatus == 4) {
+            if (user.keyStatus == key_state::kEmpty) {
                 user.keyStatus = saved.keyStatus;
                 user.fingerprint = saved.fingerprint;
             }
         }
     }
     if (fill.failed) {
-        if (user.keyStatus == 4) {
+        if (user.keyStatus == key_state::kEmpty) {
             user.keyStatus = saved.keyStatus;
         }
         if (!fill.succeeded) {

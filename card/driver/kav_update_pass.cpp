@@ -3,9 +3,10 @@
 #include "card/areas/kav_area_commands.h"
 #include "card/areas/kav_mvqa.h"
 #include "core/current_user/kav_current_user.h"
-#include "core/state/command_codes.h"
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
+#include "core/state/named_codes.h"
+#include "core/text/code_page.h"
 #include "core/text/kav_text.h"
 #include "core/users/kav_row_fill.h"
 #include "core/users/kav_user_records.h"
@@ -56,15 +57,15 @@ bool CheckUpdatePassInput(int command, const UpdatePassInput& input, PasswordBuf
         return Fail(PassField::Owner2, text, focus, message);
     }
     buffers.Clear();
-    if (!StrToAnsiBuf(932, buffers.currentIssuer, input.currentIssuer)) {
+    if (!StrToAnsiBuf(kCodePageAnsi, buffers.currentIssuer, input.currentIssuer)) {
         return Fail(PassField::CurrentIssuer, UnicodeCharMessage(QStringLiteral("現在の発行者パスワード")), focus,
                     message);
     }
-    if (issuerChange && !StrToAnsiBuf(932, buffers.newIssuer, input.newIssuer1)) {
+    if (issuerChange && !StrToAnsiBuf(kCodePageAnsi, buffers.newIssuer, input.newIssuer1)) {
         return Fail(PassField::NewIssuer1, UnicodeCharMessage(QStringLiteral("新しい発行者パスワード")), focus,
                     message);
     }
-    if (!StrToAnsiBuf(932, buffers.owner, input.owner1)) {
+    if (!StrToAnsiBuf(kCodePageAnsi, buffers.owner, input.owner1)) {
         return Fail(PassField::Owner1, UnicodeCharMessage(QStringLiteral("新しい所有者パスワード")), focus, message);
     }
     return true;
@@ -73,8 +74,8 @@ bool CheckUpdatePassInput(int command, const UpdatePassInput& input, PasswordBuf
 bool SetUpdatePassTargetArea(int command, const PasswordBuffers& buffers, QString& message)
 {
     gOwnerPwForce = gOwnerPwForceNext = gLogonForcedChange = false;
-    if (!SetUserRowForOp(AnsiBufToStr(932, gUserRow.kav_username), AnsiBufToStr(932, gUserRow.serialno),
-                         message)) {
+    if (!SetUserRowForOp(AnsiBufToStr(kCodePageAnsi, gUserRow.kav_username),
+                         AnsiBufToStr(kCodePageAnsi, gUserRow.serialno), message)) {
         return false;
     }
     gAreaTaskCodes.fill(kTaskNothing);
@@ -83,7 +84,7 @@ bool SetUpdatePassTargetArea(int command, const PasswordBuffers& buffers, QStrin
     }
     if (command == cmd::kPassChangeIssuer) {
         QString hex;
-        if (!QdvCipherHex(AnsiBufToStr(932, buffers.newIssuer), hex)) {
+        if (!QdvCipherHex(AnsiBufToStr(kCodePageAnsi, buffers.newIssuer), hex)) {
             message = QStringLiteral("発行者パスワードの確認値を作成できませんでした。");
             return false;
         }

@@ -6,6 +6,8 @@
 #include "card/qdv/qdv_call.h"
 #include "core/state/card_system_config.h"
 #include "core/binding/kav_lib.h"
+#include "core/state/card_system_config.h"
+#include "core/text/code_page.h"
 #include "core/text/norlo_utils.h"
 
 namespace kav {
@@ -157,7 +159,7 @@ void PutPassword(std::span<char, N> out, const QByteArray& text)
 
 QByteArray UpperAnsi(QByteArrayView text)
 {
-    const LeadByteSet leads = GetLeadByteSet(932);
+    const LeadByteSet leads = GetLeadByteSet(kCodePageAnsi);
     QByteArray upper = text.toByteArray();
     for (qsizetype i = 0; i < upper.size(); ++i) {
         const auto byte = static_cast<unsigned char>(upper[i]);

@@ -1,5 +1,6 @@
 #include "card/ui/card_dialog_common.h"
 
+#include "core/result/kav_message_box.h"
 #include "core/ui/kav_ui.h"
 
 #include <QDir>
@@ -9,7 +10,7 @@
 namespace kav {
 namespace {
 
-const QString kTitle = QStringLiteral("Kav Keydesk");
+const QString kTitle = QString::fromLatin1(kKeydeskTitle);
 
 }  // namespace
 

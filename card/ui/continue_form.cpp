@@ -4,7 +4,10 @@
 #include "card/driver/kav_continue_issue.h"
 #include "card/ui/card_dialog_common.h"
 #include "card/ui/continue_list_model.h"
+#include "core/result/kav_message_box.h"
 #include "core/state/kav_global.h"
+#include "core/state/named_codes.h"
+#include "core/text/code_page.h"
 #include "core/text/kav_text.h"
 #include "core/ui/kav_ui.h"
 #include "core/ui_qt/busy_cursor.h"
@@ -72,11 +75,6 @@ TFormContinue::TFormContinue(QWidget* parent)
 
 TFormContinue::~TFormContinue() = default;
 
-QAction* TFormContinue::Action(const char* objectName) const
-{
-    return findChild<QAction*>(QLatin1String(objectName));
-}
-
 void TFormContinue::showEvent(QShowEvent* event)
 {
     KavDialog::showEvent(event);
@@ -86,7 +84,7 @@ void TFormContinue::showEvent(QShowEvent* event)
     m_ui->Ed_SPass2->setEnabled(true);
     m_ui->Chk_Visible->setVisible(gShowPassword);
     if (gFixedIssuerPasswordSet) {
-        const QString fixed = AnsiBufToStr(932, gFixedIssuerPassword);
+        const QString fixed = AnsiBufToStr(kCodePageAnsi, gFixedIssuerPassword);
         m_ui->Ed_SPass1->setText(fixed);
         m_ui->Ed_SPass2->setText(fixed);
         m_ui->Ed_SPass1->setEnabled(false);
@@ -202,10 +200,10 @@ bool TFormContinue::CheckPassword(QString& message)
         return fail(m_ui->Ed_HPass2, text);
     }
     m_buffers.Clear();
-    if (!StrToAnsiBuf(932, m_buffers.currentIssuer, m_ui->Ed_SPass1->text())) {
+    if (!StrToAnsiBuf(kCodePageAnsi, m_buffers.currentIssuer, m_ui->Ed_SPass1->text())) {
         return fail(m_ui->Ed_SPass1, UnicodeCharMessage(QStringLiteral("発行者パスワード")));
     }
-    if (!StrToAnsiBuf(932, m_buffers.owner, m_ui->Ed_HPass1->text())) {
+    if (!StrToAnsiBuf(kCodePageAnsi, m_buffers.owner, m_ui->Ed_HPass1->text())) {
         return fail(m_ui->Ed_HPass1, UnicodeCharMessage(QStringLiteral("所有者パスワード")));
     }
     return true;
@@ -217,7 +215,7 @@ void TFormContinue::ErrorEnding(const QString& message)
     CloseWaitForm();
     setEnabled(true);
     ShowCardError(message);
-    gUserIssueStatus = 0;
+    gUserIssueStatus = issue_state::kNone;
     m_buffers.Clear();
     CloseKey();
 }
@@ -242,7 +240,7 @@ void TFormContinue::Btn_IssueClick()
     }
     setEnabled(false);
     ShowWaitForm(QStringLiteral("処理中です..."));
-    gUserIssueStatus = 20;
+    gUserIssueStatus = issue_state::kFirst;
     QTableView* list = m_ui->ListView_Continue;
     list->setFocus();
     bool first = true;
@@ -257,7 +255,7 @@ void TFormContinue::Btn_IssueClick()
             prompt = QStringLiteral("認証キーに発行しました。\r\n\r\n") + prompt;
         }
         first = false;
-        if (ShowMessageBox(QStringLiteral("Kav Keydesk"), prompt, MsgIcon::Information, MsgOk | MsgCancel) !=
+        if (ShowMessageBox(QString::fromLatin1(kKeydeskTitle), prompt, MsgIcon::Information, MsgOk | MsgCancel) !=
             MsgOk) {
             ErrorEnding(QStringLiteral("中止しました。"));
             return;
@@ -280,7 +278,7 @@ void TFormContinue::Btn_IssueClick()
     m_model->AllChanged();
     CloseWaitForm();
     setEnabled(true);
-    gUserIssueStatus = 0;
+    gUserIssueStatus = issue_state::kNone;
     m_buffers.Clear();
     CloseKey();
     ShowCardInfo(QStringLiteral("認証キーに発行しました。"));

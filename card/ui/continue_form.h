@@ -28,7 +28,6 @@ public:
 
     [[nodiscard]] bool GetUserListData(QString& message);
     const TContinueDataList& Rows() const { return m_rows; }
-    QAction* Action(const char* objectName) const;
 
     void Btn_FindClick();
     void Btn_IssueClick();

@@ -3,6 +3,7 @@
 #include "card/areas/kav_key_name_file.h"
 #include "card/ui/card_dialog_common.h"
 #include "core/result/kav_message.h"
+#include "core/result/kav_message_box.h"
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
 #include "core/text/code_page.h"
@@ -21,7 +22,7 @@
 namespace kav {
 namespace {
 
-const QString kTitle = QStringLiteral("Kav Keydesk");
+const QString kTitle = QString::fromLatin1(kKeydeskTitle);
 const QColor kGrey(0x99, 0x99, 0x99);
 
 // The folder of the last key-name file opened, for the program's run.
@@ -72,7 +73,7 @@ void TFormKeyName::showEvent(QShowEvent* event)
     }
     QStringList names;
     for (int n = 0; n < gAreaNameList.Count(); ++n) {
-        names << AnsiBufToStr(932, gAreaNameList.Row(n).areaname);
+        names << AnsiBufToStr(kCodePageAnsi, gAreaNameList.Row(n).areaname);
     }
     m_ui->Comb_AreaName->clear();
     m_ui->Comb_AreaName->addItems(names);
@@ -149,9 +150,9 @@ void TFormKeyName::Btn_OKClick()
         return;
     }
     KeyNameSlots input;
-    input[0] = EncodeCodePage(areaName, 932).value_or(QByteArray());
+    input[0] = EncodeCodePage(areaName, kCodePageAnsi).value_or(QByteArray());
     for (int i = 0; i < 9; ++i) {
-        input[std::size_t(i) + 1] = EncodeCodePage(KeyEdit(i)->text(), 932).value_or(QByteArray());
+        input[std::size_t(i) + 1] = EncodeCodePage(KeyEdit(i)->text(), kCodePageAnsi).value_or(QByteArray());
     }
     TKavKeyNameRec record;
     if (EncodeKeyNameData(input, record) != 0) {
@@ -198,7 +199,7 @@ void TFormKeyName::LoadKeyNameFile(const QString& path)
         ShowCardError(QStringLiteral("キー名称ファイルのファイル名からエリア名称を取得できません。"));
         return;
     }
-    const QByteArray nameBytes = EncodeCodePage(areaName, 932).value_or(QByteArray());
+    const QByteArray nameBytes = EncodeCodePage(areaName, kCodePageAnsi).value_or(QByteArray());
     std::memcpy(record.areaName, nameBytes.constData(), std::size_t(nameBytes.size()));
     KeyNameSlots names;
     if (DecodeKeyNameData(record, names) != 0) {
@@ -207,7 +208,7 @@ void TFormKeyName::LoadKeyNameFile(const QString& path)
     }
     m_changed.fill(false);
     for (int i = 0; i < 9; ++i) {
-        const QString text = DecodeCodePage(names[std::size_t(i) + 1], 932).value_or(QString());
+        const QString text = DecodeCodePage(names[std::size_t(i) + 1], kCodePageAnsi).value_or(QString());
         KeyEdit(i)->setText(text);
         m_changed[std::size_t(i)] = text == InitialKeyName(i);
         Recolour(i);

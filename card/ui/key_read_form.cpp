@@ -3,8 +3,10 @@
 #include "card/areas/kav_card_session.h"
 #include "card/driver/kav_key_read.h"
 #include "card/ui/card_dialog_common.h"
+#include "core/result/kav_message_box.h"
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
+#include "core/text/code_page.h"
 #include "core/text/kav_text.h"
 #include "core/ui/kav_ui.h"
 #include "core/ui_qt/busy_cursor.h"
@@ -54,7 +56,7 @@ void TFormKeyRead::showEvent(QShowEvent* event)
     m_ui->Chk_PassVisible->setVisible(gShowPassword);
     m_ui->Chk_PassVisible->setChecked(false);
     if (gFixedIssuerPasswordSet) {
-        m_ui->Ed_SPass->setText(AnsiBufToStr(932, gFixedIssuerPassword));
+        m_ui->Ed_SPass->setText(AnsiBufToStr(kCodePageAnsi, gFixedIssuerPassword));
         m_ui->Ed_SPass->setEnabled(false);
     }
     QTimer::singleShot(0, this, [this] {
@@ -111,7 +113,7 @@ void TFormKeyRead::Btn_ExecClick()
     setEnabled(true);
     if (input.ticked[kAreaLogon]) {
         const MsgButton answer = ShowMessageBox(
-            QStringLiteral("Kav Keydesk"),
+            QString::fromLatin1(kKeydeskTitle),
             QStringLiteral("この認証キーに発行されているログオンエリアのWindowsパスワードは Kav Keydesk または Kav "
                            "Stavor で自動生成されたものですか？\r\n自動生成であれば [ はい ] "
                            "を、手動でパスワードを設定した場合は\r\n[ いいえ ] をクリックしてください。"),

@@ -2,6 +2,7 @@
 
 #include "card/qdv/kav_remote_id.h"
 #include "card/remote_file/kav_remote_params.h"
+#include "core/result/kav_message_box.h"
 #include "core/state/kav_clock.h"
 #include "core/state/kav_global_rows.h"
 #include "core/ui/kav_ui.h"
@@ -98,12 +99,12 @@ void TFormRemote::Btn_OKClick()
     const auto busy = BusyCursor();
     QString error;
     if (!InputCheck(error)) {
-        ShowMessageBox(QStringLiteral("Kav Keydesk"), error, MsgIcon::Error);
+        ShowMessageBox(QString::fromLatin1(kKeydeskTitle), error, MsgIcon::Error);
         return;
     }
     if (!m_idGiven && !RemoteIdFromKey(m_ui->Ed_RemoteKey->text(), m_remoteId, error)) {
         if (!error.isEmpty()) {
-            ShowMessageBox(QStringLiteral("Kav Keydesk"), error, MsgIcon::Error);
+            ShowMessageBox(QString::fromLatin1(kKeydeskTitle), error, MsgIcon::Error);
         }
         return;
     }

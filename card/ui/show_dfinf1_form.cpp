@@ -8,6 +8,7 @@
 #include "card/ui/card_dialog_common.h"
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
+#include "core/text/code_page.h"
 #include "core/text/kav_text.h"
 #include "core/ui/kav_ui.h"
 #include "core/ui_qt/busy_cursor.h"
@@ -78,7 +79,7 @@ void TFormShowDFINF1::FillView()
         extNames[std::size_t(n)] = FieldText(gExtRows[n].areaname);
     }
     const CardStatusView view =
-        MakeCardStatusView(gDfInf1, AnsiBufToStr(932, gUserRow.serialno), stdNames, extNames);
+        MakeCardStatusView(gDfInf1, AnsiBufToStr(kCodePageAnsi, gUserRow.serialno), stdNames, extNames);
     m_ui->Lab_CardType->setText(view.cardType);
     m_ui->Lab_SerialNo->setText(view.serialNo);
     m_ui->Lab_LastUpdate->setText(view.lastUpdate);

@@ -8,9 +8,10 @@
 #include "card/ui/card_dialog_common.h"
 #include "core/current_user/kav_current_user.h"
 #include "core/result/kav_message.h"
-#include "core/state/command_codes.h"
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
+#include "core/state/named_codes.h"
+#include "core/text/code_page.h"
 #include "core/text/kav_text.h"
 #include "core/ui_qt/busy_cursor.h"
 #include "core/ui_qt/wait_form.h"
@@ -71,7 +72,7 @@ void TFormUpdatePass::showEvent(QShowEvent* event)
     m_ui->Chk_SPassVisible->setChecked(false);
     m_ui->Chk_HPassVisible->setChecked(false);
     if (gFixedIssuerPasswordSet) {
-        m_ui->Ed_SPass->setText(AnsiBufToStr(932, gFixedIssuerPassword));
+        m_ui->Ed_SPass->setText(AnsiBufToStr(kCodePageAnsi, gFixedIssuerPassword));
         m_ui->Ed_SPass->setEnabled(false);
         m_ui->Ed_NewSPass1->setEnabled(false);
         m_ui->Ed_NewSPass2->setEnabled(false);
@@ -110,7 +111,7 @@ bool TFormUpdatePass::CheckPassword(QString& message)
 bool TFormUpdatePass::SetTargetArea(QString& message)
 {
     if (gRemoteMode) {
-        if (!m_remoteAsk || !m_remoteAsk(AnsiBufToStr(932, gUserRow.serialno), message)) {
+        if (!m_remoteAsk || !m_remoteAsk(AnsiBufToStr(kCodePageAnsi, gUserRow.serialno), message)) {
             return false;
         }
         activateWindow();
@@ -144,7 +145,7 @@ void TFormUpdatePass::Btn_ExecClick()
             ErrorEnding(message);
             return;
         }
-        gUserIssueStatus = 10;
+        gUserIssueStatus = issue_state::kIssued;
         char cardSerial[17] = {};
         if (!ReadKeySerial(cardSerial, message)) {
             ErrorEnding(message);
@@ -155,7 +156,7 @@ void TFormUpdatePass::Btn_ExecClick()
             return;
         }
     } else {
-        gUserIssueStatus = 90;
+        gUserIssueStatus = issue_state::kPending;
     }
     setEnabled(false);
     ShowWaitForm(QStringLiteral("処理中です..."));

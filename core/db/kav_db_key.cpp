@@ -68,11 +68,6 @@ const uint8_t* KeyNameBytes()
 
 }  // namespace
 
-const uint8_t* DBDataKeyId()
-{
-    return g_dataKeyId;
-}
-
 const uint8_t* DBCheckValue()
 {
     return g_checkValue;

@@ -24,8 +24,7 @@ struct TKavStoredBlocks {
 // Makes the data-key id and the check value through the QDV. 0, or 1 with the
 // device's status in result.
 [[nodiscard]] int PrepareDBKey(TKavResult& result);
-// The values of the last successful PrepareDBKey (8 bytes each).
-const uint8_t* DBDataKeyId();
+// The check value of the last successful PrepareDBKey (8 bytes).
 const uint8_t* DBCheckValue();
 
 // One block through the device, source to destination (which may be the

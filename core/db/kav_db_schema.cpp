@@ -37,6 +37,13 @@ const char* const kExtColumns =
     "(ext_issue_status INTEGER,ext_auto  INTEGER,qdv_no INTEGER,filename VARCHAR(255) COLLATE NOCASE,areaname "
     "VARCHAR(16) COLLATE NOCASE,invalid_date INTEGER,s_pin INTEGER,h_pin INTEGER,ext_data BLOB);";
 
+struct IndexDef {
+    const char* name;
+    const char* table;
+    const char* columns;
+};
+
+// The six indexes, in the order they are created.
 const IndexDef kIndexes[6] = {
     {"idx_usual_username_datadate", "user_tbl", "(kav_username ASC,data_date DESC)"},
     {"idx_user_autono", "user_tbl", "(user_auto)"},
@@ -45,6 +52,12 @@ const IndexDef kIndexes[6] = {
     {"idx_uarea_autono", "uarea_tbl", "(uarea_auto)"},
     {"idx_ext_autono", "ext_tbl", "(ext_auto)"},
 };
+
+QString IndexCreateText(const IndexDef& index)
+{
+    return QStringLiteral("CREATE INDEX ") + QLatin1String(index.name) + QStringLiteral(" ON ") +
+           QLatin1String(index.table) + QLatin1String(index.columns);
+}
 
 QString CreateTable(const char* name, const char* columns)
 {
@@ -87,17 +100,6 @@ QString SystemTableCreateText(SystemTable table)
                 "INTEGER,uarea_auto INTEGER,ext_auto INTEGER);");
     }
     return {};
-}
-
-const IndexDef (&RequiredIndexes())[6]
-{
-    return kIndexes;
-}
-
-QString IndexCreateText(const IndexDef& index)
-{
-    return QStringLiteral("CREATE INDEX ") + QLatin1String(index.name) + QStringLiteral(" ON ") +
-           QLatin1String(index.table) + QLatin1String(index.columns);
 }
 
 int SetNewDBPragmas(SqliteDb& db, QString& message)

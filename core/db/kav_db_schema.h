@@ -16,15 +16,6 @@ QStringList DataTableCreateTexts();
 enum class SystemTable { Qdv = 1, Version = 2, AutoNumbers = 3 };
 QString SystemTableCreateText(SystemTable table);
 
-struct IndexDef {
-    const char* name;
-    const char* table;
-    const char* columns;
-};
-// The six indexes, in the order they are created.
-const IndexDef (&RequiredIndexes())[6];
-QString IndexCreateText(const IndexDef& index);
-
 // Encoding and page size of a new, empty file, outside any transaction: 0 or
 // 9 with the access message.
 [[nodiscard]] int SetNewDBPragmas(SqliteDb& db, QString& message);

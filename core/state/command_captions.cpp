@@ -1,6 +1,6 @@
 #include "core/state/command_captions.h"
 
-#include "core/state/command_codes.h"
+#include "core/state/named_codes.h"
 
 namespace kav {
 

@@ -30,7 +30,6 @@ std::array<TKavResult, 10> gAreaResults{};
 QPointer<QObject> gActiveForm;
 quintptr gActiveFormHandle = 0;
 
-bool gIsVistaOrLater = false;
 bool gIsWow64 = false;
 
 bool gRemoteMode = false;
@@ -105,7 +104,6 @@ void SetActiveForm(QObject* form, quintptr handle)
 
 void DetectOsVersion()
 {
-    gIsVistaOrLater = true;
     gIsWow64 = false;
 }
 

@@ -3,15 +3,17 @@
 // database layer share, and the small environment routines every program
 // uses. Everything here lives on the GUI thread; nothing is locked.
 //
-// Every global starts zero-filled. The row-record globals (gUserRow,
-// gUserRowSaved, gStdRows, gLogonRow, gUAreaRow, gExtRows, gStdAreaNameRows,
-// gAreaNameList (the catalogue object of core/users), gDBVersion, gSettings), the batch
-// connection gBatchDB, the history file gHistoryFile, and the wait form
-// FormWait with gWaitShown (core/ui/wait_form.h) are declared beside their
-// types by the database, log and wait-form code.
+// Every global starts zero-filled. Some are declared elsewhere, beside what
+// they need: the row records (gUserRow, gUserRowSaved, gStdRows, gLogonRow,
+// gUAreaRow, gExtRows, gStdAreaNameRows, gDBVersion, gSettings) in
+// core/state/kav_global_rows.h, the area-name catalogue gAreaNameList in
+// core/users/kav_area_catalogue.h, the batch connection gBatchDB in
+// core/db/kav_db_connection.h, the history file gHistoryFile in
+// core/log/kav_history_log.h, and the wait form FormWait with gWaitShown in
+// core/ui_qt/wait_form.h.
 
 #include "core/result/kav_message.h"
-#include "core/state/command_codes.h"
+#include "core/state/named_codes.h"
 #include "core/text/kav_text.h"
 
 #include <QObject>
@@ -58,7 +60,6 @@ extern std::array<TKavResult, 10> gAreaResults;
 extern QPointer<QObject> gActiveForm;
 extern quintptr gActiveFormHandle;
 
-extern bool gIsVistaOrLater;
 extern bool gIsWow64;
 
 // Modes and flags of the command in progress.
@@ -97,8 +98,7 @@ extern std::array<bool, kStdAreaCount> gStdPersonalKey;
 // Remembers the form in front (a form object and its native handle, both opaque here).
 void SetActiveForm(QObject* form, quintptr handle);
 
-// Sets gIsVistaOrLater and gIsWow64: this host is "Vista or later" and never
-// runs the programs under WOW64.
+// Clears gIsWow64: this host never runs the programs under WOW64.
 void DetectOsVersion();
 
 // Registry access masks, with the 32-bit view while gIsWow64 is set.

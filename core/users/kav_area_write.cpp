@@ -1,9 +1,10 @@
 #include "core/users/kav_area_write.h"
 
-#include "core/users/kav_area_table.h"
 #include "core/db/kav_db_connection.h"
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
+#include "core/state/named_codes.h"
+#include "core/users/kav_area_table.h"
 #include "core/users/kav_user_records.h"
 
 #include <QStringList>
@@ -161,11 +162,13 @@ int WriteAreaTableRow(Row& row, int mode, int issueState, QString& message)
     bool ok = true;
     switch (mode) {
         case kWriteInsert:
-            if (issueState == 30) {
-                ok = db.Exec(sql.insertFromPending, StateParams(idParam, id, 90).Int(":issue_status_new", 10));
+            if (issueState == issue_state::kConfirm) {
+                ok = db.Exec(
+                    sql.insertFromPending,
+                    StateParams(idParam, id, issue_state::kPending).Int(":issue_status_new", issue_state::kIssued));
             } else {
                 int32_t& counter = Counter(&row);
-                if (issueState == 0 || id == 0) {
+                if (issueState == issue_state::kNone || id == 0) {
                     ++counter;
                     g_countersChanged = true;
                 }
@@ -177,8 +180,10 @@ int WriteAreaTableRow(Row& row, int mode, int issueState, QString& message)
             }
             break;
         case kWriteUpdate:
-            if (issueState == 30) {
-                ok = db.Exec(sql.updateFromPending, StateParams(idParam, id, 10).Int(":issue_status_new", 90));
+            if (issueState == issue_state::kConfirm) {
+                ok = db.Exec(
+                    sql.updateFromPending,
+                    StateParams(idParam, id, issue_state::kIssued).Int(":issue_status_new", issue_state::kPending));
             } else {
                 ok = db.Exec(sql.update, DataParams(row, WriteIssueValue(issueState), id));
             }
@@ -195,9 +200,11 @@ int WriteAreaTableRow(Row& row, int mode, int issueState, QString& message)
         default:
             return kDbOk;
     }
-    if (ok && (issueState == 20 || issueState == 30)) {
+    if (ok && (issueState == issue_state::kFirst || issueState == issue_state::kConfirm)) {
         // The never-issued row (first issue) or the pending row (confirmation) goes.
-        ok = db.Exec(sql.remove, StateParams(idParam, AreaTable<Row>::Id(row), issueState == 20 ? 0 : 90));
+        ok = db.Exec(sql.remove,
+                     StateParams(idParam, AreaTable<Row>::Id(row),
+                                 issueState == issue_state::kFirst ? issue_state::kNone : issue_state::kPending));
     }
     if (!ok) {
         message = QString::fromUtf8(AreaTable<Row>::kText.writeFail);

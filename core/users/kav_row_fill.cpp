@@ -1,10 +1,11 @@
 #include "core/users/kav_row_fill.h"
 
-#include "core/text/code_page.h"
+#include "core/state/kav_clock.h"
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
+#include "core/state/named_codes.h"
+#include "core/text/code_page.h"
 #include "core/users/kav_user_records.h"
-#include "core/state/kav_clock.h"
 
 #include <QDate>
 #include <QFile>
@@ -99,7 +100,7 @@ bool SetUserRowForOp(const QString& userName, const QString& serialNo, QString& 
     const int16_t currentKeyStatus = row.key_status;
     row.data_date = row.key_date = SystemTimeNow();
     row.data_status = 0;
-    row.key_status = 0;
+    row.key_status = key_state::kNone;
     bool noKeyDate = false;
     switch (CommandCode) {
         case cmd::kUserNew:
@@ -112,36 +113,38 @@ bool SetUserRowForOp(const QString& userName, const QString& serialNo, QString& 
             noKeyDate = true;
             break;
         case cmd::kUserMerge:
-            row.key_status = 1;
+            row.key_status = key_state::kIssued;
             break;
         case cmd::kKeyIssue:
             row.data_status = 1;
             if (!gRemoteMode) {
-                row.key_status = 1;
+                row.key_status = key_state::kIssued;
             } else {
-                row.key_status = currentKeyStatus == 0 ? 2 : (currentKeyStatus == 4 ? 6 : 3);
+                row.key_status = currentKeyStatus == key_state::kNone    ? key_state::kPending
+                                 : currentKeyStatus == key_state::kEmpty ? key_state::kPendingOnEmpty
+                                                                         : key_state::kPendingUpdate;
             }
             break;
         case cmd::kPassChangeIssuer:
         case cmd::kPassChangeOwner:
             row.data_status = 1;
-            row.key_status = gRemoteMode ? 2 : 1;
+            row.key_status = gRemoteMode ? key_state::kPending : key_state::kIssued;
             break;
         case cmd::kContinuousIssue:
         case cmd::kContinuousUpdate:
             row.data_status = 1;
-            row.key_status = 1;
+            row.key_status = key_state::kIssued;
             break;
         case cmd::kContinuousDelete:
             row.data_status = 1;
-            row.key_status = 4;
+            row.key_status = key_state::kEmpty;
             break;
         case cmd::kKeyRead:
-            row.key_status = 1;
+            row.key_status = key_state::kIssued;
             break;
         case cmd::kWriteToKey:
             row.data_status = 1;
-            row.key_status = gUserIssueStatus == 20 ? 1 : currentKeyStatus;
+            row.key_status = gUserIssueStatus == issue_state::kFirst ? key_state::kIssued : currentKeyStatus;
             break;
         default:
             break;

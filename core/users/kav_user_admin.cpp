@@ -1,12 +1,13 @@
 #include "core/users/kav_user_admin.h"
 
 #include "core/db/kav_db_connection.h"
+#include "core/state/kav_clock.h"
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
+#include "core/state/named_codes.h"
 #include "core/users/kav_user_cipher.h"
 #include "core/users/kav_user_records.h"
 #include "core/users/kav_user_write.h"
-#include "core/state/kav_clock.h"
 
 #include <QDateTime>
 
@@ -68,16 +69,17 @@ int RenameKavUser(const QString& newName, const QString& oldName, QString& messa
 {
     const int state = gUserIssueStatus;
     int value = -1;
-    if (state == 0) {
-        value = 0;
-    } else if (state == 10 || state == 20 || state == 30 || state == 999) {
-        value = 10;
+    if (state == issue_state::kNone) {
+        value = issue_state::kNone;
+    } else if (state == issue_state::kIssued || state == issue_state::kFirst || state == issue_state::kConfirm ||
+               state == issue_state::kAny) {
+        value = issue_state::kIssued;
     }
     if (value < 0) {
         message = kUserWriteFail;
         return kDbFailed;
     }
-    const bool keepHistory = gUserRow.key_status != 0;
+    const bool keepHistory = gUserRow.key_status != key_state::kNone;
     return RunWriting(message, kUserWriteFail, [&](SqliteDb& db, QString& msg) {
         const QString now = CurrentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         if (!db.Exec(QStringLiteral("UPDATE user_tbl SET kav_username=:kav_username_new,data_date=:datadate WHERE "
@@ -136,13 +138,14 @@ int DeleteKavUser(const TKavUserRow& row, QString& message)
                 return rc;
             }
             SqliteDb& db = BatchDb();
-            if (state != 0 &&
+            if (state != issue_state::kNone &&
                 !db.Exec(QString::fromUtf8(kCopyDeletedToLog),
                          SqlParams().Int(":issue_status", value).Int(":datastatus", 2).Text(":kav_username", name))) {
                 msg = kUserWriteFail;
                 return int(kDbFailed);
             }
-            const QString oldestOfState = state == 90 ? QStringLiteral("issue_status=:issue_status AND ") : QString();
+            const QString oldestOfState =
+                state == issue_state::kPending ? QStringLiteral("issue_status=:issue_status AND ") : QString();
             if (!db.Exec(QStringLiteral("DELETE FROM user_tbl WHERE issue_status=:issue_status AND "
                                         "kav_username=:kav_username AND data_date=(SELECT MIN(data_date) FROM "
                                         "user_tbl WHERE ") +
@@ -154,7 +157,7 @@ int DeleteKavUser(const TKavUserRow& row, QString& message)
             if (db.Changes() == 0) {
                 return int(kDbNoData);
             }
-            if (state == 90 &&
+            if (state == issue_state::kPending &&
                 !db.Exec(QString::fromUtf8(kRecomputeKeyStatus), SqlParams().Text(":kav_username", name))) {
                 msg = kUserWriteFail;
                 return int(kDbFailed);

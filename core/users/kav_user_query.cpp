@@ -1,9 +1,10 @@
 #include "core/users/kav_user_query.h"
 
-#include "core/users/kav_area_table.h"
 #include "core/db/kav_db_connection.h"
-#include "core/state/kav_global.h"
 #include "core/db/kav_sql_text.h"
+#include "core/state/kav_global.h"
+#include "core/state/named_codes.h"
+#include "core/users/kav_area_table.h"
 #include "core/users/kav_user_cipher.h"
 #include "core/users/kav_user_fill.h"
 #include "core/users/kav_user_read.h"
@@ -116,11 +117,11 @@ int QueryUserList(const TKavUserRow& filter, const UserRowCallback& callback, TK
             case kListIssuedUsers:
                 parts << (parts.isEmpty() ? QStringLiteral("(key_status<>:keystatus) OR (serialno<>'')")
                                           : QStringLiteral("((key_status<>:keystatus) OR (serialno<>''))"));
-                params.Int(":keystatus", 0);
+                params.Int(":keystatus", key_state::kNone);
                 break;
             case kListNotIssued:
                 parts << QStringLiteral("key_status=:keystatus");
-                params.Int(":keystatus", 0);
+                params.Int(":keystatus", key_state::kNone);
                 break;
             default:
                 parts << QStringLiteral("key_status<>:keystatus");
@@ -190,9 +191,11 @@ int QueryUserLogonList(const TKavUserRow& filterUser, const TKavLogonRow& filter
         QStringList parts;
         SqlParams params;
         const int state = gUserIssueStatus;
-        params.Int(":issue_status", state == 10 || state == 90 ? state : 0);
+        params.Int(":issue_status",
+                   state == issue_state::kIssued || state == issue_state::kPending ? state : issue_state::kNone);
         AddTextFilter(parts, params, "kav_username", ":kav_username", AnsiField(filterUser.kav_username));
-        parts << (state != 0 ? QStringLiteral("logon_status IN(4,5)") : QStringLiteral("logon.logon_auto<>0"));
+        parts << (state != issue_state::kNone ? QStringLiteral("logon_status IN(4,5)")
+                                              : QStringLiteral("logon.logon_auto<>0"));
         AddTextFilter(parts, params, "username", ":l_username", AnsiField(filterLogon.username));
         AddTextFilter(parts, params, "fullname", ":l_fullname", AnsiField(filterLogon.fullname));
         AddTextFilter(parts, params, "comment", ":l_comment", AnsiField(filterLogon.comment));

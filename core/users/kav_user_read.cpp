@@ -1,8 +1,9 @@
 #include "core/users/kav_user_read.h"
 
-#include "core/users/kav_area_table.h"
 #include "core/db/kav_db_connection.h"
 #include "core/state/kav_global.h"
+#include "core/state/named_codes.h"
+#include "core/users/kav_area_table.h"
 #include "core/users/kav_user_cipher.h"
 #include "core/users/kav_user_fill.h"
 
@@ -69,9 +70,9 @@ int ReadAreaWithFallback(SqliteDb& db, Row& row, TKavAreaNameRow* name, int32_t 
 {
     AreaTable<Row>::Id(row) = id;
     int rc = ReadAreaRow(db, row, name, id, message);
-    if (rc != kDbOk && (gUserIssueStatus == 30 || gUserIssueStatus == 90)) {
+    if (rc != kDbOk && (gUserIssueStatus == issue_state::kConfirm || gUserIssueStatus == issue_state::kPending)) {
         const uint16_t saved = gUserIssueStatus;
-        gUserIssueStatus = 10;
+        gUserIssueStatus = issue_state::kIssued;
         rc = ReadAreaRow(db, row, name, id, message);
         gUserIssueStatus = saved;
     }
@@ -79,26 +80,6 @@ int ReadAreaWithFallback(SqliteDb& db, Row& row, TKavAreaNameRow* name, int32_t 
 }
 
 }  // namespace
-
-int ReadStdRow(SqliteDb& db, TKavStdRow& row, TKavAreaNameRow& name, int32_t id, QString& message)
-{
-    return ReadAreaRow(db, row, &name, id, message);
-}
-
-int ReadLogonRow(SqliteDb& db, TKavLogonRow& row, int32_t id, QString& message)
-{
-    return ReadAreaRow<TKavLogonRow>(db, row, nullptr, id, message);
-}
-
-int ReadUAreaRow(SqliteDb& db, TKavUAreaRow& row, int32_t id, QString& message)
-{
-    return ReadAreaRow<TKavUAreaRow>(db, row, nullptr, id, message);
-}
-
-int ReadExtRow(SqliteDb& db, TKavExtRow& row, int32_t id, QString& message)
-{
-    return ReadAreaRow<TKavExtRow>(db, row, nullptr, id, message);
-}
 
 int ReadAreaRecords(SqliteDb& db, TKavUserRecords& records, QString& message)
 {

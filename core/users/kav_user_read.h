@@ -21,10 +21,4 @@ namespace kav {
 // read from its issued row.
 [[nodiscard]] int ReadAreaRecords(SqliteDb& db, TKavUserRecords& records, QString& message);
 
-// One area row by id in the current issue state: 0, 9 or 11.
-[[nodiscard]] int ReadStdRow(SqliteDb& db, TKavStdRow& row, TKavAreaNameRow& name, int32_t id, QString& message);
-[[nodiscard]] int ReadLogonRow(SqliteDb& db, TKavLogonRow& row, int32_t id, QString& message);
-[[nodiscard]] int ReadUAreaRow(SqliteDb& db, TKavUAreaRow& row, int32_t id, QString& message);
-[[nodiscard]] int ReadExtRow(SqliteDb& db, TKavExtRow& row, int32_t id, QString& message);
-
 }  // namespace kav

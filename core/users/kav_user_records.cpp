@@ -1,9 +1,10 @@
 #include "core/users/kav_user_records.h"
 
-#include "core/text/code_page.h"
-#include "core/state/kav_global_rows.h"
-#include "core/text/kav_text.h"
 #include "core/state/kav_clock.h"
+#include "core/state/kav_global_rows.h"
+#include "core/state/named_codes.h"
+#include "core/text/code_page.h"
+#include "core/text/kav_text.h"
 #include "core/users/kav_row_date.h"
 
 #include <algorithm>
@@ -181,11 +182,11 @@ QString SystemTimeText(const TKavSystemTime& t)
 int UserReadIssueValue(int issueState)
 {
     switch (issueState) {
-        case 20:
-            return 0;
-        case 30:
-            return 90;
-        case 999:
+        case issue_state::kFirst:
+            return issue_state::kNone;
+        case issue_state::kConfirm:
+            return issue_state::kPending;
+        case issue_state::kAny:
             return -1;
         default:
             return issueState;
@@ -195,56 +196,66 @@ int UserReadIssueValue(int issueState)
 int UserListIssueValue(int issueState)
 {
     switch (issueState) {
-        case 0:
-        case 9:
-        case 10:
-        case 90:
+        case issue_state::kNone:
+        case issue_state::kFailed:
+        case issue_state::kIssued:
+        case issue_state::kPending:
             return issueState;
-        case 30:
-            return 90;
-        case 999:
+        case issue_state::kConfirm:
+            return issue_state::kPending;
+        case issue_state::kAny:
             return -1;
         default:
-            return 0;
+            return issue_state::kNone;
     }
 }
 
 int AreaReadIssueValue(int issueState)
 {
     switch (issueState) {
-        case 9:
-        case 10:
-            return 10;
-        case 30:
-        case 90:
-            return 90;
-        case 999:
+        case issue_state::kFailed:
+        case issue_state::kIssued:
+            return issue_state::kIssued;
+        case issue_state::kConfirm:
+        case issue_state::kPending:
+            return issue_state::kPending;
+        case issue_state::kAny:
             return -1;
         default:
-            return 0;
+            return issue_state::kNone;
     }
 }
 
 int WriteIssueValue(int issueState)
 {
     switch (issueState) {
-        case 0:
-            return 0;
-        case 90:
-            return 90;
+        case issue_state::kNone:
+        case issue_state::kPending:
+            return issueState;
         default:
-            return 10;
+            return issue_state::kIssued;
     }
 }
 
+namespace {
+
+// The states whose writes end as issued rows.
+bool EndsIssued(int issueState)
+{
+    return issueState == issue_state::kIssued || issueState == issue_state::kFirst ||
+           issueState == issue_state::kConfirm;
+}
+
+}  // namespace
+
 int AreaHistoryIssueValue(int issueState)
 {
-    return issueState == 10 || issueState == 20 || issueState == 30 ? 10 : 90;
+    return EndsIssued(issueState) ? issue_state::kIssued : issue_state::kPending;
 }
 
 bool StateKeepsHistory(int issueState)
 {
-    return issueState == 10 || issueState == 20 || issueState == 30 || issueState == 90;
+    return EndsIssued(issueState) || issueState == issue_state::kPending;
 }
 
 }  // namespace kav

@@ -1,11 +1,12 @@
 #include "core/users/kav_user_write.h"
 
-#include "core/users/kav_area_table.h"
-#include "core/users/kav_area_write.h"
 #include "core/db/kav_db_connection.h"
 #include "core/db/kav_db_counters.h"
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
+#include "core/state/named_codes.h"
+#include "core/users/kav_area_table.h"
+#include "core/users/kav_area_write.h"
 #include "core/users/kav_user_cipher.h"
 #include "core/users/kav_user_fill.h"
 
@@ -190,9 +191,10 @@ int AreaStatusToWriteMode(int slotStatus)
         case 6:
             return kWriteDelete;
         case 4:
-            return CommandCode == cmd::kWriteToKey && gUserIssueStatus != 20 ? kWriteUpdate : kWriteInsert;
+            return CommandCode == cmd::kWriteToKey && gUserIssueStatus != issue_state::kFirst ? kWriteUpdate
+                                                                                              : kWriteInsert;
         case 5:
-            return gUserIssueStatus == 90 ? kWriteInsert : kWriteUpdate;
+            return gUserIssueStatus == issue_state::kPending ? kWriteInsert : kWriteUpdate;
         default:
             return kWriteNothing;
     }
@@ -222,18 +224,20 @@ int WriteUserRow(TKavUserRow& row, int mode, int issueState, QString& message)
     const QString name = AnsiField(row.kav_username);
     bool ok = true;
     if (mode == kWriteInsert) {
-        if (issueState == 30) {
+        if (issueState == issue_state::kConfirm) {
             ok = db.Exec(sql.insertFromPending, SqlParams()
                                                     .Int(":issue_status_new", row.issue_status)
-                                                    .Int(":keystatus", 1)
-                                                    .Int(":issue_status", 90)
+                                                    .Int(":keystatus", key_state::kIssued)
+                                                    .Int(":issue_status", issue_state::kPending)
                                                     .Text(":kav_username", name));
         } else if (issueState == kHistoryCopy) {
-            ok =
-                db.Exec(sql.copyToLog,
-                        SqlParams().Int(":issue_status", gUserIssueStatus == 90 ? 90 : 10).Text(":kav_username", name));
+            ok = db.Exec(sql.copyToLog,
+                         SqlParams()
+                             .Int(":issue_status", gUserIssueStatus == issue_state::kPending ? issue_state::kPending
+                                                                                             : issue_state::kIssued)
+                             .Text(":kav_username", name));
         } else {
-            if (issueState == 0 || row.user_auto <= 0) {
+            if (issueState == issue_state::kNone || row.user_auto <= 0) {
                 ++gAutoNumbers[0];
                 MarkCountersChanged();
             }
@@ -242,18 +246,19 @@ int WriteUserRow(TKavUserRow& row, int mode, int issueState, QString& message)
             params.Int(":issue_status", WriteIssueValue(issueState)).Int(":userauto", id);
             ok = db.Exec(sql.insertValues, params);
             row.user_auto = id;
-            if (ok && issueState == 90) {
+            if (ok && issueState == issue_state::kPending) {
                 ok = db.Exec(sql.markPending, SqlParams().Text(":kav_username", name));
             }
         }
     } else if (mode == kWriteUpdate) {
-        if (issueState == 30) {
+        if (issueState == issue_state::kConfirm) {
             SqlParams params;
             params.Int(":issue_status_row", row.issue_status)
-                .Int(":issue_status_new", 90)
-                .Int(":issue_status", 10)
-                .Int(":issue_status_failure", 9)
-                .Int(":keystatus", row.key_status == 5 ? 4 : 1)
+                .Int(":issue_status_new", issue_state::kPending)
+                .Int(":issue_status", issue_state::kIssued)
+                .Int(":issue_status_failure", issue_state::kFailed)
+                .Int(":keystatus",
+                     row.key_status == key_state::kPendingInvalidate ? key_state::kEmpty : key_state::kIssued)
                 .Text(":kav_username", name);
             BindSlots(params, row);
             ok = db.Exec(sql.updateFromPending, params) &&
@@ -265,23 +270,24 @@ int WriteUserRow(TKavUserRow& row, int mode, int issueState, QString& message)
             const int value = WriteIssueValue(issueState);
             // A user whose remote update failed stays failed while the first
             // standard area of the last card run failed too.
-            const bool staysFailed =
-                row.issue_status == 9 && gAreaResults[1].Kind != 0 && (row.key_status == 0 || row.key_status == 4);
+            const bool staysFailed = row.issue_status == issue_state::kFailed && gAreaResults[1].Kind != 0 &&
+                                     (row.key_status == key_state::kNone || row.key_status == key_state::kEmpty);
             SqlParams params = RowParams(row, IsDataOnlyCommand(CommandCode) || CommandCode == cmd::kSpareCard);
             params.Int(":issue_status", value)
-                .Int(":issue_status_failure", 9)
-                .Int(":issue_status_new", staysFailed ? 9 : value);
+                .Int(":issue_status_failure", issue_state::kFailed)
+                .Int(":issue_status_new", staysFailed ? issue_state::kFailed : value);
             ok = db.Exec(sql.update, params);
         }
     } else {
         return kDbOk;
     }
-    if (ok && issueState == 20) {
-        ok = db.Exec(sql.deleteState, SqlParams().Int(":issue_status", 0).Text(":kav_username", name));
+    if (ok && issueState == issue_state::kFirst) {
+        ok = db.Exec(sql.deleteState, SqlParams().Int(":issue_status", issue_state::kNone).Text(":kav_username", name));
     }
-    if (ok && issueState == 30) {
-        ok = db.Exec(sql.deleteState, SqlParams().Int(":issue_status", 90).Text(":kav_username", name)) &&
-             db.Exec(sql.deleteState, SqlParams().Int(":issue_status", 0).Text(":kav_username", name));
+    if (ok && issueState == issue_state::kConfirm) {
+        ok = db.Exec(sql.deleteState,
+                     SqlParams().Int(":issue_status", issue_state::kPending).Text(":kav_username", name)) &&
+             db.Exec(sql.deleteState, SqlParams().Int(":issue_status", issue_state::kNone).Text(":kav_username", name));
     }
     if (!ok) {
         message = kUserWriteFail;
@@ -310,13 +316,15 @@ int WriteAreaRows(TKavUserRecords& stored, QString& message)
         mode = kWriteInsert;
     } else if (user.data_status == 1) {
         const int state = gUserIssueStatus;
-        const bool confirmAsInsert = state == 30 && user.key_status != 3 && user.key_status != 6 && allIssue;
-        mode = state == 90 || state == 20 || confirmAsInsert ? kWriteInsert : kWriteUpdate;
+        const bool confirmAsInsert = state == issue_state::kConfirm && user.key_status != key_state::kPendingUpdate &&
+                                     user.key_status != key_state::kPendingOnEmpty && allIssue;
+        mode = state == issue_state::kPending || state == issue_state::kFirst || confirmAsInsert ? kWriteInsert
+                                                                                                 : kWriteUpdate;
     } else {
         return kDbOk;
     }
     int rc = WriteUserRow(user, mode, gUserIssueStatus, message);
-    if (rc == kDbOk && user.key_status != 0) {
+    if (rc == kDbOk && user.key_status != key_state::kNone) {
         rc = WriteUserRow(user, kWriteInsert, kHistoryCopy, message);
     }
     return rc;

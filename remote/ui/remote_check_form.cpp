@@ -5,6 +5,7 @@
 #include <QMenuBar>
 #include <QScrollBar>
 
+#include "core/result/kav_message_box.h"
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
 #include "core/ui/kav_ui.h"
@@ -15,7 +16,7 @@
 namespace kav {
 namespace {
 
-const QString kTitle = QStringLiteral("Kav Keydesk");
+const QString kTitle = QString::fromLatin1(kKeydeskTitle);
 
 struct ModeTexts {
     const char* caption;
@@ -98,11 +99,6 @@ QString TFormRemoteCheck::PanelText(int panel) const
     return (panel == 0 ? m_panel0 : m_panel1)->text();
 }
 
-void TFormRemoteCheck::SetFolderMaker(std::function<std::shared_ptr<platform::ShareFolder>(const QString&)> maker)
-{
-    m_makeFolder = std::move(maker);
-}
-
 void TFormRemoteCheck::showEvent(QShowEvent* event)
 {
     KavDialog::showEvent(event);
@@ -183,7 +179,6 @@ void TFormRemoteCheck::Execute()
     settings.folderMode = folderMode;
     settings.path = path;
     settings.credentials = m_credentials;
-    settings.makeFolder = m_makeFolder;
     RemoteRunResult result;
     {
         const auto busy = BusyCursor();

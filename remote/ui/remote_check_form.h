@@ -29,8 +29,6 @@ public:
     [[nodiscard]] QString PanelText(int panel) const;
     // The execute button and menu entry.
     void Execute();
-    // Where the check folder is reached (tests hand a folder of their own).
-    void SetFolderMaker(std::function<std::shared_ptr<platform::ShareFolder>(const QString&)> maker);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -51,7 +49,6 @@ private:
     QLabel* m_panel1 = nullptr;
     // Status panel 1 during a run.
     RunProgress m_progress;
-    std::function<std::shared_ptr<platform::ShareFolder>(const QString&)> m_makeFolder;
 };
 
 }  // namespace kav

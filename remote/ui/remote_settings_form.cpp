@@ -1,6 +1,7 @@
 #include "remote/ui/remote_settings_form.h"
 
 #include "core/db/kav_db_settings.h"
+#include "core/result/kav_message_box.h"
 #include "core/state/kav_global_rows.h"
 #include "core/ui/kav_ui.h"
 #include "remote/remote_settings.h"
@@ -9,7 +10,7 @@
 namespace kav {
 namespace {
 
-const QString kTitle = QStringLiteral("Kav Keydesk");
+const QString kTitle = QString::fromLatin1(kKeydeskTitle);
 
 void Wipe(QString& text)
 {

@@ -7,6 +7,7 @@
 #include <QRegularExpressionValidator>
 
 #include "card/remote_file/kav_remote_params.h"
+#include "core/result/kav_message_box.h"
 #include "core/state/kav_clock.h"
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
@@ -18,7 +19,7 @@
 namespace kav {
 namespace {
 
-const QString kTitle = QStringLiteral("Kav Keydesk");
+const QString kTitle = QString::fromLatin1(kKeydeskTitle);
 constexpr int kStatusColumn = 3;
 
 // The passwords of the last run: the next showing offers them again.

@@ -23,6 +23,7 @@
 #include "core/binding/kav_lib.h"
 #include "core/state/card_system_config.h"
 #include "core/state/kav_global_rows.h"
+#include "core/text/code_page.h"
 #include "core/text/kav_text.h"
 #include "remote/remote_status_file.h"
 
@@ -73,7 +74,7 @@ QByteArray Field(const QByteArray& block, int offset, int size)
 
 QString Text(const QByteArray& block, int offset, int field)
 {
-    return AnsiBufToStr(932, std::span<const char>(block.constData() + offset, std::size_t(field)));
+    return AnsiBufToStr(kCodePageAnsi, std::span<const char>(block.constData() + offset, std::size_t(field)));
 }
 
 // Puts the commands and slots of the main block (and the logon record of the

@@ -5,6 +5,8 @@
 #include "card/records/kav_card_state.h"
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
+#include "core/state/named_codes.h"
+#include "core/text/code_page.h"
 #include "core/text/kav_text.h"
 #include "devices/kav_sim_control.h"
 #include "tests/app/desk_fixture.h"
@@ -35,11 +37,11 @@ TEST_F(CommandRoadTest, CardOfTheUserPassesAndTheSessionIsClosed)
     AddUser("alice", m_serial);
     ASSERT_TRUE(Run(300, "alice"));
     EXPECT_TRUE(m_ui.service.MessageTexts().isEmpty());
-    EXPECT_EQ(gUserIssueStatus, 20);  // never issued: a first issue
+    EXPECT_EQ(gUserIssueStatus, issue_state::kFirst);  // never issued: a first issue
     EXPECT_EQ(gCardKind, 1);
     EXPECT_EQ(Serial(), m_serial);
     EXPECT_EQ(QString::fromLatin1(gUserRow.user_data.serialno), m_serial);
-    EXPECT_EQ(AnsiBufToStr(932, gLogonRow.username), "taro");  // read with all areas
+    EXPECT_EQ(AnsiBufToStr(kCodePageAnsi, gLogonRow.username), "taro");  // read with all areas
     EXPECT_EQ(gCardOpen, 0);
     EXPECT_EQ(gCompletionText, "認証キーの発行処理が完了しました。");
     EXPECT_TRUE(m_flags.refresh);
@@ -116,7 +118,7 @@ TEST_F(CommandRoadTest, PendingRemoteUpdateRefusesTheCardCommands)
         CommandCode = c.code;
         m_flags = PrepareCommandFlags(c.code, false, true);
         m_flags.cardCheck = false;
-        gUserIssueStatus = 90;
+        gUserIssueStatus = issue_state::kPending;
         EXPECT_FALSE(CheckBeforeCommand(m_flags, {}));
         ASSERT_EQ(m_ui.service.MessageTexts().size(), 1) << c.code;
         EXPECT_TRUE(m_ui.service.MessageTexts()[0].startsWith(QString::fromUtf8(c.text))) << c.code;
@@ -154,7 +156,7 @@ TEST_F(CommandRoadTest, LogonGroupOutsideTheFixedListIsRefused)
     AddUser("erin", QString(), "Other;1001000");
     AddUser("frank", QString(), "sales");
     gFixedGroupSet = true;
-    ASSERT_TRUE(StrToAnsiBuf(932, gSettings.stored.fixedGroupNames, u"Sales,Admin"));
+    ASSERT_TRUE(StrToAnsiBuf(kCodePageAnsi, gSettings.stored.fixedGroupNames, u"Sales,Admin"));
     EXPECT_FALSE(Run(202, "erin"));
     EXPECT_EQ(m_ui.service.MessageTexts(),
               QStringList({"ログオンエリアのグループが固定化グループ名と異なるため、処理を継続できません。"}));

@@ -12,6 +12,7 @@
 #include "core/log/kav_history_log.h"
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
+#include "core/state/named_codes.h"
 #include "core/users/kav_area_catalogue.h"
 #include "core/users/kav_row_fill.h"
 #include "core/users/kav_user_records.h"
@@ -46,7 +47,7 @@ void DeskTest::SetUp()
     gDBPath = m_world.File("desk.kvdb");
     gDataFolder = m_world.Path();
     CommandCode = 0;
-    gUserIssueStatus = 0;
+    gUserIssueStatus = issue_state::kNone;
     gRemoteMode = gInvalidateMode = gKeyRegistered = gRegisteredUserEmpty = false;
     gFixedGroupSet = false;
     gCardKind = 0;
@@ -78,7 +79,7 @@ void DeskTest::TearDown()
     }
     FreeAllKavDlls();
     CommandCode = 0;
-    gUserIssueStatus = 0;
+    gUserIssueStatus = issue_state::kNone;
     gRemoteMode = gInvalidateMode = gKeyRegistered = gRegisteredUserEmpty = false;
     gFixedGroupSet = false;
     gSettings = TKavSettings{};
@@ -99,7 +100,7 @@ void RegisterOfficeUser(const QString& name, const QString& serial, const QStrin
 {
     ClearCurrentUserRecords();
     CommandCode = 201;
-    gUserIssueStatus = 0;
+    gUserIssueStatus = issue_state::kNone;
     gAreaTaskCodes.fill(300);
     gAreaTaskCodes[0] = gAreaTaskCodes[4] = 201;
     QString message;

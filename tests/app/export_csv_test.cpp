@@ -5,6 +5,7 @@
 #include "bulk/import_lines.h"
 #include "bulk/import_run.h"
 #include "core/state/kav_global.h"
+#include "core/state/named_codes.h"
 #include "core/text/code_page.h"
 #include "core/text/csv_line.h"
 #include "core/users/kav_user_records.h"
@@ -58,7 +59,7 @@ TEST_F(ExportCsvTest, MergeLineItemsByAreaStateAndCommand)
     TKavUserRecords rows;
     SetAnsiField(rows.user.kav_username, "ito");
     SetAnsiField(rows.user.serialno, "0123456789ABCDEF");
-    rows.user.key_status = 1;
+    rows.user.key_status = key_state::kIssued;
     (void)SetWideField(rows.user.user_data.remark, "a remark, quoted");
     rows.user.areas[0] = {1, 4, 11};  // issued
     rows.user.areas[1] = {1, 1, 12};  // registered, never issued
@@ -91,9 +92,9 @@ TEST_F(ExportCsvTest, MergeLineItemsByAreaStateAndCommand)
     EXPECT_EQ(all->mid(8, 6), QStringList({"AREA2", "", "OP2", "", "", "0"}));
     EXPECT_TRUE(JoinCsvItems(*all).endsWith(",0,|a remark, quoted|"));
 
-    rows.user.key_status = 3;  // remote update pending
+    rows.user.key_status = key_state::kPendingUpdate;  // remote update pending
     EXPECT_FALSE(MergeLineItems(rows, true).has_value());
-    rows.user.issue_status = 90;
+    rows.user.issue_status = issue_state::kPending;
     EXPECT_TRUE(MergeLineItems(rows, true).has_value());
 }
 
@@ -170,7 +171,7 @@ TEST_F(ExportCsvTest, ListRowsAsShownAndAnEmptyList)
     UserListQueryRow row;
     row.userName = "a user";
     row.dataDate = QDateTime(QDate(2026, 2, 3), QTime(9, 5, 7));
-    row.keyStatus = 1;
+    row.keyStatus = key_state::kIssued;
     row.serialNo = "0123456789ABCDEF";
     row.areaIds[0] = 1;
     row.areaStates[0] = 4;

@@ -9,6 +9,7 @@
 #include "core/state/kav_clock.h"
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
+#include "core/state/named_codes.h"
 #include "core/users/kav_area_catalogue.h"
 #include "core/users/kav_user_records.h"
 #include "devices/kav_sim_control.h"
@@ -66,12 +67,12 @@ protected:
         RegisterOfficeUser(QStringLiteral("alice"));
         QString message;
         CommandCode = 306;
-        gUserIssueStatus = 20;
+        gUserIssueStatus = issue_state::kFirst;
         QString serial;
         ASSERT_TRUE(ContinueIssueKey(QStringLiteral("alice"), kIssuer, kOwner, serial, message))
             << message.toStdString();
         ASSERT_EQ(serial, m_serial);
-        gUserIssueStatus = 0;
+        gUserIssueStatus = issue_state::kNone;
         ClearCurrentUserRecords();
     }
 

@@ -5,6 +5,7 @@
 #include "core/current_user/kav_current_user.h"
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
+#include "core/state/named_codes.h"
 #include "core/ui/kav_ui.h"
 #include "core/users/kav_row_fill.h"
 #include "core/users/kav_user_records.h"
@@ -51,7 +52,7 @@ protected:
     void AddUser(const char* name, const char* logonUser)
     {
         CommandCode = 201;
-        gUserIssueStatus = 0;
+        gUserIssueStatus = issue_state::kNone;
         gAreaTaskCodes.fill(300);
         gAreaTaskCodes[4] = 301;
         ClearCurrentUserRecords();

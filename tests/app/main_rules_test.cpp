@@ -1,4 +1,4 @@
-#include "app/command_codes.h"
+#include "app/command_table.h"
 #include "app/dialog_rules.h"
 #include "app/main_options.h"
 #include "app/menu_rules.h"

@@ -6,6 +6,7 @@
 #include "core/binding/kav_first.h"
 #include "core/current_user/kav_current_user.h"
 #include "core/state/kav_global.h"
+#include "core/state/named_codes.h"
 #include "core/ui/kav_ui.h"
 #include "core/users/kav_row_fill.h"
 #include "core/users/kav_user_records.h"
@@ -67,7 +68,7 @@ protected:
     void AddUser(const char* name, const QString& serial)
     {
         CommandCode = 201;
-        gUserIssueStatus = 0;
+        gUserIssueStatus = issue_state::kNone;
         ClearCurrentUserRecords();
         QString message;
         ASSERT_TRUE(SetUserRowForOp(QString::fromUtf8(name), serial, message));

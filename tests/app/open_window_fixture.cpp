@@ -5,8 +5,9 @@
 #include "core/binding/kav_first.h"
 #include "core/current_user/kav_current_user.h"
 #include "core/db/kav_db_connection.h"
-#include "core/state/kav_global_rows.h"
 #include "core/state/kav_global.h"
+#include "core/state/kav_global_rows.h"
+#include "core/state/named_codes.h"
 #include "core/users/kav_row_fill.h"
 #include "core/users/kav_user_records.h"
 #include "devices/kav_sim_control.h"
@@ -63,7 +64,7 @@ void OpenWindowTest::TearDown()
 void OpenWindowTest::AddUser(const QString& name, const QString& serial, bool withStdArea)
 {
     CommandCode = 201;
-    gUserIssueStatus = 0;
+    gUserIssueStatus = issue_state::kNone;
     ClearCurrentUserRecords();
     gAreaTaskCodes.fill(300);
     if (withStdArea) {

@@ -2,6 +2,7 @@
 // database and the simulated card: a new user with all four kinds of area,
 // its first issue on a blank card, an update and a deletion, a rewrite of
 // the card, and the same issue as a remote update file.
+#include "app/ui/property_form.h"
 #include "app/command_road.h"
 #include "app/ui/kav_edit.h"
 #include "app/ui/property_form.h"
@@ -13,6 +14,8 @@
 #include "core/db/kav_db_area_names.h"
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
+#include "core/state/named_codes.h"
+#include "core/text/code_page.h"
 #include "core/text/kav_text.h"
 #include "core/users/kav_area_catalogue.h"
 #include "core/users/kav_user_records.h"
@@ -67,9 +70,11 @@ protected:
         PreparedCommand flags;
         ASSERT_TRUE(PrepareCommand(flags, selection, remote));
         ASSERT_TRUE(CheckBeforeCommand(flags, selection)) << m_ui.service.MessageTexts().join("|").toStdString();
-        if (code == 300) {
+        if (code == cmd::kKeyIssue) {
             ASSERT_TRUE(LoadSelectedUser(selection, QString()));
-            gUserIssueStatus = remote ? 90 : (gUserIssueStatus != 0 ? 10 : 20);
+            gUserIssueStatus = remote                                   ? issue_state::kPending
+                               : gUserIssueStatus != issue_state::kNone ? issue_state::kIssued
+                                                                        : issue_state::kFirst;
         }
         m_ui.service.Clear();
         m_form = std::make_unique<TFormProperty>();
@@ -151,17 +156,17 @@ TEST_F(PropertyFormTest, NewUserWithEveryKindOfArea)
     EXPECT_EQ(Get<QComboBox>("Comb_TaskUArea")->currentText(), "発行");  // issued with the logon area
     EXPECT_EQ(m_form->HiddenWindowsPassword(), "winpass1");
 
-    ReadBack("alice", 0);
+    ReadBack("alice", issue_state::kNone);
     EXPECT_NE(gUserRow.areas[0].auto_, 0);
     EXPECT_NE(gUserRow.areas[4].auto_, 0);
     EXPECT_NE(gUserRow.areas[5].auto_, 0);
     EXPECT_NE(gUserRow.areas[6].auto_, 0);
     EXPECT_EQ(gUserRow.areas[1].auto_, 0);
-    EXPECT_EQ(AnsiBufToStr(932, gStdRows[0].operator_id), "OP1");
-    EXPECT_EQ(AnsiBufToStr(932, gStdAreaNameRows[0].areaname), "Office");
-    EXPECT_EQ(AnsiBufToStr(932, gLogonRow.username), "taro");
-    EXPECT_EQ(AnsiBufToStr(932, gLogonRow.logon_data.windowsPassword), "winpass1");
-    EXPECT_EQ(AnsiBufToStr(932, gExtRows[0].areaname), "EXTNAME");
+    EXPECT_EQ(AnsiBufToStr(kCodePageAnsi, gStdRows[0].operator_id), "OP1");
+    EXPECT_EQ(AnsiBufToStr(kCodePageAnsi, gStdAreaNameRows[0].areaname), "Office");
+    EXPECT_EQ(AnsiBufToStr(kCodePageAnsi, gLogonRow.username), "taro");
+    EXPECT_EQ(AnsiBufToStr(kCodePageAnsi, gLogonRow.logon_data.windowsPassword), "winpass1");
+    EXPECT_EQ(AnsiBufToStr(kCodePageAnsi, gExtRows[0].areaname), "EXTNAME");
 
     // A second execute in the same showing creates another user, not a copy of the first's row.
     m_ui.service.Clear();
@@ -171,9 +176,9 @@ TEST_F(PropertyFormTest, NewUserWithEveryKindOfArea)
     EXPECT_EQ(m_ui.service.MessageTexts(), QStringList({"Kavユーザーデータを作成しました。"}));
     Type("Ed_KavUserName", "carl");
     Execute();
-    ReadBack("carl", 0);
+    ReadBack("carl", issue_state::kNone);
     const int32_t carl = gUserRow.user_auto;
-    ReadBack("bert", 0);
+    ReadBack("bert", issue_state::kNone);
     EXPECT_NE(gUserRow.user_auto, carl);
 }
 
@@ -261,7 +266,7 @@ TEST_F(PropertyFormTest, IssueUpdateAndDeleteOnTheCard)
     ASSERT_EQ(ReadMvqDfInf1(message), 0);
     EXPECT_NE(gDfInf1.issuedBits & 0x30, 0);
     CloseKey();
-    ReadBack("alice", 10);
+    ReadBack("alice", issue_state::kIssued);
     EXPECT_EQ(QString::fromLatin1(gUserRow.serialno), m_serial);
     EXPECT_EQ(gUserRow.areas[0].status, 4);
 
@@ -281,8 +286,8 @@ TEST_F(PropertyFormTest, IssueUpdateAndDeleteOnTheCard)
     ASSERT_TRUE(ReadAllAreaNames(message));
     EXPECT_EQ(QByteArray(gCardAreaNames[5]).trimmed(), "");
     CloseKey();
-    ReadBack("alice", 10);
-    EXPECT_EQ(AnsiBufToStr(932, gStdRows[0].operator_id), "OP2");
+    ReadBack("alice", issue_state::kIssued);
+    EXPECT_EQ(AnsiBufToStr(kCodePageAnsi, gStdRows[0].operator_id), "OP2");
     EXPECT_EQ(gUserRow.areas[6].auto_, 0);
 }
 
@@ -297,8 +302,8 @@ TEST_F(PropertyFormTest, CardOfAnotherUserStopsTheIssue)
     Execute();
     EXPECT_EQ(m_ui.service.MessageTexts(), QStringList({"選択したKavユーザーと認証キーの情報が異なります。"}));
     EXPECT_TRUE(m_form->isVisible());
-    ReadBack("alice", 0);
-    EXPECT_EQ(gUserRow.key_status, 0);
+    ReadBack("alice", issue_state::kNone);
+    EXPECT_EQ(gUserRow.key_status, key_state::kNone);
 }
 
 TEST_F(PropertyFormTest, FailingCheckValueStopsTheRunAndARetryStartsAfresh)
@@ -316,7 +321,7 @@ TEST_F(PropertyFormTest, FailingCheckValueStopsTheRunAndARetryStartsAfresh)
     m_ui.service.Clear();
     Execute();
     EXPECT_EQ(m_ui.service.MessageTexts(), QStringList({"認証キーの発行処理が完了しました。"}));
-    ReadBack("alice", 10);
+    ReadBack("alice", issue_state::kIssued);
     EXPECT_EQ(QString::fromLatin1(gUserRow.user_data.issuerPwCheck).size(), 16);
     EXPECT_EQ(gUserRow.areas[0].status, 4);
 }
@@ -357,8 +362,8 @@ TEST_F(PropertyFormTest, RemoteIssueWritesTheFileAndNoCardCall)
     for (const QString& procedure : JournalProcedures()) {
         EXPECT_FALSE(procedure.startsWith("KavIc")) << procedure.toStdString();
     }
-    ReadBack("dora", 90);
-    EXPECT_EQ(gUserRow.issue_status, 90);
+    ReadBack("dora", issue_state::kPending);
+    EXPECT_EQ(gUserRow.issue_status, issue_state::kPending);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "app/settings_rules.h"
 #include "app/user_name_rules.h"
 #include "core/result/kav_message.h"
+#include "core/text/code_page.h"
 #include "core/text/kav_text.h"
 #include "core/users/kav_area_catalogue.h"
 
@@ -16,7 +17,7 @@ namespace {
 template <size_t N>
 QString AnsiBufToStrForTest(const char (&field)[N])
 {
-    return AnsiBufToStr(932, field);
+    return AnsiBufToStr(kCodePageAnsi, field);
 }
 
 TEST(AreaNameRules, ChecksAndQuestionsInOrder)
@@ -128,12 +129,22 @@ TEST(BulkDeleteList, ListedUsersAndSorting)
     std::array<int32_t, kAreaCount> none{};
     std::array<int32_t, kAreaCount> one{};
     one[4] = 7;
+    namespace ks = key_state;
     struct Case {
         int keyStatus;
         bool area;
         bool listed;
-    } cases[] = {{0, true, true},  {0, false, true},  {1, false, true},  {4, false, true}, {4, true, false},
-                 {2, false, false}, {3, false, false}, {6, false, false}, {5, true, false}};
+    } cases[] = {
+        {ks::kNone, true, true},
+        {ks::kNone, false, true},
+        {ks::kIssued, false, true},
+        {ks::kEmpty, false, true},
+        {ks::kEmpty, true, false},
+        {ks::kPending, false, false},
+        {ks::kPendingUpdate, false, false},
+        {ks::kPendingOnEmpty, false, false},
+        {ks::kPendingInvalidate, true, false},
+    };
     for (const Case& c : cases) {
         EXPECT_EQ(IsBulkDeletable(c.keyStatus, c.area ? one : none), c.listed) << c.keyStatus << c.area;
     }

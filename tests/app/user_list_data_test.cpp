@@ -1,4 +1,5 @@
 #include "app/user_list_data.h"
+#include "core/state/named_codes.h"
 
 #include <gtest/gtest.h>
 #include <vector>
@@ -6,7 +7,8 @@
 namespace kav {
 namespace {
 
-UserListQueryRow Row(const QString& name, const QDateTime& date, int keyStatus = 0, uint16_t issue = 0)
+UserListQueryRow Row(const QString& name, const QDateTime& date, int keyStatus = key_state::kNone,
+                     uint16_t issue = issue_state::kNone)
 {
     UserListQueryRow row;
     row.userName = name;
@@ -32,6 +34,9 @@ TEST(UserListKeyState, TextsByKeyStatusAndAreas)
     allNew[4] = 1;
     std::array<uint16_t, kAreaCount> oneIssued = allNew;
     oneIssued[4] = 4;
+    namespace is = issue_state;
+    namespace ks = key_state;
+    constexpr int kUnknownKeyState = 7;
     struct Case {
         int keyStatus;
         std::array<int32_t, kAreaCount> ids;
@@ -39,19 +44,19 @@ TEST(UserListKeyState, TextsByKeyStatusAndAreas)
         uint16_t issue;
         const char* text;
     } cases[] = {
-        {0, two, oneIssued, 0, "未発行"},
-        {1, two, allNew, 0, "未発行"},
-        {1, two, oneIssued, 10, "発行済み"},
-        {1, none, {}, 0, "未発行"},  // no area: every area (none) is new
-        {2, none, {}, 10, "未発行(※1)"},
-        {2, two, oneIssued, 10, "発行済み(※1)"},
-        {6, two, oneIssued, 10, "発行済み(※1)"},
-        {3, none, {}, 10, "発行済み(※1)"},
-        {4, two, oneIssued, 10, "未発行"},
-        {5, two, oneIssued, 10, "未発行(※1)"},
-        {7, two, oneIssued, 10, ""},
-        {1, two, oneIssued, 9, "発行済み(リモート更新失敗)"},
-        {0, none, {}, 9, "未発行(リモート更新失敗)"},
+        {ks::kNone, two, oneIssued, is::kNone, "未発行"},
+        {ks::kIssued, two, allNew, is::kNone, "未発行"},
+        {ks::kIssued, two, oneIssued, is::kIssued, "発行済み"},
+        {ks::kIssued, none, {}, is::kNone, "未発行"},  // no area: every area (none) is new
+        {ks::kPending, none, {}, is::kIssued, "未発行(※1)"},
+        {ks::kPending, two, oneIssued, is::kIssued, "発行済み(※1)"},
+        {ks::kPendingOnEmpty, two, oneIssued, is::kIssued, "発行済み(※1)"},
+        {ks::kPendingUpdate, none, {}, is::kIssued, "発行済み(※1)"},
+        {ks::kEmpty, two, oneIssued, is::kIssued, "未発行"},
+        {ks::kPendingInvalidate, two, oneIssued, is::kIssued, "未発行(※1)"},
+        {kUnknownKeyState, two, oneIssued, is::kIssued, ""},
+        {ks::kIssued, two, oneIssued, is::kFailed, "発行済み(リモート更新失敗)"},
+        {ks::kNone, none, {}, is::kFailed, "未発行(リモート更新失敗)"},
     };
     for (const Case& c : cases) {
         const QString text = KeyStatusText(KeyStateOf(c.keyStatus, c.ids, c.states), c.issue);
@@ -61,7 +66,7 @@ TEST(UserListKeyState, TextsByKeyStatusAndAreas)
 
 TEST(UserListRow, AreaMarksSerialExpiryAndDate)
 {
-    UserListQueryRow row = Row("yamada", At(3, 9), 1, 10);
+    UserListQueryRow row = Row("yamada", At(3, 9), key_state::kIssued, issue_state::kIssued);
     row.areaIds = {1, 0, 0, 0, 2, 0, 3, 0, 0};
     row.areaStates = {4, 0, 0, 0, 4, 0, 4, 0, 0};
     row.serialNo = "0123456789ABCDEF";
@@ -78,7 +83,7 @@ TEST(UserListRow, AreaMarksSerialExpiryAndDate)
     EXPECT_EQ(item.texts[ColSerialNo], "0123456789ABCDEF");
     EXPECT_EQ(item.texts[ColExpiration], "2026/12/31");
 
-    row.issueStatus = 0;  // never issued: no area is marked
+    row.issueStatus = issue_state::kNone;  // never issued: no area is marked
     EXPECT_EQ(BuildListItem(row).texts[ColStd1], "―");
     row.expiry = {};
     EXPECT_EQ(BuildListItem(row).texts[ColExpiration], "");
@@ -91,14 +96,14 @@ TEST(UserListLoader, NewestRowOfAUserWinsWhicheverComesFirst)
     for (bool newerFirst : {true, false}) {
         TUserDataList list;
         UserListLoader loader(list, {});
-        UserListQueryRow older = Row("sato", At(1), 0, 0);
-        UserListQueryRow newer = Row("sato", At(2), 1, 10);
+        UserListQueryRow older = Row("sato", At(1), key_state::kNone, issue_state::kNone);
+        UserListQueryRow newer = Row("sato", At(2), key_state::kIssued, issue_state::kIssued);
         newer.serialNo = "00000000000000AA";
         EXPECT_TRUE(loader.AddRow(newerFirst ? newer : older));
         EXPECT_TRUE(loader.AddRow(newerFirst ? older : newer));
         ASSERT_EQ(list.Count(), 1);
         EXPECT_EQ(list.Get(0).SerialNo(), "00000000000000AA");
-        EXPECT_EQ(list.Get(0).issueStatus, 10);
+        EXPECT_EQ(list.Get(0).issueStatus, issue_state::kIssued);
         EXPECT_EQ(loader.Counter(), 1);
     }
 }
@@ -107,12 +112,12 @@ TEST(UserListLoader, SameDateReplaces)
 {
     TUserDataList list;
     UserListLoader loader(list, {});
-    UserListQueryRow first = Row("ito", At(4), 0, 0);
-    UserListQueryRow second = Row("ito", At(4), 0, 90);
+    UserListQueryRow first = Row("ito", At(4), key_state::kNone, issue_state::kNone);
+    UserListQueryRow second = Row("ito", At(4), key_state::kNone, issue_state::kPending);
     EXPECT_TRUE(loader.AddRow(first));
     EXPECT_TRUE(loader.AddRow(second));
     ASSERT_EQ(list.Count(), 1);
-    EXPECT_EQ(list.Get(0).issueStatus, 90);
+    EXPECT_EQ(list.Get(0).issueStatus, issue_state::kPending);
     EXPECT_EQ(list.IndexOf("ITO"), -1);  // names are matched exactly
 }
 

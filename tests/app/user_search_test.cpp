@@ -2,11 +2,12 @@
 // wildcards, the limit question, the count in the status bar.
 #include "app/ui/kav_edit.h"
 #include "app/ui/main_window.h"
-#include "core/current_user/kav_current_user.h"
 #include "core/binding/kav_first.h"
+#include "core/current_user/kav_current_user.h"
 #include "core/state/kav_global.h"
-#include "core/users/kav_row_fill.h"
+#include "core/state/named_codes.h"
 #include "core/ui/kav_ui.h"
+#include "core/users/kav_row_fill.h"
 #include "core/users/kav_user_records.h"
 #include "devices/kav_sim_control.h"
 #include "platform/registry.h"
@@ -47,7 +48,7 @@ protected:
     void AddUser(const char* name)
     {
         CommandCode = 201;
-        gUserIssueStatus = 0;
+        gUserIssueStatus = issue_state::kNone;
         ClearCurrentUserRecords();
         QString message;
         ASSERT_TRUE(SetUserRowForOp(QString::fromUtf8(name), QString(), message)) << message.toStdString();

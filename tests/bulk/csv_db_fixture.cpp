@@ -5,6 +5,7 @@
 #include "core/db/kav_db_file.h"
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
+#include "core/state/named_codes.h"
 #include "core/text/code_page.h"
 #include "core/text/csv_line.h"
 #include "core/users/kav_area_catalogue.h"
@@ -23,7 +24,7 @@ void CsvDbTest::SetUp()
     std::memcpy(gStartupKeyId, "STARTKEY", 9);
     std::memcpy(gQdvNo, "12345", 6);
     CommandCode = 0;
-    gUserIssueStatus = 0;
+    gUserIssueStatus = issue_state::kNone;
     gRemoteMode = false;
     gWinPassNoUpdate = false;
     UseNewDatabase(QStringLiteral("site.kvdb"));
@@ -47,7 +48,7 @@ void CsvDbTest::TearDown()
     }
     FreeKavDll(QStringLiteral("KAVQDV32.DLL"));
     CommandCode = 0;
-    gUserIssueStatus = 0;
+    gUserIssueStatus = issue_state::kNone;
     ClearCurrentUserRecords();
     gAreaNameList.Clear();
     gDBPath.clear();

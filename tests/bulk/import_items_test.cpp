@@ -3,6 +3,7 @@
 #include "bulk/import_lines.h"
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
+#include "core/state/named_codes.h"
 #include "core/text/csv_line.h"
 #include "core/users/kav_area_catalogue.h"
 #include "core/users/kav_user_records.h"
@@ -118,8 +119,8 @@ TEST_F(ImportItemsTest, AcceptedLineFillsTheRowsForTheWrite)
     QString message;
     ASSERT_TRUE(ParseImportLine(context, JoinCsvItems(ImportItems({{39, "2"}})), message)) << message.toStdString();
     EXPECT_EQ(AnsiField(gUserRow.kav_username), "yamada");
-    EXPECT_EQ(gUserRow.key_status, 0);
-    EXPECT_EQ(gUserIssueStatus, 0);
+    EXPECT_EQ(gUserRow.key_status, key_state::kNone);
+    EXPECT_EQ(gUserIssueStatus, issue_state::kNone);
     EXPECT_EQ(gUserRow.areas[0].update, 1);
     EXPECT_EQ(gUserRow.areas[0].status, 1);
     EXPECT_EQ(gUserRow.areas[1].update, 0);
@@ -173,8 +174,8 @@ TEST_F(ImportItemsTest, NamesAndSerialsOfTheDatabaseAndOfEarlierLines)
     EXPECT_EQ(message, "シリアル番号の桁数が不正です。");
 
     ASSERT_TRUE(ParseMergeLine(context, JoinCsvItems(MergeItems("0000000000000001", {{44, "1"}})), message));
-    EXPECT_EQ(gUserRow.key_status, 1);
-    EXPECT_EQ(gUserIssueStatus, 10);
+    EXPECT_EQ(gUserRow.key_status, key_state::kIssued);
+    EXPECT_EQ(gUserIssueStatus, issue_state::kIssued);
     EXPECT_EQ(gUserRow.areas[0].status, 4);
     EXPECT_EQ(gUserRow.user_data.cardKind, 2);
     EXPECT_EQ(AnsiField(gUserRow.user_data.serialno), "0000000000000001");
@@ -187,8 +188,8 @@ TEST_F(ImportItemsTest, NamesAndSerialsOfTheDatabaseAndOfEarlierLines)
     ASSERT_TRUE(ParseMergeLine(context, JoinCsvItems(MergeItems("0000000000000003", none).replaceInStrings("yamada", "x")),
                                message))
         << message.toStdString();
-    EXPECT_EQ(gUserIssueStatus, 0);
-    EXPECT_EQ(gUserRow.key_status, 0);
+    EXPECT_EQ(gUserIssueStatus, issue_state::kNone);
+    EXPECT_EQ(gUserRow.key_status, key_state::kNone);
 }
 
 TEST_F(ImportItemsTest, RelativeFilePathsResolveAgainstTheCsvFolder)

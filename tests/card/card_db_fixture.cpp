@@ -12,6 +12,7 @@
 #include "core/log/kav_history_log.h"
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
+#include "core/state/named_codes.h"
 #include "core/users/kav_area_catalogue.h"
 #include "core/users/kav_row_fill.h"
 #include "core/users/kav_user_lookup.h"
@@ -50,7 +51,7 @@ void CardDbTest::SetUpWith(const char* logonFormat)
     ASSERT_EQ(UpdateAreaNameTable(name, 1, m_message), 0) << m_message.toStdString();
     ASSERT_TRUE(LoadAreaNameList(m_message)) << m_message.toStdString();
     CommandCode = 0;
-    gUserIssueStatus = 0;
+    gUserIssueStatus = issue_state::kNone;
     gRemoteMode = false;
     gAreaTaskCodes.fill(300);
     gWinPassAuto = gWinPassNoUpdate = gOwnerPwForce = gOwnerPwForceNext = gLogonForcedChange = false;
@@ -60,7 +61,7 @@ void CardDbTest::SetUpWith(const char* logonFormat)
 void CardDbTest::TearDown()
 {
     CommandCode = 0;
-    gUserIssueStatus = 0;
+    gUserIssueStatus = issue_state::kNone;
     gRemoteMode = false;
     ClearCurrentUserRecords();
     CloseHistoryLog();
@@ -74,7 +75,7 @@ void CardDbTest::RegisterUser(const QString& name, const QString& logonUser)
 {
     ClearCurrentUserRecords();
     CommandCode = 201;
-    gUserIssueStatus = 0;
+    gUserIssueStatus = issue_state::kNone;
     gAreaTaskCodes.fill(300);
     gAreaTaskCodes[0] = gAreaTaskCodes[4] = 301;
     ASSERT_TRUE(SetUserRowForOp(name, QString(), m_message));
@@ -99,10 +100,10 @@ void CardDbTest::RegisterUser(const QString& name, const QString& logonUser)
 void CardDbTest::IssueUser(const QString& name)
 {
     CommandCode = 306;
-    gUserIssueStatus = 20;
+    gUserIssueStatus = issue_state::kFirst;
     QString serial;
     ASSERT_TRUE(ContinueIssueKey(name, kIssuer, kOwner, serial, m_message)) << m_message.toStdString();
-    gUserIssueStatus = 0;
+    gUserIssueStatus = issue_state::kNone;
     CommandCode = 0;
 }
 

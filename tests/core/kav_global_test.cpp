@@ -104,7 +104,6 @@ TEST(GlobalTest, OsVersionAndRegistryAccess)
     gIsWow64 = true;
     EXPECT_EQ(RegReadAccess(), 0x20019u | 0x200u);
     DetectOsVersion();
-    EXPECT_TRUE(gIsVistaOrLater);
     EXPECT_FALSE(gIsWow64);
     EXPECT_EQ(RegReadAccess(), 0x20019u);
     EXPECT_EQ(RegWriteAccess(), 0x2001Fu);

@@ -1,4 +1,5 @@
 #include "core/text/kav_text.h"
+#include "core/text/code_page.h"
 
 #include <gtest/gtest.h>
 
@@ -95,7 +96,7 @@ TEST(DateBufferTest, WritesAndReadsYmd)
     };
     for (const Case& c : cases) {
         std::array<char, 32> in{};
-        ASSERT_TRUE(StrToAnsiBuf(932, in, QString::fromUtf8(c.text)));
+        ASSERT_TRUE(StrToAnsiBuf(kCodePageAnsi, in, QString::fromUtf8(c.text)));
         QDate date(1999, 1, 1);
         EXPECT_EQ(YmdBufToDate(date, in), c.expected.isValid()) << c.text;
         EXPECT_EQ(date, c.expected.isValid() ? c.expected : QDate(1999, 1, 1)) << c.text;
@@ -137,7 +138,8 @@ TEST(AnsiBufferTest, StoresWithinCapacityOrRefuses)
     for (const Case& c : cases) {
         std::array<char, 24> storage;
         storage.fill('#');
-        const bool ok = StrToAnsiBuf(932, std::span<char>(storage.data(), c.capacity), QString::fromUtf8(c.text));
+        const bool ok =
+            StrToAnsiBuf(kCodePageAnsi, std::span<char>(storage.data(), c.capacity), QString::fromUtf8(c.text));
         EXPECT_EQ(ok, c.expected != nullptr) << c.text << " in " << c.capacity;
         if (ok) {
             EXPECT_STREQ(storage.data(), c.expected);
@@ -165,16 +167,16 @@ TEST(AnsiBufferTest, RefusalNamesTheField)
 TEST(AnsiBufferTest, ReadsUpToTheNul)
 {
     const char buffer[8] = {'\x82', '\xA0', 'a', '\0', 'z', 'z', 'z', 'z'};
-    EXPECT_EQ(AnsiBufToStr(932, buffer), QString::fromUtf8("あa"));
+    EXPECT_EQ(AnsiBufToStr(kCodePageAnsi, buffer), QString::fromUtf8("あa"));
     const char noNul[3] = {'a', 'b', 'c'};
-    EXPECT_EQ(AnsiBufToStr(932, noNul), "abc");
+    EXPECT_EQ(AnsiBufToStr(kCodePageAnsi, noNul), "abc");
     const char broken[3] = {'a', '\x82', '\0'};
-    EXPECT_EQ(AnsiBufToStr(932, broken), QString());
+    EXPECT_EQ(AnsiBufToStr(kCodePageAnsi, broken), QString());
     // Round trip through a record field.
     char field[21];
     const QString name = QString::fromUtf8("山田 太郎①ｶﾅ");
-    ASSERT_TRUE(StrToAnsiBuf(932, field, name));
-    EXPECT_EQ(AnsiBufToStr(932, field), name);
+    ASSERT_TRUE(StrToAnsiBuf(kCodePageAnsi, field, name));
+    EXPECT_EQ(AnsiBufToStr(kCodePageAnsi, field), name);
 }
 
 TEST(CompareTextLocaleTest, OrdersAndMapsToSign)

@@ -144,7 +144,9 @@ TEST_F(DbBatchTest, OptimizeRunsVacuumOnlyWhenThereAreFreePages)
     EXPECT_GT(SqlInt(QStringLiteral("SELECT COUNT(*) FROM sqlite_stat1")), 0);  // ANALYZE after VACUUM
 }
 
-TEST_F(DbBatchTest, LockedDatabaseFailsAtOnceWithTheRoutinesMessage)
+// Each routine waits out the busy time-out (kBusyTimeoutMs) for the lock that
+// is never released, then gives up.
+TEST_F(DbBatchTest, LockedDatabaseFailsAfterTheBusyWaitWithTheRoutinesMessage)
 {
     CreateDb();
     auto holder = Inspect();

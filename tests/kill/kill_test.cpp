@@ -125,7 +125,7 @@ QString ConversionInput(const QString& path, int lines)
         items[36] = QStringLiteral("0");
         items[37] = QStringLiteral("0");
         items[38] = QStringLiteral("1");
-        content += *EncodeCodePage(items.join(u','), 932) + "\r\n";
+        content += *EncodeCodePage(items.join(u','), kCodePageAnsi) + "\r\n";
     }
     EXPECT_TRUE(WriteAll(path, content));
     return path;

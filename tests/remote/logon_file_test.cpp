@@ -3,6 +3,7 @@
 // again and compared field by field.
 
 #include "core/state/card_system_config.h"
+#include "core/state/named_codes.h"
 #include "core/ui/kav_ui.h"
 #include "devices/kav_card_api.h"
 #include "remote/logon_file_writer.h"
@@ -89,7 +90,7 @@ TEST_F(LogonFileTest, OneFileForTwoCheckedUsersDeciphersToTheirRows)
     const TLogonDataItem& alpha = form->Rows().Get(0);
     EXPECT_EQ(alpha.FGroup, "group");
     EXPECT_EQ(alpha.FExFunc, "1");
-    EXPECT_EQ(alpha.FIssueStatus, 10);
+    EXPECT_EQ(alpha.FIssueStatus, issue_state::kIssued);
     EXPECT_TRUE(alpha.FChecked);
 
     const QString chosen = m_world.File("out/regs.KAVLE");

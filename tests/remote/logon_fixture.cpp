@@ -3,6 +3,7 @@
 #include "core/binding/kav_lib.h"
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
+#include "core/state/named_codes.h"
 #include "tests/support/gui_app.h"
 
 #include <cstring>
@@ -36,7 +37,7 @@ void LogonDbTest::IssueUser(const QString& name, const QString& logonUser, const
     data.logonUser = logonUser;
     data.comment = comment;
     ASSERT_EQ(RegisterUser(name, data), 0) << m_message.toStdString();
-    ASSERT_EQ(RunCommand(name, 300, 20, 20, false, kStd1AndLogon(kIssue), data), 0) << m_message.toStdString();
+    ASSERT_EQ(FirstIssue(name, data), 0) << m_message.toStdString();
 }
 
 void LogonDbTest::SetLogonFormat(const char* format)

@@ -17,6 +17,7 @@
 #include "core/state/kav_clock.h"
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
+#include "core/state/named_codes.h"
 #include "core/users/kav_row_fill.h"
 #include "core/users/kav_user_lookup.h"
 #include "core/users/kav_user_records.h"
@@ -72,8 +73,9 @@ protected:
         gRemoteMode = false;
         CommandCode = code;
         gAreaTaskCodes.fill(kTaskNothing);
-        if (withStd1)
+        if (withStd1) {
             gAreaTaskCodes[AreaStd1] = kTaskIssue;
+        }
         EXPECT_TRUE(SetUserRowForOp(name, serial, message)) << message.toStdString();
         if (withStd1) {
             TKavAreaSlot& std1 = gUserRow.areas[AreaStd1];
@@ -81,11 +83,12 @@ protected:
             EXPECT_TRUE(SetStdAreaRow(code, true, 1, 0, "Door-A", "SUB00001", "OP01", "20301231", "110000000",
                                       false, message));
         }
-        gUserIssueStatus = code == 208 ? 10 : 0;
+        gUserIssueStatus = code == cmd::kUserMerge ? issue_state::kIssued : issue_state::kNone;
         EXPECT_EQ(WriteCurrentUser(message), 0) << message.toStdString();
         // A merge's write leaves the batch to its run, which ends it.
-        if (InBatchMode())
+        if (InBatchMode()) {
             EXPECT_EQ(EndDBBatch(message), 0) << message.toStdString();
+        }
     }
 
     // Registers the user with std1 (no card yet), then issues std1 in remote
@@ -104,7 +107,7 @@ protected:
         SetField(gStdAreaNameRows[0].subcode, "SUB00001");
         gUserRow.data_date = gUserRow.key_date = SystemTimeNow();
         CommandCode = 300;
-        gUserIssueStatus = 90;
+        gUserIssueStatus = issue_state::kPending;
         GetAreaUpdateStatus(kTaskIssue, std1.update, std1.status, std1.auto_);
         const QString file = WriteRemoteFile();  // remote mode, closes the card session
         EXPECT_EQ(WriteCurrentUser(message), 0) << message.toStdString();

@@ -19,14 +19,16 @@
 #include "core/state/kav_clock.h"
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
+#include "core/state/named_codes.h"
+#include "core/text/code_page.h"
+#include "core/text/kav_text.h"
+#include "core/ui/kav_ui.h"
 #include "core/users/kav_row_fill.h"
 #include "core/users/kav_user_lookup.h"
 #include "core/users/kav_user_records.h"
 #include "remote/remote_status_file.h"
 #include "remote/ui/remote_check_form.h"
 #include "remote/ui/remote_settings_form.h"
-#include "core/ui/kav_ui.h"
-#include "core/text/kav_text.h"
 #include "tests/support/gui_app.h"
 
 #include <QApplication>
@@ -44,7 +46,7 @@ namespace {
 TEST_F(RemoteCheckTest, AnAppliedUpdateIsConfirmedAndItsStatusFileGoes)
 {
     const QString file = IssueRemote();
-    EXPECT_EQ(IssueState(), 90);
+    EXPECT_EQ(IssueState(), issue_state::kPending);
     ASSERT_EQ(List().Count(), 1);
     EXPECT_EQ(m_list.Get(0).FKavUserName, "yamada");
     EXPECT_EQ(m_list.Get(0).FDateKey, "20300101");
@@ -54,7 +56,7 @@ TEST_F(RemoteCheckTest, AnAppliedUpdateIsConfirmedAndItsStatusFileGoes)
     RemoteRunResult run = RunCheck();
     EXPECT_FALSE(run.failed);
     EXPECT_EQ(m_list.Get(0).FDataStatus, remote_text::kNotYet);
-    EXPECT_EQ(IssueState(), 90);
+    EXPECT_EQ(IssueState(), issue_state::kPending);
 
     const KavsimRun applied = Apply(file, {"--status-dir", m_check});
     ASSERT_EQ(applied.exitCode, 0) << applied.err.toStdString();
@@ -64,7 +66,7 @@ TEST_F(RemoteCheckTest, AnAppliedUpdateIsConfirmedAndItsStatusFileGoes)
     EXPECT_EQ(m_list.Get(0).FDataStatus, remote_text::kDone);
     EXPECT_EQ(m_view.progress, "1件 チェックしました。");
     EXPECT_EQ(run.lastRow, 0);
-    EXPECT_EQ(IssueState(), 10);
+    EXPECT_EQ(IssueState(), issue_state::kIssued);
     EXPECT_TRUE(CheckFiles().isEmpty()) << "deleted once the outcome was stored";
     EXPECT_EQ(CardStdName(0), "Door-A");
     EXPECT_EQ(List().Count(), 0) << "nothing pending any more";
@@ -78,7 +80,7 @@ TEST_F(RemoteCheckTest, AFailedUpdateMarksTheUserFailedWithItsDetail)
     const RemoteRunResult run = RunCheck();
     EXPECT_FALSE(run.failed);
     EXPECT_EQ(m_list.Get(0).FDataStatus, "更新失敗  カードが違います");
-    EXPECT_EQ(IssueState(), 9);
+    EXPECT_EQ(IssueState(), issue_state::kFailed);
     EXPECT_TRUE(CheckFiles().isEmpty());
 
     // A failed row is not run again in the same showing.
@@ -98,7 +100,7 @@ TEST_F(RemoteCheckTest, FilesOfAnotherSizeOrNameAreIgnored)
     List();
     EXPECT_FALSE(RunCheck().failed);
     EXPECT_EQ(m_list.Get(0).FDataStatus, remote_text::kNotYet);
-    EXPECT_EQ(IssueState(), 90);
+    EXPECT_EQ(IssueState(), issue_state::kPending);
     EXPECT_EQ(CheckFiles().size(), 2) << "files that do not count stay";
 }
 
@@ -119,7 +121,7 @@ TEST_F(RemoteCheckTest, AFolderThatCannotBeListedFailsTheRunInBothModes)
     run = RunCheck(kRemoteCancelCommand);
     EXPECT_TRUE(run.failed);
     EXPECT_EQ(m_view.progress, "削除が失敗しました。");
-    EXPECT_EQ(IssueState(), 90);
+    EXPECT_EQ(IssueState(), issue_state::kPending);
 
     // A local folder that is not there.
     m_settings.makeFolder = nullptr;
@@ -141,7 +143,7 @@ TEST_F(RemoteCheckTest, CancelRemovesAPendingUpdateButNotOneAlreadyApplied)
     EXPECT_FALSE(run.failed);
     EXPECT_EQ(m_list.Get(0).FDataStatus, remote_text::kAlreadyRun);
     EXPECT_EQ(run.cancelOutcome, 2);
-    EXPECT_EQ(IssueState(), 90);
+    EXPECT_EQ(IssueState(), issue_state::kPending);
 
     ASSERT_TRUE(QFile::remove(QDir(m_check).filePath(CheckFiles().value(0))));
     List(false).Get(0).FChecked = true;
@@ -150,7 +152,7 @@ TEST_F(RemoteCheckTest, CancelRemovesAPendingUpdateButNotOneAlreadyApplied)
     EXPECT_EQ(m_list.Get(0).FDataStatus, remote_text::kCancelled);
     EXPECT_EQ(run.cancelOutcome, 0);
     EXPECT_EQ(m_view.progress, "1件 取り消しました。");
-    EXPECT_EQ(IssueState(), 0) << "back to the registered, never issued user";
+    EXPECT_EQ(IssueState(), issue_state::kNone) << "back to the registered, never issued user";
     EXPECT_EQ(CancelOutcomeText(0),
               "リモート更新データを取り消しました。不要になったリモート更新ファイルを削除してください。");
 }
@@ -166,7 +168,7 @@ TEST_F(RemoteCheckTest, AStatusFileThatCannotBeDeletedIsReportedAfterTheCommit)
     m_settings.makeFolder = [folder](const QString&) { return folder; };
     List();
     const RemoteRunResult run = RunCheck();
-    EXPECT_EQ(IssueState(), 10) << "the outcome is stored";
+    EXPECT_EQ(IssueState(), issue_state::kIssued) << "the outcome is stored";
     EXPECT_EQ(folder->removed, QStringList{name});
     EXPECT_TRUE(m_list.Get(0).FDataStatus.startsWith(remote_text::kFailed));
     ASSERT_EQ(run.errors.size(), 1);
@@ -184,7 +186,7 @@ TEST_F(RemoteCheckTest, StandAloneConfirmsWithoutAnyFolder)
     EXPECT_FALSE(run.failed);
     EXPECT_EQ(m_list.Get(0).FDataStatus, remote_text::kDone);
     EXPECT_EQ(m_view.progress, "1件 確定しました。");
-    EXPECT_EQ(IssueState(), 10);
+    EXPECT_EQ(IssueState(), issue_state::kIssued);
 }
 
 TEST_F(RemoteCheckTest, TheCheckWindowConfirmsTheCheckedRowsAsShown)
@@ -194,7 +196,7 @@ TEST_F(RemoteCheckTest, TheCheckWindowConfirmsTheCheckedRowsAsShown)
     const QString file = IssueRemote();
     ASSERT_EQ(Apply(file, {"--status-dir", m_check}).exitCode, 0);
     gSettings.stored.remoteCheckMode = kRemoteModeLocal;
-    ASSERT_TRUE(StrToAnsiBuf(932, gSettings.stored.remoteCheckPath, m_check));
+    ASSERT_TRUE(StrToAnsiBuf(kCodePageAnsi, gSettings.stored.remoteCheckPath, m_check));
 
     TFormRemoteCheck form(kRemoteCheckCommand, false);
     QString error;
@@ -211,7 +213,7 @@ TEST_F(RemoteCheckTest, TheCheckWindowConfirmsTheCheckedRowsAsShown)
     EXPECT_EQ(form.Rows().Get(0).FDataStatus, remote_text::kDone);
     EXPECT_EQ(form.PanelText(1), "1件 チェックしました。");
     EXPECT_TRUE(form.isEnabled());
-    EXPECT_EQ(IssueState(), 10);
+    EXPECT_EQ(IssueState(), issue_state::kIssued);
     for (const QString& text : ui.service.MessageTexts()) {
         // The fixture's database has no history log; nothing else may be reported.
         EXPECT_EQ(text, HistoryWriteFailedText());
@@ -228,7 +230,7 @@ TEST_F(RemoteCheckTest, TheCancelWindowAsksFirstAndReportsTheOutcome)
     ScopedRecordingUi ui;
     IssueRemote();
     gSettings.stored.remoteCheckMode = kRemoteModeLocal;
-    ASSERT_TRUE(StrToAnsiBuf(932, gSettings.stored.remoteCheckPath, m_check));
+    ASSERT_TRUE(StrToAnsiBuf(kCodePageAnsi, gSettings.stored.remoteCheckPath, m_check));
     TFormRemoteCheck form(kRemoteCancelCommand, false);
     QString error;
     ASSERT_TRUE(form.GetUserListData(error));
@@ -240,11 +242,11 @@ TEST_F(RemoteCheckTest, TheCancelWindowAsksFirstAndReportsTheOutcome)
 
     ui.service.PushAnswer(MsgCancel);
     form.findChild<QPushButton*>("Btn_Exec")->click();
-    EXPECT_EQ(IssueState(), 90) << "the question was answered Cancel";
+    EXPECT_EQ(IssueState(), issue_state::kPending) << "the question was answered Cancel";
     ui.service.PushAnswer(MsgOk);
     form.findChild<QPushButton*>("Btn_Exec")->click();
     EXPECT_EQ(form.Rows().Get(0).FDataStatus, remote_text::kCancelled);
-    EXPECT_EQ(IssueState(), 0);
+    EXPECT_EQ(IssueState(), issue_state::kNone);
     EXPECT_EQ(ui.service.MessageTexts().last(), CancelOutcomeText(0));
 }
 

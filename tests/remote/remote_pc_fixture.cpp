@@ -14,6 +14,7 @@
 #include "card/remote_file/kav_remote_write.h"
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
+#include "core/state/named_codes.h"
 #include "devices/kav_sim_control.h"
 #include "platform/host_info.h"
 
@@ -62,7 +63,7 @@ void RemotePcTest::PrepareIssue(bool withLogon)
     gUserRowSaved = {};
     SetField(gUserRow.kav_username, "yamada");
     SetField(gUserRow.serialno, m_serial.toLatin1());
-    gUserRow.key_status = 1;
+    gUserRow.key_status = key_state::kIssued;
     gAreaTaskCodes.fill(kTaskNothing);
     gFingerprintAtStart = 0;
     gLogonForcedChange = gWinPassAuto = gWinPassNoUpdate = gOwnerPwForce = gOwnerPwForceNext = false;

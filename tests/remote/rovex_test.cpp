@@ -2,6 +2,7 @@
 // the database, one file per good line, each applied by kavsim as the user's
 // PC and confirmed by the status check; a user whose row cannot be stored
 // keeps no file.
+#include "core/state/named_codes.h"
 #include "remote/rovex_run.h"
 
 #include <gtest/gtest.h>
@@ -197,9 +198,9 @@ TEST_F(RovexTest, GoodLinesGetFilesThatApplyAndAreConfirmedRefusedLinesShowWhy)
     EXPECT_TRUE(files[0].startsWith("KD-alice-" + alice + "-20300101(20300101-20300107)")) << files[0].toStdString();
     EXPECT_TRUE(files[1].startsWith("KD-bob-" + bob + "-")) << files[1].toStdString();
     EXPECT_EQ(creation.lastFile, m_dataDir.filePath("Remote Files/" + files[1]));
-    EXPECT_EQ(State("alice"), 90);
-    EXPECT_EQ(State("bob"), 90);
-    EXPECT_EQ(State("carol"), 0);
+    EXPECT_EQ(State("alice"), issue_state::kPending);
+    EXPECT_EQ(State("bob"), issue_state::kPending);
+    EXPECT_EQ(State("carol"), issue_state::kNone);
 
     // The user's PC: an empty execution password, the key from the card's serial number.
     EXPECT_EQ(ApplyWithCard(alice, files[0]), 0);
@@ -210,8 +211,8 @@ TEST_F(RovexTest, GoodLinesGetFilesThatApplyAndAreConfirmedRefusedLinesShowWhy)
     EXPECT_FALSE(check.failed) << check.errors.join('\n').toStdString();
     EXPECT_EQ(m_list.Get(0).FDataStatus, remote_text::kDone);
     EXPECT_EQ(m_list.Get(1).FDataStatus, remote_text::kDone);
-    EXPECT_EQ(State("alice"), 10);
-    EXPECT_EQ(State("bob"), 10);
+    EXPECT_EQ(State("alice"), issue_state::kIssued);
+    EXPECT_EQ(State("bob"), issue_state::kIssued);
 }
 
 TEST_F(RovexTest, AnOverLongLineIsRefusedUnreadAndTheLinesAfterItKeepTheirRows)
@@ -235,7 +236,7 @@ TEST_F(RovexTest, AnOverLongLineIsRefusedUnreadAndTheLinesAfterItKeepTheirRows)
     EXPECT_TRUE(creation.error.isEmpty()) << creation.error.toStdString();
     EXPECT_EQ(creation.written, 2);
     EXPECT_EQ(m_rovexView.shown, QList<int>({0, 2}));
-    EXPECT_EQ(State("carol"), 0);
+    EXPECT_EQ(State("carol"), issue_state::kNone);
 }
 
 TEST_F(RovexTest, AUserWhoseRowIsNotStoredKeepsNoFileAndThePassStopsThere)
@@ -261,9 +262,9 @@ TEST_F(RovexTest, AUserWhoseRowIsNotStoredKeepsNoFileAndThePassStopsThere)
     const QStringList files = RemoteFiles();
     ASSERT_EQ(files.size(), 1) << files.join(' ').toStdString();
     EXPECT_TRUE(files[0].startsWith("KD-alice-"));
-    EXPECT_EQ(State("alice"), 90) << "the users before it stay written";
-    EXPECT_EQ(State("bob"), 0);
-    EXPECT_EQ(State("carol"), 0);
+    EXPECT_EQ(State("alice"), issue_state::kPending) << "the users before it stay written";
+    EXPECT_EQ(State("bob"), issue_state::kNone);
+    EXPECT_EQ(State("carol"), issue_state::kNone);
 }
 
 TEST_F(RovexTest, ABatchThatCannotBeCommittedTakesItsFilesBack)
@@ -285,8 +286,8 @@ TEST_F(RovexTest, ABatchThatCannotBeCommittedTakesItsFilesBack)
     EXPECT_EQ(m_rows.Get(0).FDataStatus, rovex_text::kFailure);
     EXPECT_EQ(m_rows.Get(1).FDataStatus, rovex_text::kFailure);
     EXPECT_TRUE(RemoteFiles().isEmpty()) << RemoteFiles().join(' ').toStdString();
-    EXPECT_EQ(State("alice"), 0);
-    EXPECT_EQ(State("bob"), 0);
+    EXPECT_EQ(State("alice"), issue_state::kNone);
+    EXPECT_EQ(State("bob"), issue_state::kNone);
 }
 
 TEST_F(RovexTest, AnUpdateOfAnIssuedCardAppliesAndIsConfirmed)
@@ -311,13 +312,13 @@ TEST_F(RovexTest, AnUpdateOfAnIssuedCardAppliesAndIsConfirmed)
     EXPECT_EQ(m_rows.Get(0).FDataType, "更新");
     const RovexCreation creation = Create(path, RovexMode::Update);
     ASSERT_EQ(creation.written, 1) << creation.error.toStdString();
-    EXPECT_EQ(State("yamada"), 90);
+    EXPECT_EQ(State("yamada"), issue_state::kPending);
 
     EXPECT_EQ(ApplyWithCard(m_serial, RemoteFiles().value(0)), 0);
     ASSERT_EQ(List().Count(), 1);
     EXPECT_FALSE(RunCheck().failed);
     EXPECT_EQ(m_list.Get(0).FDataStatus, remote_text::kDone);
-    EXPECT_EQ(State("yamada"), 10);
+    EXPECT_EQ(State("yamada"), issue_state::kIssued);
     EXPECT_EQ(CardStdName(0), "Door-A");
 }
 
@@ -367,7 +368,7 @@ TEST_F(RovexTest, TheLinesOfAnIssuedCardAreCheckedAreaByArea)
         QString name, kind, message;
         ASSERT_TRUE(ParseRovexLine(pass, updateAll, name, message)) << message.toStdString();
         ASSERT_TRUE(CheckRovexUser(pass, name, kind, message)) << message.toStdString();
-        EXPECT_EQ(gUserRow.key_status, 3);
+        EXPECT_EQ(gUserRow.key_status, key_state::kPendingUpdate);
         EXPECT_EQ(gUserRow.areas[AreaStd1].status, 5);
         EXPECT_NE(gUserRow.areas[AreaStd1].auto_, 0) << "the stored area row";
         EXPECT_EQ(gAreaTaskCodes[AreaStd1], onlyOwner ? kTaskOwnerPassword : kTaskUpdate);
@@ -515,7 +516,7 @@ TEST_F(RovexTest, TheDialogListsTheLinesAndWritesTheFilesAsShown)
     const QStringList texts = m_ui.service.MessageTexts();
     ASSERT_FALSE(texts.isEmpty());
     EXPECT_TRUE(texts.last().startsWith("リモート更新ファイルを作成しました。\r\n\r\n")) << texts.join('|').toStdString();
-    EXPECT_EQ(State("alice"), 90);
+    EXPECT_EQ(State("alice"), issue_state::kPending);
 
     // The next dialog starts from the date and count of this one.
     form.findChild<QLineEdit*>("Ed_LimitDays")->setText("14");

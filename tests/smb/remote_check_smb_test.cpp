@@ -6,6 +6,7 @@
 
 #include "core/current_user/kav_current_user.h"
 #include "core/db/kav_db_connection.h"
+#include "core/state/named_codes.h"
 #include "core/ui/kav_ui.h"
 #include "platform/smb/smb_share_folder.h"
 #include "remote/thread_net_connect.h"
@@ -100,7 +101,7 @@ TEST_F(RemoteCheckSmbTest, TheStatusFileInTheShareConfirmsTheUserAndGoes)
     }
     EXPECT_EQ(m_list.Get(0).FDataStatus, remote_text::kDone);
     EXPECT_EQ(m_view.progress, "1件 チェックしました。");
-    EXPECT_EQ(IssueState(), 10);
+    EXPECT_EQ(IssueState(), issue_state::kIssued);
     EXPECT_TRUE(ShareFiles().isEmpty()) << "deleted once the outcome was stored";
 }
 
@@ -127,7 +128,7 @@ TEST_F(RemoteCheckSmbTest, AWrongPasswordOrAnUnknownShareShowsItsTextAndChangesN
         EXPECT_TRUE(run.failed) << c.what;
         EXPECT_EQ(ui.service.MessageTexts(), QStringList{NetErrorText(c.status, true, c.path)}) << c.what;
         EXPECT_NE(m_list.Get(0).FDataStatus, remote_text::kDone) << c.what;
-        EXPECT_EQ(IssueState(), 90) << c.what;
+        EXPECT_EQ(IssueState(), issue_state::kPending) << c.what;
         EXPECT_EQ(ShareFiles().size(), 1) << c.what;
     }
 }

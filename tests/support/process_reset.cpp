@@ -3,6 +3,7 @@
 #include "core/db/kav_db_connection.h"
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
+#include "core/state/named_codes.h"
 #include "core/users/kav_area_catalogue.h"
 #include "core/users/kav_user_records.h"
 
@@ -35,7 +36,7 @@ void ResetProcessState()
 {
     CommandCode = 0;
     gAreaTaskCodes = {};
-    gUserIssueStatus = 0;
+    gUserIssueStatus = issue_state::kNone;
     gCardKind = 0;
     gFingerprintAtStart = 0;
     gExtFileBuffers = {};

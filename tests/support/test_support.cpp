@@ -9,12 +9,6 @@
 
 namespace kav::test {
 
-QString FixturesDir()
-{
-    const char* env = std::getenv("KAV_FIXTURES_DIR");
-    return QString::fromLocal8Bit(env && *env ? env : KAV_FIXTURES_DEFAULT);
-}
-
 bool CreateAndOpenDatabase(TKavVersionRow& version, QString& message, const char* logonFormat)
 {
     TKavResult result;
@@ -23,11 +17,6 @@ bool CreateAndOpenDatabase(TKavVersionRow& version, QString& message, const char
     version.release = 1;
     std::strncpy(version.version_data.logonFormat, logonFormat, sizeof version.version_data.logonFormat - 1);
     return CreateNewDB(result, version, message) == 0 && OpenDB(result, version, message) == 0;
-}
-
-QString FixturePath(const QString& name)
-{
-    return QDir(FixturesDir()).filePath(name);
 }
 
 ScopedEnv::ScopedEnv(const char* name, const QString& value) : m_name(name)

@@ -1,6 +1,6 @@
 #pragma once
 // Fixtures shared by the tests: temporary folders, environment variables set
-// for a scope, and the path of the fixture files.
+// for a scope, and a database made for a test.
 
 #include "core/state/kav_records.h"
 
@@ -11,10 +11,6 @@
 #include <string>
 
 namespace kav::test {
-
-// Folder of tests/fixtures.
-QString FixturesDir();
-QString FixturePath(const QString& name);
 
 // Sets an environment variable for the life of the object; restores the
 // earlier value (or its absence) afterwards.

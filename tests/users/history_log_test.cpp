@@ -1,13 +1,14 @@
 // The history records of a card operation, deciphered through the QDV and
 // compared with their comma text, and a history line that cannot be written.
 
-#include "core/text/code_page.h"
+#include "core/binding/kav_lib.h"
 #include "core/current_user/kav_current_user.h"
+#include "core/log/kav_history_log.h"
+#include "core/log/kav_log_paths.h"
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
-#include "core/log/kav_history_log.h"
-#include "core/binding/kav_lib.h"
-#include "core/log/kav_log_paths.h"
+#include "core/state/named_codes.h"
+#include "core/text/code_page.h"
 #include "core/ui/kav_ui.h"
 #include "devices/kav_sim_control.h"
 #include "tests/users/users_db_fixture.h"
@@ -64,7 +65,9 @@ TEST_F(HistoryLogTest, ACardIssueWritesOneRecordPerTouchedArea)
     data.comment = QStringLiteral("floor 3, east");
     AreaTasks tasks = kStd1AndLogon(kIssue);
     tasks[4] = kUpdate;
-    ASSERT_EQ(RunCommand(QStringLiteral("yamada"), 300, 20, 20, false, tasks, data), 0);
+    ASSERT_EQ(RunCommand(QStringLiteral("yamada"), cmd::kKeyIssue, issue_state::kFirst, issue_state::kFirst, false,
+                         tasks, data),
+              0);
     const QString date = SystemTimeText(gUserRow.key_date);
     EXPECT_EQ(
         ReadLines(),
@@ -78,8 +81,8 @@ TEST_F(HistoryLogTest, ACardIssueWritesOneRecordPerTouchedArea)
 TEST_F(HistoryLogTest, RemoteOperationsNameThemselves)
 {
     ASSERT_EQ(RegisterUser(QStringLiteral("yamada")), 0);
-    ASSERT_EQ(RunCommand(QStringLiteral("yamada"), 300, 20, 20, false, kStd1AndLogon(kIssue)), 0);
-    ASSERT_EQ(RunCommand(QStringLiteral("yamada"), 300, 10, 90, true, kStd1AndLogon(kUpdate)), 0);
+    ASSERT_EQ(FirstIssue(QStringLiteral("yamada")), 0);
+    ASSERT_EQ(RemoteUpdate(QStringLiteral("yamada")), 0);
     const QStringList lines = ReadLines();
     ASSERT_EQ(lines.size(), 4);
     EXPECT_TRUE(lines[2].startsWith(QStringLiteral("リモート更新,更新,"))) << lines[2].toStdString();
@@ -91,8 +94,7 @@ TEST_F(HistoryLogTest, ALineThatCannotBeWrittenIsReportedAndTheUserStillStored)
     ASSERT_EQ(RegisterUser(QStringLiteral("yamada")), 0);
     kav::ScopedRecordingUi ui;
     ASSERT_EQ(KavSimInject("KavQdvNewCipherDataAnyKey", 1, "0009"), KAV_SIM_OK);
-    ASSERT_EQ(RunCommand(QStringLiteral("yamada"), 300, 20, 20, false, kStd1AndLogon(kIssue)), 0)
-        << m_message.toStdString();
+    ASSERT_EQ(FirstIssue(QStringLiteral("yamada")), 0) << m_message.toStdString();
     EXPECT_EQ(ui.service.MessageTexts(), QStringList({HistoryWriteFailedText()}));
     EXPECT_EQ(ReadLines().size(), 1);  // the logon area's line went through
     EXPECT_EQ(Rows(QStringLiteral("user_tbl"), 10), 1);
@@ -103,7 +105,7 @@ TEST_F(HistoryLogTest, NoLogOpenIsReportedToo)
     ASSERT_EQ(RegisterUser(QStringLiteral("yamada")), 0);
     CloseHistoryLog();
     kav::ScopedRecordingUi ui;
-    ASSERT_EQ(RunCommand(QStringLiteral("yamada"), 300, 20, 20, false, kStd1AndLogon(kIssue)), 0);
+    ASSERT_EQ(FirstIssue(QStringLiteral("yamada")), 0);
     EXPECT_EQ(ui.service.MessageTexts(), QStringList({HistoryWriteFailedText()}));
     EXPECT_EQ(Rows(QStringLiteral("user_tbl"), 10), 1);
 }

@@ -1,13 +1,14 @@
 // Row fillers: slot words by command and task, the user row by command, PIN
 // flags, and the area fillers' file rules.
 
+#include "core/state/kav_clock.h"
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
+#include "core/state/named_codes.h"
 #include "core/users/kav_row_fill.h"
 #include "core/users/kav_user_records.h"
-#include "tests/support/test_support.h"
-#include "core/state/kav_clock.h"
 #include "tests/support/packed_field.h"
+#include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,7 @@ protected:
         CommandCode = 0;
         gRemoteMode = false;
         gInvalidateMode = false;
-        gUserIssueStatus = 0;
+        gUserIssueStatus = issue_state::kNone;
         gWinPassNoUpdate = false;
         gWinPassAuto = false;
         gOwnerPwForce = false;
@@ -83,13 +84,29 @@ struct UserRowCase {
 TEST_F(RowFillTest, UserRowByCommand)
 {
     QString message;
+    using namespace cmd;
+    namespace is = issue_state;
+    namespace ks = key_state;
+    constexpr int kOtherCommand = 999;
+    // command, remote, key state before, issue state, data status, key state after, key date
     const UserRowCase cases[] = {
-        {201, false, 0, 0, 0, 0, false}, {202, false, 1, 0, 1, 0, false}, {205, false, 0, 0, 0, 0, false},
-        {206, false, 0, 0, 0, 0, false}, {208, false, 0, 0, 0, 1, true},  {300, false, 0, 0, 1, 1, true},
-        {300, true, 0, 0, 1, 2, true},   {300, true, 4, 0, 1, 6, true},   {300, true, 1, 0, 1, 3, true},
-        {304, true, 1, 0, 1, 2, true},   {305, false, 1, 0, 1, 1, true},  {307, false, 1, 0, 1, 1, true},
-        {308, false, 1, 0, 1, 4, true},  {310, false, 0, 0, 0, 1, true},  {311, false, 3, 20, 1, 1, true},
-        {311, false, 3, 10, 1, 3, true}, {999, false, 5, 0, 0, 0, true},
+        {kUserNew, false, ks::kNone, is::kNone, 0, ks::kNone, false},
+        {kUserUpdate, false, ks::kIssued, is::kNone, 1, ks::kNone, false},
+        {kUserCopy, false, ks::kNone, is::kNone, 0, ks::kNone, false},
+        {kUserImport, false, ks::kNone, is::kNone, 0, ks::kNone, false},
+        {kUserMerge, false, ks::kNone, is::kNone, 0, ks::kIssued, true},
+        {kKeyIssue, false, ks::kNone, is::kNone, 1, ks::kIssued, true},
+        {kKeyIssue, true, ks::kNone, is::kNone, 1, ks::kPending, true},
+        {kKeyIssue, true, ks::kEmpty, is::kNone, 1, ks::kPendingOnEmpty, true},
+        {kKeyIssue, true, ks::kIssued, is::kNone, 1, ks::kPendingUpdate, true},
+        {kPassChangeIssuer, true, ks::kIssued, is::kNone, 1, ks::kPending, true},
+        {kPassChangeOwner, false, ks::kIssued, is::kNone, 1, ks::kIssued, true},
+        {kContinuousUpdate, false, ks::kIssued, is::kNone, 1, ks::kIssued, true},
+        {kContinuousDelete, false, ks::kIssued, is::kNone, 1, ks::kEmpty, true},
+        {kKeyRead, false, ks::kNone, is::kNone, 0, ks::kIssued, true},
+        {kWriteToKey, false, ks::kPendingUpdate, is::kFirst, 1, ks::kIssued, true},
+        {kWriteToKey, false, ks::kPendingUpdate, is::kIssued, 1, ks::kPendingUpdate, true},
+        {kOtherCommand, false, ks::kPendingInvalidate, is::kNone, 0, ks::kNone, true},
     };
     for (const UserRowCase& c : cases) {
         SetUp();

@@ -4,6 +4,7 @@
 #include "core/db/kav_db_connection.h"
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
+#include "core/state/named_codes.h"
 #include "core/users/kav_user_lookup.h"
 #include "core/users/kav_user_query.h"
 #include "devices/kav_sim_control.h"
@@ -24,12 +25,12 @@ protected:
             ASSERT_EQ(RegisterUser(QString::fromLatin1(name), data), 0) << m_message.toStdString();
         }
         // zeta is issued and has a pending remote update.
-        ASSERT_EQ(RunCommand(QStringLiteral("zeta"), 300, 20, 20, false, kStd1AndLogon(kIssue)), 0);
-        ASSERT_EQ(RunCommand(QStringLiteral("zeta"), 300, 10, 90, true, kStd1AndLogon(kUpdate)), 0);
+        ASSERT_EQ(FirstIssue(QStringLiteral("zeta")), 0);
+        ASSERT_EQ(RemoteUpdate(QStringLiteral("zeta")), 0);
         gRemoteMode = false;
     }
 
-    QStringList List(int kind, const QString& name, int state = 999, int* rc = nullptr,
+    QStringList List(int kind, const QString& name, int state = issue_state::kAny, int* rc = nullptr,
                      std::vector<TKavUserRecords>* rows = nullptr, UserBlockCheck check = UserBlockCheck::EveryRow)
     {
         gUserIssueStatus = uint16_t(state);
@@ -59,7 +60,7 @@ protected:
 TEST_F(UserQueryTest, MainListShowsEachUserOnceWithItsNewestStateAndJoinedDates)
 {
     std::vector<TKavUserRecords> rows;
-    const QStringList names = List(kListMain, QString(), 999, nullptr, &rows);
+    const QStringList names = List(kListMain, QString(), issue_state::kAny, nullptr, &rows);
     EXPECT_EQ(names, QStringList({"a%c/0", "ab_x/0", "abc/0", "Abz/0", "zeta/90"}));
     ASSERT_EQ(rows.size(), 5u);
     EXPECT_STREQ(rows[4].std[0].invalid_date, "20301231");
@@ -76,10 +77,10 @@ TEST_F(UserQueryTest, AListThatChecksTheFirstBlockOnlyStillEndsOnAForeignFirstRo
     const QString foreign = QStringLiteral("UPDATE user_tbl SET user_data=zeroblob(392) WHERE kav_username=");
     Exec(foreign + QStringLiteral("'Abz'"));
     int rc = -1;
-    EXPECT_EQ(List(kListMain, QString(), 999, &rc), QStringList({"a%c/0", "ab_x/0", "abc/0"}));
+    EXPECT_EQ(List(kListMain, QString(), issue_state::kAny, &rc), QStringList({"a%c/0", "ab_x/0", "abc/0"}));
     EXPECT_EQ(rc, kDbOtherQdv);
     std::vector<TKavUserRecords> rows;
-    EXPECT_EQ(List(kListMain, QString(), 999, &rc, &rows, UserBlockCheck::FirstRow),
+    EXPECT_EQ(List(kListMain, QString(), issue_state::kAny, &rc, &rows, UserBlockCheck::FirstRow),
               QStringList({"a%c/0", "ab_x/0", "abc/0", "Abz/0", "zeta/90"}));
     EXPECT_EQ(rc, kDbOk);
     ASSERT_EQ(rows.size(), 5u);
@@ -87,11 +88,11 @@ TEST_F(UserQueryTest, AListThatChecksTheFirstBlockOnlyStillEndsOnAForeignFirstRo
     EXPECT_STREQ(rows[3].logon.username, "L-Abz");  // the joined columns are there all the same
 
     Exec(foreign + QStringLiteral("'a%c'"));
-    EXPECT_EQ(List(kListMain, QString(), 999, &rc, nullptr, UserBlockCheck::FirstRow), QStringList());
+    EXPECT_EQ(List(kListMain, QString(), issue_state::kAny, &rc, nullptr, UserBlockCheck::FirstRow), QStringList());
     EXPECT_EQ(rc, kDbOtherQdv);
     Exec(QStringLiteral("DELETE FROM user_tbl WHERE kav_username='a%c'"));
     ASSERT_EQ(KavSimInject("KavQdvNewDecipherDataAnyKey", 1, "0009"), KAV_SIM_OK);
-    EXPECT_EQ(List(kListMain, QString(), 999, &rc, nullptr, UserBlockCheck::FirstRow), QStringList());
+    EXPECT_EQ(List(kListMain, QString(), issue_state::kAny, &rc, nullptr, UserBlockCheck::FirstRow), QStringList());
     EXPECT_EQ(rc, kDbQdvFailed);
 }
 
@@ -110,21 +111,22 @@ TEST_F(UserQueryTest, NameFiltersWithAndWithoutWildcards)
         {"nobody", {}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(List(kListAllUsers, QString::fromLatin1(c.filter), 0), c.expected) << c.filter;
+        EXPECT_EQ(List(kListAllUsers, QString::fromLatin1(c.filter), issue_state::kNone), c.expected) << c.filter;
     }
     int rc = -1;
-    List(kListAllUsers, QStringLiteral("nobody"), 0, &rc);
+    List(kListAllUsers, QStringLiteral("nobody"), issue_state::kNone, &rc);
     EXPECT_EQ(rc, 11);
 }
 
 TEST_F(UserQueryTest, KindsSelectByCardState)
 {
-    EXPECT_EQ(List(kListNotIssued, QString(), 0), QStringList({"a%c/0", "ab_x/0", "abc/0", "Abz/0"}));
-    EXPECT_EQ(List(kListIssuedUsers, QString(), 10), QStringList({"zeta/10"}));
-    EXPECT_EQ(List(kListUserBlocks, QString(), 999).size(), 6);  // every row of every state
+    EXPECT_EQ(List(kListNotIssued, QString(), issue_state::kNone), QStringList({"a%c/0", "ab_x/0", "abc/0", "Abz/0"}));
+    EXPECT_EQ(List(kListIssuedUsers, QString(), issue_state::kIssued), QStringList({"zeta/10"}));
+    EXPECT_EQ(List(kListUserBlocks, QString(), issue_state::kAny).size(), 6);  // every row of every state
     // Other kinds read the areas: the pending row's areas fall back to nothing missing.
     std::vector<TKavUserRecords> rows;
-    EXPECT_EQ(List(kListAllUsers, QStringLiteral("zeta"), 90, nullptr, &rows), QStringList({"zeta/90"}));
+    EXPECT_EQ(List(kListAllUsers, QStringLiteral("zeta"), issue_state::kPending, nullptr, &rows),
+              QStringList({"zeta/90"}));
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_STREQ(rows[0].names[0].areaname, "");
     EXPECT_EQ(QByteArray(rows[0].std[0].std_data.sharedKeys, 9), QByteArray("100000000"));
@@ -132,7 +134,7 @@ TEST_F(UserQueryTest, KindsSelectByCardState)
 
 TEST_F(UserQueryTest, ACallbackThatStopsEndsTheQueryWithSuccess)
 {
-    gUserIssueStatus = 999;
+    gUserIssueStatus = issue_state::kAny;
     TKavUserRow filter;
     filter.key_status = kListMain;
     int calls = 0;
@@ -146,7 +148,7 @@ TEST_F(UserQueryTest, ACallbackThatStopsEndsTheQueryWithSuccess)
 
 TEST_F(UserQueryTest, LogonListFiltersOnTheLogonFields)
 {
-    gUserIssueStatus = 0;
+    gUserIssueStatus = issue_state::kNone;
     TKavUserRow user;
     TKavLogonRow logon;
     SetAnsiField(logon.username, QStringLiteral("l-a%*"));
@@ -165,7 +167,7 @@ TEST_F(UserQueryTest, LogonListFiltersOnTheLogonFields)
         << message.toStdString();
     EXPECT_EQ(seen, QStringList({"a%c=L-a%c=winpass"}));
     // Issued users are listed by the logon status of the issued rows.
-    gUserIssueStatus = 10;
+    gUserIssueStatus = issue_state::kIssued;
     seen.clear();
     ASSERT_EQ(QueryUserLogonList(
                   TKavUserRow{}, TKavLogonRow{},
@@ -199,10 +201,10 @@ TEST_F(UserQueryTest, LookUps)
     char name[21] = "zeta";
     uint16_t state = 7;
     ASSERT_EQ(GetLatestIssueStatus(name, state, message), 0);
-    EXPECT_EQ(state, 90);
+    EXPECT_EQ(state, issue_state::kPending);
     char missing[21] = "nobody";
     ASSERT_EQ(GetLatestIssueStatus(missing, state, message), 0);
-    EXPECT_EQ(state, 90);
+    EXPECT_EQ(state, issue_state::kPending);
 
     QStringList names = {QStringLiteral("kept")};
     QStringList serials;
@@ -222,10 +224,16 @@ TEST_F(UserQueryTest, AFailingUserOfABatchIsRolledBackAlone)
                                       "NEW.username='bad' BEGIN SELECT RAISE(ABORT,'refused'); END;")));
     UserData bad;
     bad.logonUser = QStringLiteral("bad");
-    EXPECT_EQ(RunCommand(QStringLiteral("first"), 206, 0, 0, false, kStd1AndLogon(kIssue)), 0);
-    EXPECT_EQ(RunCommand(QStringLiteral("second"), 206, 0, 0, false, kStd1AndLogon(kIssue), bad), 9);
+    EXPECT_EQ(RunCommand(QStringLiteral("first"), cmd::kUserImport, issue_state::kNone, issue_state::kNone, false,
+                         kStd1AndLogon(kIssue)),
+              0);
+    EXPECT_EQ(RunCommand(QStringLiteral("second"), cmd::kUserImport, issue_state::kNone, issue_state::kNone, false,
+                         kStd1AndLogon(kIssue), bad),
+              9);
     EXPECT_EQ(m_message, QStringLiteral("ログオンエリアテーブルの更新に失敗しました。"));
-    EXPECT_EQ(RunCommand(QStringLiteral("third"), 206, 0, 0, false, kStd1AndLogon(kIssue)), 0);
+    EXPECT_EQ(RunCommand(QStringLiteral("third"), cmd::kUserImport, issue_state::kNone, issue_state::kNone, false,
+                         kStd1AndLogon(kIssue)),
+              0);
     ASSERT_EQ(EndDBBatch(message), 0);
     EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM user_tbl WHERE kav_username IN('first','third')")), 2);
     EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM user_tbl WHERE kav_username='second'")), 0);

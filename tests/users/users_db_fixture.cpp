@@ -1,11 +1,12 @@
 #include "tests/users/users_db_fixture.h"
 
+#include "core/binding/kav_lib.h"
 #include "core/current_user/kav_current_user.h"
 #include "core/db/kav_db_connection.h"
 #include "core/db/kav_db_file.h"
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
-#include "core/binding/kav_lib.h"
+#include "core/state/named_codes.h"
 #include "core/users/kav_row_fill.h"
 #include "core/users/kav_user_lookup.h"
 #include "devices/kav_sim_control.h"
@@ -23,7 +24,7 @@ void UsersDbTest::SetUp()
     gDBPath = m_world.File("site.kvdb");
     gDataFolder = m_world.Path();
     CommandCode = 0;
-    gUserIssueStatus = 0;
+    gUserIssueStatus = issue_state::kNone;
     gRemoteMode = false;
     gAreaResults = {};
     TKavVersionRow version;
@@ -39,7 +40,7 @@ void UsersDbTest::TearDown()
     }
     FreeKavDll(QStringLiteral("KAVQDV32.DLL"));
     CommandCode = 0;
-    gUserIssueStatus = 0;
+    gUserIssueStatus = issue_state::kNone;
     gRemoteMode = false;
     ClearCurrentUserRecords();
     gDBPath.clear();
@@ -108,7 +109,19 @@ int UsersDbTest::RunCommand(const QString& name, int command, int readState, int
 
 int UsersDbTest::RegisterUser(const QString& name, const UserData& data)
 {
-    return RunCommand(name, 201, 0, 0, false, kStd1AndLogon(kIssue), data);
+    return RunCommand(name, cmd::kUserNew, issue_state::kNone, issue_state::kNone, false, kStd1AndLogon(kIssue), data);
+}
+
+int UsersDbTest::FirstIssue(const QString& name, const UserData& data)
+{
+    return RunCommand(name, cmd::kKeyIssue, issue_state::kFirst, issue_state::kFirst, false, kStd1AndLogon(kIssue),
+                      data);
+}
+
+int UsersDbTest::RemoteUpdate(const QString& name, const UserData& data)
+{
+    return RunCommand(name, cmd::kKeyIssue, issue_state::kIssued, issue_state::kPending, true, kStd1AndLogon(kUpdate),
+                      data);
 }
 
 }  // namespace kav::test

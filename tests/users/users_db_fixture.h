@@ -43,6 +43,10 @@ protected:
 
     // A never-issued user with a standard area 1 and a logon area.
     int RegisterUser(const QString& name, const UserData& data = UserData());
+    // The first issue of both areas of a registered user.
+    int FirstIssue(const QString& name, const UserData& data = UserData());
+    // A remote update of both areas of an issued user: they wait, pending.
+    int RemoteUpdate(const QString& name, const UserData& data = UserData());
 
     TempWorld m_world;
     QString m_message;

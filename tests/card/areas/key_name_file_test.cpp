@@ -157,7 +157,9 @@ TEST_F(KeyNameFileTest, DialogWritesLoadsAndRefusesABadFileName)
     // Loaded under a name the combo does not hold yet.
     const QString copy = m_dir.filePath("KAV_Annex.kvk");
     TKavKeyNameRec record;
-    ASSERT_EQ(EncodeKeyNameData(Slots("Annex", {EncodeCodePage(QStringLiteral("共有キー0"), 932).value(), "Side"}), record), 0u);
+    ASSERT_EQ(EncodeKeyNameData(
+                  Slots("Annex", {EncodeCodePage(QStringLiteral("共有キー0"), kCodePageAnsi).value(), "Side"}), record),
+              0u);
     QString message;
     ASSERT_TRUE(WriteKeyNameFile(copy, record, message));
     TFormKeyName second;

@@ -17,6 +17,7 @@
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
 #include "core/binding/kav_lib.h"
+#include "core/state/named_codes.h"
 #include "devices/kav_sim_control.h"
 #include "tests/card/card_sim_fixture.h"
 #include "tests/support/packed_field.h"
@@ -109,7 +110,7 @@ TEST_F(CarvoTest, FailureAtStd2StopsTheIssueAndRollsBackWhatDidNotReachTheCard)
     Task(AreaStd1, kTaskIssue, kSlotIssue);
     Task(AreaStd2, kTaskIssue, kSlotIssue);
     Task(AreaLogon, kTaskIssue, kSlotIssue, 31);
-    gUserRow.key_status = 1;
+    gUserRow.key_status = key_state::kIssued;
     gUserRowSaved.areas[AreaLogon] = {0, 3, 31};
     Inject("KavIcChangeKey", 16, "1234");  // the first key of std2
 
@@ -176,7 +177,7 @@ TEST_F(CarvoTest, PasswordPreCheckStopsBeforeAnyWrite)
               0u);
     ClearJournal();
     CommandCode = 300;
-    gUserRow.issue_status = 10;
+    gUserRow.issue_status = issue_state::kIssued;
     Task(AreaStd1, kTaskOwnerPassword, kSlotUpdate, 5);
     Task(AreaStd2, kTaskIssue, kSlotIssue);
     uint8_t aborted = 0;

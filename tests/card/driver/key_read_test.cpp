@@ -14,6 +14,7 @@
 #include "core/db/kav_db_file.h"
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
+#include "core/state/named_codes.h"
 #include "core/ui/kav_ui.h"
 #include "core/users/kav_area_catalogue.h"
 #include "core/users/kav_row_fill.h"
@@ -62,7 +63,7 @@ protected:
     void PrepareFromCard(const QByteArray& serialOverride = {})
     {
         CommandCode = 310;
-        gUserIssueStatus = 10;
+        gUserIssueStatus = issue_state::kIssued;
         ClearCurrentUserRecords();
         QString message;
         ASSERT_EQ(ReadMvqDfInf1(message), 0) << message.toStdString();

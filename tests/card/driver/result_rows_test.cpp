@@ -1,4 +1,5 @@
 #include "card/driver/kav_result_rows.h"
+#include "core/state/named_codes.h"
 
 #include <gtest/gtest.h>
 
@@ -39,8 +40,8 @@ TEST(ResultRows, FailureAtStd2RollsBackItAndTheAbandonedLogonArea)
     f.Area(AreaStd2, 301, 4, 12, 3, AreaOutcome::Failed);
     f.Area(AreaLogon, 302, 5, 14, 2, AreaOutcome::NotRun);
     f.Fail(AreaStd2);
-    f.user.keyStatus = 4;
-    f.saved.keyStatus = 1;
+    f.user.keyStatus = key_state::kEmpty;
+    f.saved.keyStatus = key_state::kIssued;
     f.user.fingerprint = 1;
     f.saved.fingerprint = 0;
     const ResultFill fill = FillResultRows(f.areas, f.user, f.saved, 300, false);
@@ -56,7 +57,7 @@ TEST(ResultRows, FailureAtStd2RollsBackItAndTheAbandonedLogonArea)
     EXPECT_EQ(f.user.areaSlots[AreaStd2].status, 3);
     EXPECT_EQ(f.user.areaSlots[AreaLogon].update, 0);
     EXPECT_EQ(f.user.areaSlots[AreaLogon].status, 2);
-    EXPECT_EQ(f.user.keyStatus, 1);
+    EXPECT_EQ(f.user.keyStatus, key_state::kIssued);
     EXPECT_EQ(f.user.fingerprint, 0);
 }
 
@@ -68,16 +69,16 @@ TEST(ResultRows, OnlyAreasThatRanShowSuccess)
     f.Area(AreaStd3, 302, 5, 7, 2, AreaOutcome::Failed);
     f.Area(AreaExt1, 301, 4, 0, 0, AreaOutcome::NotRun);
     f.Fail(AreaStd3);
-    f.user.issueStatus = 10;
-    f.saved.issueStatus = 0;
-    f.user.keyStatus = 2;
-    f.saved.keyStatus = 0;
+    f.user.issueStatus = issue_state::kIssued;
+    f.saved.issueStatus = issue_state::kNone;
+    f.user.keyStatus = key_state::kPending;
+    f.saved.keyStatus = key_state::kNone;
     const ResultFill fill = FillResultRows(f.areas, f.user, f.saved, 300, false);
     EXPECT_EQ(Rows(fill), (Rows_t{{2, "失敗"}, {6, "中止"}}));
     EXPECT_FALSE(fill.succeeded);
     // Nothing went through: the user's states go back too.
-    EXPECT_EQ(f.user.issueStatus, 0);
-    EXPECT_EQ(f.user.keyStatus, 0);
+    EXPECT_EQ(f.user.issueStatus, issue_state::kNone);
+    EXPECT_EQ(f.user.keyStatus, key_state::kNone);
     EXPECT_EQ(f.user.areaSlots[AreaExt1].update, 0);  // a new area without a row id is dropped
     EXPECT_EQ(f.user.areaSlots[AreaExt1].status, 0);
     EXPECT_EQ(f.user.areaSlots[AreaStd1].status, 5);  // before the failure: not rolled back

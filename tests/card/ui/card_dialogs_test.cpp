@@ -15,6 +15,7 @@
 #include "core/db/kav_db_connection.h"
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
+#include "core/state/named_codes.h"
 #include "core/ui/kav_ui.h"
 #include "core/users/kav_user_lookup.h"
 #include "core/users/kav_user_records.h"
@@ -87,7 +88,7 @@ TEST_F(CardDialogsTest, ContinuousIssueOfThreeStopsAtTheCancelledThirdPrompt)
     EXPECT_EQ(StoredSerial("alice"), first);
     EXPECT_EQ(StoredSerial("bob"), second);
     EXPECT_TRUE(StoredSerial("carol").isEmpty());
-    EXPECT_EQ(gUserIssueStatus, 0);
+    EXPECT_EQ(gUserIssueStatus, issue_state::kNone);
     // Nothing of the passwords stays in the dialog for the next opening.
     form.hide();
     form.show();
@@ -112,7 +113,7 @@ TEST_F(CardDialogsTest, ContinuousIssueDatabaseFailureNamesTheUserAndTheCard)
                          }),
               0);
     CommandCode = 306;
-    gUserIssueStatus = 20;
+    gUserIssueStatus = issue_state::kFirst;
     QString serial;
     EXPECT_FALSE(ContinueIssueKey("alice", kIssuer, kOwner, serial, message));
     EXPECT_TRUE(message.contains("Kavユーザー名 : alice")) << message.toStdString();

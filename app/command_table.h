@@ -4,14 +4,13 @@
 // refreshed afterwards, remote capability, the text shown on success and the
 // issue state the command starts from.
 
-#include "core/state/command_codes.h"
+#include "core/state/named_codes.h"
 
 #include <QString>
 #include <cstdint>
 #include <optional>
 
 namespace kav {
-
 
 // One line of the command table.
 struct CommandSpec {

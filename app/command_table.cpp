@@ -1,4 +1,6 @@
-#include "app/command_codes.h"
+#include "app/command_table.h"
+
+#include "core/state/named_codes.h"
 
 #include <array>
 
@@ -15,12 +17,12 @@ constexpr std::array kCommands{
     CommandSpec{kLogonPass, true, true},
     CommandSpec{kCsvIssued},
     CommandSpec{kCsvAll},
-    CommandSpec{kUserNew, false, false, false, true, false, "Kavユーザーデータを作成しました。", 0},
+    CommandSpec{kUserNew, false, false, false, true, false, "Kavユーザーデータを作成しました。", issue_state::kNone},
     CommandSpec{kUserUpdate, true, true, false, true, false, "Kavユーザーデータを更新しました。"},
     CommandSpec{kUserShow, true, true},
     CommandSpec{kUserDelete},
     CommandSpec{kUserCopy, true, true, false, true, false, "Kavユーザーデータを作成しました。"},
-    CommandSpec{kUserImport, false, false, false, true, false, "", 0},
+    CommandSpec{kUserImport, false, false, false, true, false, "", issue_state::kNone},
     CommandSpec{kUserMerge, false, false, false, true},
     CommandSpec{kUserMultiDelete, false, false, false, true},
     CommandSpec{kRemoteCsvIssue, false, false, false, true, true},
@@ -29,8 +31,8 @@ constexpr std::array kCommands{
     CommandSpec{kKeyInvalidate, true, true, true, true, true, "認証キーから削除しました。"},
     CommandSpec{kPassChangeIssuer, true, true, true, true, true, "パスワードを変更しました。"},
     CommandSpec{kPassChangeOwner, true, true, true, true, true, "パスワードを変更しました。"},
-    CommandSpec{kContinuousIssue, false, false, false, true, false, "", 0},
-    CommandSpec{kContinuousUpdate, false, false, false, true, false, "", 10},
+    CommandSpec{kContinuousIssue, false, false, false, true, false, "", issue_state::kNone},
+    CommandSpec{kContinuousUpdate, false, false, false, true, false, "", issue_state::kIssued},
     CommandSpec{kContinuousDelete, false, false, false, true},
     CommandSpec{kAreaName},
     CommandSpec{kKeyRead, false, false, true, true, false, "認証キーから読み込んだデータを登録しました。"},
@@ -39,7 +41,7 @@ constexpr std::array kCommands{
     CommandSpec{kSpareCard, true, true, true, true},
     CommandSpec{kNoBackupMsg},
     CommandSpec{kShowPassword},
-    // 602 and 603 set the issue state 90 in their handlers before preparing.
+    // 602 and 603 set the pending issue state in their handlers before preparing.
     CommandSpec{kRemoteCheck, false, false, false, true},
     CommandSpec{kRemoteCancel, false, false, false, true},
 };
@@ -80,7 +82,7 @@ PreparedCommand PrepareCommandFlags(int code, bool rowSelected, bool remoteOn)
 
 uint16_t IssueStatusForFirstIssue(uint16_t loaded)
 {
-    return loaded == 0 ? 20 : loaded;
+    return loaded == issue_state::kNone ? issue_state::kFirst : loaded;
 }
 
 }  // namespace kav
