@@ -118,7 +118,7 @@ void TFormAreaName::AddName()
     TKavAreaNameRow row;
     const AreaNameCheck check = CheckAreaNameInput(
         name, subcode, UseSubcode(),
-        [this](const QString& question) {
+        [](const QString& question) {
             return ShowMessageBox(kTitle, question, MsgIcon::Information, MsgOk | MsgCancel) == MsgOk;
         },
         row);

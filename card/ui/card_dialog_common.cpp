@@ -1,7 +1,6 @@
 #include "card/ui/card_dialog_common.h"
 
 #include "core/result/kav_message_box.h"
-#include "core/ui/kav_ui.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -32,7 +31,7 @@ void OfferFileFolder(const QString& text, const QString& path)
                        text + QStringLiteral("\r\n\r\n") + QDir::toNativeSeparators(path) +
                            QStringLiteral("\r\n\r\nファイルの場所を表示しますか？"),
                        MsgIcon::Information, MsgYes | MsgNo) == MsgYes) {
-        Ui().OpenFolder(QFileInfo(path).absolutePath());
+        ShowFolder(kTitle, QFileInfo(path).absolutePath());
     }
 }
 

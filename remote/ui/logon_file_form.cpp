@@ -159,7 +159,7 @@ bool TFormLogonFile::CreateLogonFiles(LogonFileMode mode)
     const QString folder = mode == LogonFileMode::AllUsers ? QFileInfo(target).absolutePath() : target;
     s_lastFolder = folder;
     if (AskYesNo(Title(), gCompletionText + QStringLiteral("\r\n\r\nファイルの場所を表示しますか？"))) {
-        Ui().OpenFolder(folder);
+        ShowFolder(Title(), folder);
     }
     return true;
 }

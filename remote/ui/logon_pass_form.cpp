@@ -7,7 +7,6 @@
 #include "core/state/kav_global_rows.h"
 #include "core/text/code_page.h"
 #include "core/text/kav_text.h"
-#include "core/ui/kav_ui.h"
 #include "core/ui_qt/busy_cursor.h"
 #include "core/users/kav_user_records.h"
 #include "remote/emergency_codes.h"
@@ -131,7 +130,7 @@ bool TFormLogonPass::Btn_ExecClick()
         return false;
     }
     if (request.multiDate && AskYesNo(Title(), EmergencyListDoneText(outcome.listPath))) {
-        Ui().OpenFolder(EmergencyListFolder(gDataFolder));
+        ShowFolder(Title(), EmergencyListFolder(gDataFolder));
     }
     return true;
 }
