@@ -5,6 +5,8 @@
 #include <openssl/params.h>
 #include <openssl/rand.h>
 
+#include <algorithm>
+#include <array>
 #include <initializer_list>
 #include <memory>
 #include <utility>
@@ -37,9 +39,10 @@ struct CipherCtxFree {
 // HMAC-SHA256 under one key, keyed once and restarted for each message.
 class KeyedMac {
 public:
+    bool HasKey(const Bytes& key) const { return m_ctx && m_keyed && key == m_key; }
     bool SetKey(const Bytes& key)
     {
-        if (m_ctx && m_keyed && key == m_key) {
+        if (HasKey(key)) {
             return true;
         }
         m_keyed = false;
@@ -110,11 +113,15 @@ bool RandomBytes(Bytes& out, size_t n)
 
 namespace {
 
-// Per thread: the round MAC keyed by the last master, one AES context set
-// up for AES-128-CTR once and keyed afresh by each round, and the buffers of
-// the halves and the key stream, which keep their size between calls.
+// Per thread: the round MACs keyed by the last few masters (callers take
+// turns between a couple of keys, such as a user block's and its areas'),
+// one AES context set up for AES-128-CTR once and keyed afresh by each round,
+// and the buffers of the halves and the key stream, which keep their size
+// between calls.
 struct FeistelState {
-    KeyedMac mac;
+    static constexpr size_t kKeyedMacs = 4;
+    std::array<KeyedMac, kKeyedMacs> macs;
+    size_t nextMac = 0;  // the one to key next when no MAC holds the master
     std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree> aes{EVP_CIPHER_CTX_new()};
     bool aesReady = false;
     Bytes zeros;
@@ -125,13 +132,14 @@ struct FeistelState {
 
 // XORs `to` with the AES-128-CTR stream keyed by
 // HMAC(master, "round", header, tweak, from).
-bool Round(FeistelState& state, const Bytes& tweak, size_t n, int round, const Bytes& from, Bytes& to, uint8_t mask)
+bool Round(FeistelState& state, KeyedMac& mac, const Bytes& tweak, size_t n, int round, const Bytes& from, Bytes& to,
+           uint8_t mask)
 {
     const uint8_t header[] = {static_cast<uint8_t>(round), static_cast<uint8_t>(n >> 24), static_cast<uint8_t>(n >> 16),
                               static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n)};
     static const uint8_t kLabel[] = {'r', 'o', 'u', 'n', 'd'};
     uint8_t roundKey[32];
-    if (!state.mac.Compute({{kLabel, sizeof kLabel},
+    if (!mac.Compute({{kLabel, sizeof kLabel},
                             {header, sizeof header},
                             {tweak.data(), tweak.size()},
                             {from.data(), from.size()}},
@@ -179,7 +187,13 @@ bool FeistelCipher(const Bytes& master, const Bytes& tweak, uint8_t* data, size_
         return false;
     }
     thread_local FeistelState state;
-    if (!state.mac.SetKey(master)) {
+    auto keyed = std::find_if(state.macs.begin(), state.macs.end(), [&](const KeyedMac& m) { return m.HasKey(master); });
+    if (keyed == state.macs.end()) {
+        keyed = state.macs.begin() + std::ptrdiff_t(state.nextMac);
+        state.nextMac = (state.nextMac + 1) % state.macs.size();
+    }
+    KeyedMac& mac = *keyed;
+    if (!mac.SetKey(master)) {
         return false;
     }
     Bytes& left = state.left;
@@ -196,8 +210,8 @@ bool FeistelCipher(const Bytes& master, const Bytes& tweak, uint8_t* data, size_
     constexpr int kRounds = 4;
     for (int step = 0; step < kRounds; ++step) {
         const int round = encipher ? step : kRounds - 1 - step;
-        const bool ok = round % 2 == 0 ? Round(state, tweak, n, round, left, right, mask)
-                                       : Round(state, tweak, n, round, right, left, mask);
+        const bool ok = round % 2 == 0 ? Round(state, mac, tweak, n, round, left, right, mask)
+                                       : Round(state, mac, tweak, n, round, right, left, mask);
         if (!ok) {
             return false;
         }

@@ -3,6 +3,8 @@
 #include "devices/sim/sim_crypto.h"
 #include "devices/sim/sim_store.h"
 
+#include <array>
+
 namespace kavsim {
 
 namespace {
@@ -104,14 +106,25 @@ Bytes QdvValue(const Qdv& qdv, const char* purpose, const Bytes& inputs)
 
 const Bytes& QdvAnyKeyMaster(const Qdv& qdv, const Bytes& key8)
 {
-    // Callers encipher block after block under one key: the last one is kept.
-    thread_local Bytes lastSecret, lastKey, lastMaster;
-    if (lastMaster.empty() || key8 != lastKey || qdv.secret != lastSecret) {
-        lastMaster = Hmac(qdv.secret, Concat({Str("any-key-cipher"), Bytes{0}, key8}));
-        lastSecret = qdv.secret;
-        lastKey = key8;
+    // Callers encipher block after block under a couple of keys taking turns
+    // (a user block's and its areas'): the masters of the last few are kept.
+    struct Master {
+        Bytes secret, key, master;
+    };
+    constexpr size_t kKept = 4;
+    thread_local std::array<Master, kKept> kept;
+    thread_local size_t next = 0;
+    for (const Master& m : kept) {
+        if (!m.master.empty() && m.key == key8 && m.secret == qdv.secret) {
+            return m.master;
+        }
     }
-    return lastMaster;
+    Master& fresh = kept[next];
+    next = (next + 1) % kKept;
+    fresh.master = Hmac(qdv.secret, Concat({Str("any-key-cipher"), Bytes{0}, key8}));
+    fresh.secret = qdv.secret;
+    fresh.key = key8;
+    return fresh.master;
 }
 
 }  // namespace kavsim
