@@ -200,12 +200,10 @@ void TFormDelete::DeleteChecked()
     setEnabled(false);
     ShowWaitForm(QStringLiteral("処理中です..."));
     // The count is shown once the batch has committed; meanwhile the window
-    // is kept painted.
+    // is kept painted. The hourglass of the whole handler stays up, so it is
+    // not set again for every user.
     RunProgress progress({});
-    const BulkDeleteOutcome outcome = RunBulkDeletion(m_list, [&progress] {
-        progress.PumpEvents();
-        SetScreenCursor(Qt::WaitCursor);
-    });
+    const BulkDeleteOutcome outcome = RunBulkDeletion(m_list, [&progress] { progress.PumpEvents(); });
     m_model->Reset();
     QTableView* view = m_ui->ListView_Delete;
     if (outcome.deleted > 0) {
