@@ -10,6 +10,7 @@
 
 #include "bench/bench_window.h"
 #include "bench/bench_users.h"
+#include "card/ui/card_progress_form.h"
 #include "core/binding/kav_lib.h"
 #include "core/current_user/kav_current_user.h"
 #include "core/db/kav_db_connection.h"
@@ -204,5 +205,10 @@ int RunSize(const QString& folder, int users)
 
 int main(int argc, char** argv)
 {
-    return bench::RunSizesInChildren(argc, argv, {1000, 10000}, RunSize);
+    // The card progress tokendesk installs: the runs pump through it for each user.
+    WaitFormProgress progress;
+    SetCardProgress(&progress);
+    const int code = bench::RunSizesInChildren(argc, argv, {1000, 10000}, RunSize);
+    SetCardProgress(nullptr);
+    return code;
 }

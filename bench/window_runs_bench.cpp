@@ -9,6 +9,7 @@
 
 #include "app/export_csv.h"
 #include "bulk/import_run.h"
+#include "app/ui/delete_form.h"
 #include "app/ui/window_run.h"
 #include "app/user_list_query.h"
 #include "bench/bench_window.h"
@@ -21,10 +22,12 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace kav;
@@ -99,6 +102,33 @@ double ImportThroughWindow(BenchWindow& bench, const QString& input, const QStri
     return Seconds(timer);
 }
 
+// The bulk-deletion dialog listing every user, all checked, and its delete
+// button pressed: the run through the dialog's own progress.
+double DeleteAllThroughDialog(int users)
+{
+    ScopedRecordingUi ui;
+    TFormDelete form;
+    QString message;
+    if (!form.GetUserListData(message) || int(form.List().size()) != users) {
+        std::fprintf(stderr, "the deletion list failed (%zu rows): %s\n", form.List().size(), qPrintable(message));
+        return -1;
+    }
+    form.show();
+    QApplication::processEvents();
+    ui.service.PushAnswer(MsgOk);
+    QElapsedTimer timer;
+    timer.start();
+    form.findChild<QPushButton*>(QStringLiteral("Btn_AllDelete"))->click();
+    const double seconds = Seconds(timer);
+    const auto deleted = std::count_if(form.List().begin(), form.List().end(),
+                                       [](const TDeleteDataItem& item) { return item.Deleted(); });
+    if (deleted != users) {
+        std::fprintf(stderr, "%td of %d users deleted\n", deleted, users);
+        return -1;
+    }
+    return seconds;
+}
+
 int RunSize(const QString& folder, int users)
 {
     BenchWindow bench;
@@ -122,9 +152,12 @@ int RunSize(const QString& folder, int users)
     });
     if (exportAll < 0 || exportList < 0)
         return 1;
+    const double deletion = DeleteAllThroughDialog(users);
+    if (deletion < 0)
+        return 1;
     std::printf("%7d users: listing %6.3f s; through the window: export %6.3f s (%4.2f x listing), list export "
-                "%6.3f s (%4.2f x), import %6.2f s; peak memory %6.1f MB\n",
-                users, listing, exportAll, exportAll / listing, exportList, exportList / listing, import,
+                "%6.3f s (%4.2f x), import %6.2f s, bulk deletion %6.2f s; peak memory %6.1f MB\n",
+                users, listing, exportAll, exportAll / listing, exportList, exportList / listing, import, deletion,
                 double(bench::PeakMemoryKiB()) / 1024.0);
     return 0;
 }
