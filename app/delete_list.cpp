@@ -1,6 +1,6 @@
 #include "app/delete_list.h"
 
-#include "app/user_list_sort.h"
+#include "app/users/user_list_sort.h"
 #include "core/state/named_codes.h"
 
 namespace kav {

@@ -4,7 +4,7 @@
 // and every item is set on each change of selection so that no state is
 // left over from the row selected before.
 
-#include "app/user_list_data.h"
+#include "app/users/user_list_data.h"
 
 #include <array>
 

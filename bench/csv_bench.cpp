@@ -6,7 +6,7 @@
 //
 //   csv_bench [lines ...]      (default: 10000 100000; the export uses the last)
 
-#include "app/export_csv.h"
+#include "app/users/export_csv.h"
 #include "bench/bench_support.h"
 #include "bench/bench_users.h"
 #include "core/binding/kav_lib.h"

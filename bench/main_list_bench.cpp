@@ -9,7 +9,7 @@
 
 #include "app/ui/user_list_model.h"
 #include "app/ui/user_list_view.h"
-#include "app/user_list_query.h"
+#include "app/users/user_list_query.h"
 #include "bench/bench_support.h"
 #include "bench/bench_users.h"
 #include "core/binding/kav_lib.h"

@@ -5,7 +5,7 @@
 //
 //   property_bench [names]      (default: 100000)
 
-#include "app/ui/property_form.h"
+#include "app/ui/property/property_form.h"
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
 #include "core/state/named_codes.h"

@@ -7,11 +7,11 @@
 //
 //   window_runs_bench [users ...]      (default: 10000 100000)
 
-#include "app/export_csv.h"
+#include "app/users/export_csv.h"
 #include "bulk/import_run.h"
 #include "app/ui/delete_form.h"
 #include "app/ui/window_run.h"
-#include "app/user_list_query.h"
+#include "app/users/user_list_query.h"
 #include "bench/bench_window.h"
 #include "bench/bench_users.h"
 #include "core/binding/kav_lib.h"

@@ -28,12 +28,18 @@ set(kav_folder_order
   card/remote_file
   card/driver
   card/ui
+  card/ui/key_forms
   bulk
   remote
   remote/user_pc
   remote/ui
+  app/users
   app
+  app/property
   app/ui
+  app/ui/startup
+  app/ui/property
+  app/ui/main_window
   app/program
   datashift
   datashift/ui

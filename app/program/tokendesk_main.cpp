@@ -1,5 +1,5 @@
 // tokendesk: the administrator's program of the Kav Keydesk suite.
-#include "app/ui/tokendesk_entry.h"
+#include "app/ui/main_window/tokendesk_entry.h"
 #include "card/ui/card_progress_form.h"
 #include "card/ui/result_form.h"
 #include "core/ui_qt/qt_translations.h"

@@ -2,7 +2,7 @@
 // The user list as a Qt model: the view asks for the rows it shows, the rows
 // live only in TUserDataList.
 
-#include "app/user_list_data.h"
+#include "app/users/user_list_data.h"
 
 #include <QAbstractTableModel>
 #include <QFont>

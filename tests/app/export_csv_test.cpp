@@ -1,7 +1,7 @@
 // The exports: merge lines of users (which areas and values go out), the round
 // trip of an export merged into a new database, the list saved as CSV, and
 // exports that fail leaving nothing under the chosen name.
-#include "app/export_csv.h"
+#include "app/users/export_csv.h"
 #include "bulk/import_lines.h"
 #include "bulk/import_run.h"
 #include "core/state/kav_global.h"

@@ -15,7 +15,7 @@
 #include "devices/kav_sim_control.h"
 #include "tests/app/desk_fixture.h"
 #include "tests/app/gui_support.h"
-#include "tests/app/open_window_fixture.h"
+#include "tests/app/main_window/open_window_fixture.h"
 #include "tests/card/card_sim_fixture.h"
 #include "tests/support/qstring_print.h"
 

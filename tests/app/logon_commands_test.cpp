@@ -1,6 +1,6 @@
 // The file menu's logon-side commands in the main window: their enabling and
 // the emergency-code dialog preset with the selected user's logon user name.
-#include "app/ui/main_window.h"
+#include "app/ui/main_window/main_window.h"
 #include "core/binding/kav_first.h"
 #include "core/current_user/kav_current_user.h"
 #include "core/state/kav_global.h"
@@ -14,7 +14,7 @@
 #include "remote/ui/logon_file_form.h"
 #include "remote/ui/logon_pass_form.h"
 #include "tests/app/gui_support.h"
-#include "tests/app/main_window_open.h"
+#include "tests/app/main_window/main_window_open.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>

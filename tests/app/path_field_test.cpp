@@ -3,7 +3,7 @@
 #include "app/caret_steps.h"
 #include "app/ui/kav_edit.h"
 #include "core/ui_qt/message_owner.h"
-#include "tests/app/open_window_fixture.h"
+#include "tests/app/main_window/open_window_fixture.h"
 
 #include <QApplication>
 #include <QLabel>

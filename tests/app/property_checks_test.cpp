@@ -1,6 +1,6 @@
 // The property dialog's input checks in their order, with their messages and
 // the field that gets the focus.
-#include "app/property_checks.h"
+#include "app/property/property_checks.h"
 #include "tests/app/desk_fixture.h"
 
 #include <gtest/gtest.h>

@@ -2,10 +2,10 @@
 // database and the simulated card: a new user with all four kinds of area,
 // its first issue on a blank card, an update and a deletion, a rewrite of
 // the card, and the same issue as a remote update file.
-#include "app/ui/property_form.h"
+#include "app/ui/property/property_form.h"
 #include "app/command_road.h"
 #include "app/ui/kav_edit.h"
-#include "app/ui/property_form.h"
+#include "app/ui/property/property_form.h"
 #include "card/areas/kav_card_checks.h"
 #include "card/areas/kav_card_session.h"
 #include "card/records/kav_card_state.h"

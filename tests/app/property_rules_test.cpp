@@ -2,7 +2,7 @@
 // selection, extension functions, the fixed-group choice and the extension
 // file check made on showing.
 #include "app/edit_rules.h"
-#include "app/property_rules.h"
+#include "app/property/property_rules.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>

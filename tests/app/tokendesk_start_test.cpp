@@ -2,8 +2,8 @@
 // devices: refusals, the default database created with its folders and log,
 // the options written back at exit.
 #include "app/main_options.h"
-#include "app/ui/main_window.h"
-#include "app/ui/tokendesk_entry.h"
+#include "app/ui/main_window/main_window.h"
+#include "app/ui/main_window/tokendesk_entry.h"
 #include "core/binding/kav_first.h"
 #include "core/state/kav_global.h"
 #include "core/binding/kav_lib.h"

@@ -7,7 +7,7 @@
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
 #include "tests/app/gui_support.h"
-#include "tests/app/open_window_fixture.h"
+#include "tests/app/main_window/open_window_fixture.h"
 
 #include <QCheckBox>
 #include <QLabel>

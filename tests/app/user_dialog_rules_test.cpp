@@ -1,6 +1,6 @@
 // The checks of the area-name, rename, bulk-deletion and settings dialogs,
 // called directly.
-#include "app/area_name_rules.h"
+#include "app/property/area_name_rules.h"
 #include "app/delete_list.h"
 #include "app/settings_rules.h"
 #include "app/user_name_rules.h"

@@ -1,4 +1,4 @@
-#include "app/user_list_data.h"
+#include "app/users/user_list_data.h"
 #include "core/state/named_codes.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "app/user_list_sort.h"
+#include "app/users/user_list_sort.h"
 #include "core/text/kav_text.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The main window's search over a real database with the simulated QDV:
 // wildcards, the limit question, the count in the status bar.
 #include "app/ui/kav_edit.h"
-#include "app/ui/main_window.h"
+#include "app/ui/main_window/main_window.h"
 #include "core/binding/kav_first.h"
 #include "core/current_user/kav_current_user.h"
 #include "core/state/kav_global.h"
@@ -12,7 +12,7 @@
 #include "devices/kav_sim_control.h"
 #include "platform/registry.h"
 #include "tests/app/gui_support.h"
-#include "tests/app/main_window_open.h"
+#include "tests/app/main_window/main_window_open.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>

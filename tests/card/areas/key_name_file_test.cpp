@@ -1,5 +1,5 @@
 #include "card/areas/kav_key_name_file.h"
-#include "card/ui/key_name_form.h"
+#include "card/ui/key_forms/key_name_form.h"
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
 #include "core/text/code_page.h"

@@ -8,7 +8,7 @@
 #include "card/records/kav_carvo_state.h"
 #include "card/driver/kav_key_to_records.h"
 #include "card/records/kav_record_builders.h"
-#include "card/ui/key_read_form.h"
+#include "card/ui/key_forms/key_read_form.h"
 #include "core/binding/kav_lib.h"
 #include "core/db/kav_db_area_names.h"
 #include "core/db/kav_db_file.h"

@@ -10,7 +10,7 @@
 #include "card/records/kav_record_builders.h"
 #include "card/remote_file/kav_remote_write.h"
 #include "card/ui/continue_form.h"
-#include "card/ui/update_pass_form.h"
+#include "card/ui/key_forms/update_pass_form.h"
 #include "core/current_user/kav_current_user.h"
 #include "core/db/kav_db_connection.h"
 #include "core/state/kav_global.h"

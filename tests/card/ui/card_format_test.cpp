@@ -4,7 +4,7 @@
 #include "card/areas/kav_card_session.h"
 #include "card/records/kav_card_state.h"
 #include "card/records/kav_record_builders.h"
-#include "card/ui/show_dfinf1_form.h"
+#include "card/ui/key_forms/show_dfinf1_form.h"
 #include "core/state/kav_clock.h"
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
