@@ -64,16 +64,14 @@ void StoreCredential(const QString& text, std::span<uint8_t> block, const QStrin
     }
 }
 
-void LoadCredential(std::span<const uint8_t> block, QString& text, const QString& what, QStringList& messages)
+bool LoadCredential(std::span<const uint8_t> block, QString& text, const QString& what, QStringList& messages)
 {
-    if (!HasStoredBytes(block)) {
-        return;
-    }
     const int32_t rc = DecipherKey8Text(CardSystem().BackupCredentialKey, block, text);
     if (rc != 0) {
         messages << QStringLiteral("バックアップフォルダへの接続用%1の復号中にエラーが発生しました。\r\nエラーコード：[%2]")
                         .arg(what, HexCode(rc));
     }
+    return rc == 0;
 }
 
 }  // namespace
@@ -99,11 +97,14 @@ SettingsValues LoadSettingsValues(const TKavSettings& settings, const SettingsGl
     v.pwChangeNext = v.pwForce && s.ownerPwForceNext == 1;
     v.notShowWindow = s.hideForceDialog == 1;
     v.backupFolder = AnsiBufToStr(kCodePageAnsi, s.backupFolder);
-    // Each credential on its own: a user that cannot be read never costs the password.
-    LoadCredential(std::span<const uint8_t>(s.backupUser, kUserBlock), v.backupUser, QStringLiteral("ユーザー名"),
-                   messages);
-    LoadCredential(std::span<const uint8_t>(s.backupPassword, kPasswordBlock), v.backupPassword,
-                   QStringLiteral("パスワード"), messages);
+    // The credentials are shown as a pair: a password without its user, or
+    // behind a user that cannot be read, is not deciphered.
+    const std::span<const uint8_t> user(s.backupUser, kUserBlock);
+    const std::span<const uint8_t> password(s.backupPassword, kPasswordBlock);
+    if (HasStoredBytes(user) && HasStoredBytes(password) &&
+        LoadCredential(user, v.backupUser, QStringLiteral("ユーザー名"), messages)) {
+        (void)LoadCredential(password, v.backupPassword, QStringLiteral("パスワード"), messages);
+    }
     v.remoteCopyFolder = AnsiBufToStr(kCodePageAnsi, s.remoteCopyFolder);
     return v;
 }

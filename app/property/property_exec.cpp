@@ -295,8 +295,18 @@ bool CollectPropertyData(const PropertyData& data, char (&serial)[17], QString& 
         }
     }
     if (CommandCode == cmd::kUserCopy) {
+        // The copy is a user of its own: its area rows are new rows, never
+        // the source user's.
         for (TKavAreaSlot& slot : gUserRow.areas) {
             slot.auto_ = 0;
+        }
+        for (TKavStdRow& row : gStdRows) {
+            row.std_auto = 0;
+        }
+        gLogonRow.logon_auto = 0;
+        gUAreaRow.uarea_auto = 0;
+        for (TKavExtRow& row : gExtRows) {
+            row.ext_auto = 0;
         }
     }
     if (gRemoteMode) {

@@ -5,12 +5,54 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QAction>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QPainter>
 
 namespace kav {
-KavEdit::KavEdit(QWidget* parent) : QLineEdit(parent) {}
+KavEdit::KavEdit(QWidget* parent) : QLineEdit(parent)
+{
+    connect(this, &QLineEdit::textEdited, this, [this] {
+        if (m_secret) {
+            ForgetUndo();
+        }
+    });
+}
+
+void KavEdit::SetSecret(bool secret)
+{
+    m_secret = secret;
+}
+
+void KavEdit::ForgetUndo()
+{
+    // Setting the text clears QLineEdit's undo history; caret and text stay.
+    const int caret = cursorPosition();
+    setText(text());
+    setCursorPosition(caret);
+}
+
+void KavEdit::SecretCut()
+{
+    QApplication::clipboard()->clear();
+    if (isReadOnly()) {
+        return;
+    }
+    // The selection goes, or without one the character before the caret.
+    if (hasSelectedText()) {
+        del();
+    } else {
+        backspace();
+    }
+}
+
+void KavEdit::SecretCopy()
+{
+    QApplication::clipboard()->clear();
+}
 
 void KavEdit::SetInputMethodDisabled(bool disabled)
 {
@@ -28,7 +70,8 @@ EditState KavEdit::State() const
     } else {
         state.selectionStart = cursorPosition();
     }
-    state.maxLength = m_unitLimit;
+    // The unit limit where one is set, else the field's own maximum length.
+    state.maxLength = m_unitLimit > 0 ? m_unitLimit : maxLength();
     state.tag = m_tag;
     state.inputMethodDisabled = m_inputMethodDisabled;
     return state;
@@ -77,6 +120,18 @@ void KavEdit::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
+    if (m_secret) {
+        if (event->matches(QKeySequence::Cut)) {
+            SecretCut();
+            event->accept();
+            return;
+        }
+        if (event->matches(QKeySequence::Copy)) {
+            SecretCopy();
+            event->accept();
+            return;
+        }
+    }
     if (isReadOnly() || event->text().isEmpty()) {
         QLineEdit::keyPressEvent(event);
         return;
@@ -89,6 +144,32 @@ void KavEdit::keyPressEvent(QKeyEvent* event)
         }
     }
     QLineEdit::keyPressEvent(event);
+}
+
+void KavEdit::contextMenuEvent(QContextMenuEvent* event)
+{
+    // The menu's paste goes through the same filter as Ctrl+V, and a secret
+    // field's cut and copy as its keys do.
+    QMenu* menu = createStandardContextMenu();
+    for (QAction* action : menu->actions()) {
+        const QString name = action->objectName();
+        if (name == QLatin1String("edit-paste")) {
+            action->disconnect();
+            connect(action, &QAction::triggered, this, [this] {
+                const QMimeData* data = QApplication::clipboard()->mimeData();
+                PasteText(data ? data->text() : QString(), data && data->hasText());
+            });
+        } else if (m_secret && name == QLatin1String("edit-cut")) {
+            action->disconnect();
+            connect(action, &QAction::triggered, this, &KavEdit::SecretCut);
+        } else if (m_secret && name == QLatin1String("edit-copy")) {
+            action->disconnect();
+            connect(action, &QAction::triggered, this, &KavEdit::SecretCopy);
+        }
+    }
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+    event->accept();
 }
 
 void KavEdit::inputMethodEvent(QInputMethodEvent* event)

@@ -20,6 +20,10 @@ public:
     int Tag() const { return m_tag; }
     void SetTag(int tag) { m_tag = tag; }
     void SetInputMethodDisabled(bool disabled);
+    // A secret field (the Windows password): cut and copy hand nothing to the
+    // clipboard, and no change can be undone, so that nothing typed there can
+    // be brought back.
+    void SetSecret(bool secret);
     // Pastes the given text as a paste from the clipboard would.
     void PasteText(const QString& text, bool hasText = true);
 
@@ -34,12 +38,18 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    void SecretCut();
+    void SecretCopy();
+    void ForgetUndo();
+
     int m_unitLimit = 0;
     int m_tag = 0;
     bool m_inputMethodDisabled = false;
     bool m_caretHidden = false;
+    bool m_secret = false;
 };
 
 }  // namespace kav

@@ -17,6 +17,7 @@
 #include "core/users/kav_row_fill.h"
 #include "core/users/kav_user_records.h"
 
+#include <QStringList>
 #include <cstring>
 
 namespace kav {
@@ -78,16 +79,28 @@ bool ContinueIssueKey(const QString& userName, QByteArrayView issuer, QByteArray
     }
     // The card's own record must show the areas it now holds; a
     // fingerprint-sensor card gets its fingerprint part with it.
-    if (AnyUpdatedAreaWentThrough() &&
-        (gCardKind == 2 ? MvqFirstWrite(issuer, message) : MvqWriteFormatInfo(message)) != 0) {
-        return false;
-    }
+    QString cardMessage;
+    const bool recordWritten =
+        !AnyUpdatedAreaWentThrough() ||
+        (gCardKind == 2 ? MvqFirstWrite(issuer, cardMessage) : MvqWriteFormatInfo(cardMessage)) == 0;
+    // The areas are on the card whether its record was written or not: the
+    // register shows them, and the administrator learns which user and card
+    // the failure concerns.
     QString dbMessage;
-    if (WriteCurrentUser(dbMessage) != kDbOk) {
-        // The card holds the areas now; the administrator must know which
-        // user and card the database does not show as issued.
-        message = dbMessage + QStringLiteral("\r\n\r\nKavユーザー名 : ") + userName +
+    const bool stored = WriteCurrentUser(dbMessage) == kDbOk;
+    if (!recordWritten || !stored) {
+        QStringList failures;
+        if (!recordWritten) {
+            failures << cardMessage;
+        }
+        if (!stored) {
+            failures << dbMessage;
+        }
+        message = failures.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n\r\nKavユーザー名 : ") + userName +
                   QStringLiteral("\r\nシリアル番号 : ") + cardSerial;
+        if (stored) {
+            serial = cardSerial;
+        }
         return false;
     }
     CloseKey();

@@ -7,10 +7,12 @@
 
 namespace kav {
 
-// Issues the user's card. `serial` gets the card's serial on success.
-// False with a message (possibly empty when the result list already told
-// the administrator what failed). A failing database write after the card
-// was issued names the user and the serial.
+// Issues the user's card. `serial` gets the card's serial whenever the
+// database records the card. False with a message (possibly empty when the
+// result list already told the administrator what failed). A failing write
+// of the card's record or of the database after the areas were issued names
+// the user and the serial; the database then still records the areas when
+// it can.
 [[nodiscard]] bool ContinueIssueKey(const QString& userName, QByteArrayView issuer, QByteArrayView owner,
                                     QString& serial, QString& message);
 

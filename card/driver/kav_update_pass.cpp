@@ -84,8 +84,7 @@ bool SetUpdatePassTargetArea(int command, const PasswordBuffers& buffers, QStrin
     }
     if (command == cmd::kPassChangeIssuer) {
         QString hex;
-        if (!QdvCipherHex(AnsiBufToStr(kCodePageAnsi, buffers.newIssuer), hex)) {
-            message = QStringLiteral("発行者パスワードの確認値を作成できませんでした。");
+        if (!QdvCipherHex(AnsiBufToStr(kCodePageAnsi, buffers.newIssuer), hex, message)) {
             return false;
         }
         SetAnsiField(gUserRow.user_data.issuerPwCheck, hex);

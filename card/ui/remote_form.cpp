@@ -53,10 +53,12 @@ bool TFormRemote::StartRemoteForm(char (&remoteId)[17], QString& error)
         adjustSize();
         move(screen->availableGeometry().center() - rect().center());
     }
+    m_params = RemoteParams{};
     if (exec() != QDialog::Accepted) {
         error = QStringLiteral("中止しました。");
         return false;
     }
+    SetRemoteGlobals(m_params);
     std::memcpy(remoteId, m_remoteId, sizeof m_remoteId);
     return true;
 }
@@ -90,7 +92,7 @@ bool TFormRemote::InputCheck(QString& error)
         }
         return false;
     }
-    SetRemoteGlobals(params);
+    m_params = params;
     return true;
 }
 

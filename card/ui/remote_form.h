@@ -6,6 +6,7 @@
 // Public for every remote-capable dialog (the property dialog, the password
 // change): StartRemoteForm and FormRemote stay as they are.
 
+#include "card/remote_file/kav_remote_params.h"
 #include "core/ui_qt/kav_dialog.h"
 
 #include <QDate>
@@ -32,7 +33,8 @@ public:
     // ("中止しました。" on cancel) otherwise.
     [[nodiscard]] bool StartRemoteForm(char (&remoteId)[17], QString& error);
 
-    // The checks of the OK button; false with the message.
+    // The checks of the OK button; false with the message. The values they
+    // accept reach the global buffers only when the dialog closes with OK.
     [[nodiscard]] bool InputCheck(QString& error);
 
     // "Today" for the date rules; tests set it.
@@ -47,6 +49,7 @@ private:
 
     const std::unique_ptr<Ui::TFormRemote> m_ui;
     std::function<QDate()> m_today;
+    RemoteParams m_params;
     char m_remoteId[17] = {};
     bool m_idGiven = false;
 };

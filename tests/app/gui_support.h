@@ -2,6 +2,8 @@
 // The application object the widget tests need, made once, and helpers to
 // answer the modal dialogs of our own.
 
+#include "tests/support/gui_app.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPushButton>
@@ -23,16 +25,7 @@ inline QApplication& App()
 // Runs `act` on the next modal widget as soon as one is shown.
 inline void WhenModal(std::function<void(QWidget*)> act)
 {
-    auto* timer = new QTimer;
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            timer->stop();
-            timer->deleteLater();
-            act(modal);
-        }
-    });
-    timer->start();
+    WhenModalOf("QWidget", std::move(act));
 }
 
 // Shows the main window, answers the initial-settings and forced-change

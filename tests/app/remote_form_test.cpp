@@ -104,6 +104,11 @@ TEST_F(RemoteFormTest, TypedKeyOfAnotherUsersCardIsRefused)
     QString error;
     ASSERT_TRUE(CipherRemoteId("0123456789ABCDEF", key, error));
     gSettings.stored.remoteDays = 5;
+    // The buffers of an earlier run.
+    std::strcpy(gRemoteKey, "KEY-OF-LAST-RUN!");
+    std::strcpy(gRemotePassword, "lastpass");
+    std::strcpy(gRemoteStartDate, "20300101");
+    std::strcpy(gRemoteDays, "9");
     WhenModal([this, &key](QWidget* modal) {
         modal->findChild<QLineEdit*>("Ed_RemoteKey")->setText(key);
         modal->findChild<QPushButton*>("Btn_OK")->click();
@@ -117,6 +122,11 @@ TEST_F(RemoteFormTest, TypedKeyOfAnotherUsersCardIsRefused)
     EXPECT_FALSE(m_form->StartRemoteForm(id, error));
     EXPECT_EQ(error, "中止しました。");
     EXPECT_EQ(test::ByValue(gSettings.stored.remoteDays), 5);  // cancelling keeps the stored values
+    // ... and the buffers: the checked values of the refused key never reach them.
+    EXPECT_STREQ(gRemoteKey, "KEY-OF-LAST-RUN!");
+    EXPECT_STREQ(gRemotePassword, "lastpass");
+    EXPECT_STREQ(gRemoteStartDate, "20300101");
+    EXPECT_STREQ(gRemoteDays, "9");
 }
 
 }  // namespace

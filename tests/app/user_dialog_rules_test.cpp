@@ -222,7 +222,7 @@ TEST(SettingsRules, FixedGroupsAndFieldsInTheirBytes)
     EXPECT_EQ(CheckSettingsValues(values).focus, "Ed_ExcludeExtArea");
 }
 
-TEST(SettingsRules, CredentialsAreKeptUnlessEditedAndReadEachOnItsOwn)
+TEST(SettingsRules, CredentialsAreKeptUnlessEditedAndReadAsAPair)
 {
     TKavSettings settings{};
     SettingsValues values;
@@ -247,9 +247,14 @@ TEST(SettingsRules, CredentialsAreKeptUnlessEditedAndReadEachOnItsOwn)
     EXPECT_EQ(read.backupUser, "backup-user");
     EXPECT_EQ(read.backupPassword, "p@ss word");
 
-    // A password stored without a user is still read.
+    // A password stored without a user is neither deciphered nor shown; a
+    // user without a password neither.
     std::fill(std::begin(settings.stored.backupUser), std::end(settings.stored.backupUser), 0);
-    EXPECT_EQ(LoadSettingsValues(settings, {}, messages).backupPassword, "p@ss word");
+    EXPECT_TRUE(LoadSettingsValues(settings, {}, messages).backupPassword.isEmpty());
+    std::copy(user.begin(), user.end(), std::begin(settings.stored.backupUser));
+    std::fill(std::begin(settings.stored.backupPassword), std::end(settings.stored.backupPassword), 0);
+    EXPECT_TRUE(LoadSettingsValues(settings, {}, messages).backupUser.isEmpty());
+    std::copy(password.begin(), password.end(), std::begin(settings.stored.backupPassword));
 
     // A field edited to empty is cleared.
     SettingsValues cleared;

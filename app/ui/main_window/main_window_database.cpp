@@ -144,9 +144,13 @@ void TFormStavoMain::SetDatabaseMenus(bool open)
     if (open) {
         SetItemEnabled(ui.MF_LogSettings, true);
     }
+    // The owner-password change is offered whenever its submenu is: the
+    // selected row decides the submenu (the issuer's item also follows a
+    // fixed issuer password, at the open).
     for (QAction* item :
          {ui.MU_UserNew, ui.MU_MultiDelete, ui.MU_Import, ui.MU_Merge, ui.MK_Find, ui.C1, ui.MK_AreaName, ui.MK_Read,
-          ui.MK_ShowDFINF1, ui.MR_RemoteOn, ui.MR_CheckSettings, ui.MR_MultiCheck, ui.MR_MultiDelete}) {
+          ui.MK_ShowDFINF1, ui.MK_PassChange_H, ui.MR_RemoteOn, ui.MR_CheckSettings, ui.MR_MultiCheck,
+          ui.MR_MultiDelete}) {
         SetItemEnabled(item, open);
     }
     OnSelectionChanged();

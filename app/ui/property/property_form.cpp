@@ -105,6 +105,7 @@ void TFormProperty::SetUpEdits()
         edit->installEventFilter(this);
     }
     m_ui->Ed_WindowsPass->setMaxLength(14);
+    m_ui->Ed_WindowsPass->SetSecret(true);
 }
 
 void TFormProperty::ConnectControls()

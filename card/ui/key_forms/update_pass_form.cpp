@@ -6,6 +6,7 @@
 #include "card/remote_file/kav_remote_write.h"
 #include "card/driver/kav_update_pass.h"
 #include "card/ui/card_dialog_common.h"
+#include "card/ui/remote_form.h"
 #include "core/current_user/kav_current_user.h"
 #include "core/result/kav_message.h"
 #include "core/state/kav_global.h"
@@ -14,6 +15,7 @@
 #include "core/text/code_page.h"
 #include "core/text/kav_text.h"
 #include "core/ui_qt/busy_cursor.h"
+#include "core/ui_qt/message_owner.h"
 #include "core/ui_qt/wait_form.h"
 #include "ui_update_pass_form.h"
 
@@ -111,10 +113,16 @@ bool TFormUpdatePass::CheckPassword(QString& message)
 bool TFormUpdatePass::SetTargetArea(QString& message)
 {
     if (gRemoteMode) {
-        if (!m_remoteAsk || !m_remoteAsk(AnsiBufToStr(kCodePageAnsi, gUserRow.serialno), message)) {
+        // The remote parameters of the user's card: the dialog that every
+        // remote command asks them with.
+        char remoteId[17] = {};
+        std::memcpy(remoteId, gUserRow.serialno, 16);
+        const bool confirmed = StartRemoteForm(remoteId, message);
+        SetMessageOwner(this);
+        activateWindow();
+        if (!confirmed) {
             return false;
         }
-        activateWindow();
     }
     return SetUpdatePassTargetArea(CommandCode, m_buffers, message);
 }

@@ -6,7 +6,6 @@
 #include "card/areas/kav_area_slots.h"
 #include "core/ui_qt/kav_dialog.h"
 
-#include <functional>
 #include <memory>
 
 namespace Ui {
@@ -21,11 +20,6 @@ public:
     explicit TFormUpdatePass(QWidget* parent = nullptr);
     ~TFormUpdatePass() override;
 
-    // Remote mode asks for the remote parameters of the user's serial;
-    // false (with its message) when the administrator cancelled.
-    using RemoteParamsAsk = std::function<bool(const QString& serial, QString& message)>;
-    void SetRemoteParamsAsk(RemoteParamsAsk ask) { m_remoteAsk = std::move(ask); }
-
     void Btn_ExecClick();
 
 protected:
@@ -39,7 +33,6 @@ private:
 
     const std::unique_ptr<Ui::TFormUpdatePass> m_ui;
     PasswordBuffers m_buffers;
-    RemoteParamsAsk m_remoteAsk;
 };
 
 }  // namespace kav

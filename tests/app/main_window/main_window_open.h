@@ -7,14 +7,19 @@
 #include "platform/registry.h"
 #include "tests/app/gui_support.h"
 
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <memory>
+#include <optional>
 
 namespace kav::test {
 
-// Null when the option key could not be written; check DatabaseOpen().
-inline std::unique_ptr<TFormStavoMain> OpenMainWindow(const QString& dbFile, int showUserCount = 0)
+// Null when the option key could not be written; check DatabaseOpen(). A new
+// database takes the initial settings as offered, or the fixed issuer
+// password as asked.
+inline std::unique_ptr<TFormStavoMain> OpenMainWindow(const QString& dbFile, int showUserCount = 0,
+                                                      std::optional<bool> fixedIssuer = std::nullopt)
 {
     platform::RegistryKey key;
     if (!platform::Registry().CreateKey("SOFTWARE\\Tavrenne\\Kav Keydesk\\Options", platform::kKeyWrite, &key) ||
@@ -22,7 +27,10 @@ inline std::unique_ptr<TFormStavoMain> OpenMainWindow(const QString& dbFile, int
         return nullptr;
     }
     auto window = std::make_unique<TFormStavoMain>();
-    WhenModal([](QWidget* init) {
+    WhenModal([fixedIssuer](QWidget* init) {
+        if (fixedIssuer) {
+            init->findChild<QCheckBox*>("Chk_FixedSPass")->setChecked(*fixedIssuer);
+        }
         init->findChild<QPushButton*>("Btn_OK")->click();
         WhenModal([](QWidget* pwForce) { pwForce->findChild<QPushButton*>("Btn_OK")->click(); });
     });

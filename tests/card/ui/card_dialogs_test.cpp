@@ -280,20 +280,20 @@ TEST_P(RemoteUpdatePassTest, OwnerChangeWritesTheFileWithThePasswordChangeHead)
     ScopedRecordingUi ui;
     ui.service.PushAnswer(MsgNo);
     TFormUpdatePass form;
-    form.SetRemoteParamsAsk([](const QString&, QString&) {
-        SetField(gRemoteKey, "ABCDEFGHIJKLMNOP");
-        SetField(gRemotePassword, "12345678");
-        SetField(gRemoteStartDate, "20300101");
-        SetField(gRemoteDays, "30");
-        return true;
-    });
     form.show();
     EXPECT_EQ(form.windowTitle(), "リモート所有者パスワード変更 - 強制変更：行わない");
     form.findChild<QLineEdit*>("Ed_SPass")->setText(kIssuer);
     form.findChild<QLineEdit*>("Ed_NewHPass1")->setText(kNewOwner);
     form.findChild<QLineEdit*>("Ed_NewHPass2")->setText(kNewOwner);
     ClearJournal();
+    bool asked = false;
+    WhenModalOf("kav::TFormRemote", [&asked](QWidget* remote) {
+        asked = true;
+        remote->findChild<QLineEdit*>("Ed_Pass")->setText("12345678");
+        remote->findChild<QPushButton*>("Btn_OK")->click();
+    });
     form.findChild<QPushButton*>("Btn_Exec")->click();
+    EXPECT_TRUE(asked);
     ASSERT_EQ(ui.service.MessageTexts().size(), 1) << ui.service.MessageTexts().join('|').toStdString();
     EXPECT_TRUE(ui.service.MessageTexts()[0].startsWith("リモート更新ファイルを作成しました。"))
         << ui.service.MessageTexts()[0].toStdString();

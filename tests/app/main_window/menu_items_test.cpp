@@ -1,0 +1,706 @@
+// Every item of the main window's menus as the administrator reaches it:
+// which items each state of the program offers and what an offered item
+// opens or does; then the user and card commands run end to end through
+// their items, on a database of their own and the simulated card system.
+#include "app/ui/kav_edit.h"
+#include "app/ui/main_window/main_window.h"
+#include "app/ui/user_list_view.h"
+#include "card/records/kav_card_progress.h"
+#include "card/remote_file/kav_remote_write.h"
+#include "card/ui/card_progress_form.h"
+#include "card/ui/result_form.h"
+#include "core/binding/kav_first.h"
+#include "core/db/kav_db_area_names.h"
+#include "core/result/kav_message.h"
+#include "core/state/kav_global.h"
+#include "core/state/named_codes.h"
+#include "core/users/kav_area_catalogue.h"
+#include "devices/kav_sim_control.h"
+#include "platform/registry.h"
+#include "tests/app/desk_fixture.h"
+#include "tests/app/gui_support.h"
+#include "tests/app/main_window/main_window_open.h"
+#include "tests/app/main_window/open_window_fixture.h"
+#include "tests/support/qstring_print.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDialog>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSet>
+#include <QTimer>
+#include <algorithm>
+#include <cstring>
+
+namespace kav::test {
+namespace {
+
+constexpr char kIssuer[] = "issuer-01";
+constexpr char kOwner[] = "owner-001";
+
+// Whether the administrator can choose the item: it and every menu above it
+// are enabled.
+bool Offered(const QAction* item)
+{
+    if (!item->isEnabled()) {
+        return false;
+    }
+    for (QObject* holder : item->associatedObjects()) {
+        if (const auto* menu = qobject_cast<QMenu*>(holder)) {
+            if (!menu->isEnabled() || !Offered(menu->menuAction())) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Records each modal dialog shown while it lives, by class, and cancels it.
+class DialogCloser {
+public:
+    DialogCloser()
+    {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (dialog != nullptr && dialog->isVisible()) {
+                m_shown << QString::fromLatin1(dialog->metaObject()->className()).remove(QStringLiteral("kav::"));
+                dialog->reject();
+            }
+        });
+        m_timer.start();
+    }
+    const QStringList& Shown() const { return m_shown; }
+
+private:
+    QTimer m_timer;
+    QStringList m_shown;
+};
+
+// The states in which the menus are looked at: the columns of the table.
+enum State {
+    NoDb,          // no database open
+    Open,          // a database open, users listed, none selected
+    NewUser,       // a never-issued user without serial selected
+    SerialUser,    // a never-issued user with a serial (a spare card) selected
+    Issued,        // an issued user selected
+    IssuedRemote,  // the same with "リモートで更新する(&R)" checked
+    Pending,       // a user whose remote update is pending selected
+    FixedIssuer,   // an issued user on a database with a fixed issuer password
+    kStateCount
+};
+
+struct ItemCase {
+    const char* item;
+    const char* offered;  // per state: '+' the item can be chosen, '-' not
+    State chosenIn;       // the state in which the item is chosen
+    // What choosing it shows: a dialog's class, part of a message or of a file
+    // chooser's filter; or "toggles" / "checks" for check items, "selects:"
+    // and the user the list selects, "journal:" and a card library's call,
+    // "closes" for the window closing.
+    const char* outcome;
+};
+
+// clang-format off
+const ItemCase kItems[] = {
+    {"MF_LogSettings",         "++++++++", NoDb,         "発行データベースファイル (*.kvdb)"},
+    {"MF_CSV_Def",             "-+++++++", Open,         "発行データファイル(*.csv)"},
+    {"MF_CSV_All",             "-+++++++", Open,         "発行データファイル(*.csv)"},
+    {"MF_ListExport",          "-+++++++", Open,         "(*.csv)"},
+    {"MF_LogonFile",           "-+++++++", Open,         "TFormLogonFile"},
+    {"MF_LogonPass",           "++++++++", NoDb,         "TFormLogonPass"},
+    {"MK_KeyNameFile",         "++++++++", NoDb,         "TFormKeyName"},
+    {"MU_UserNew",             "-+++++++", Open,         "TFormProperty"},
+    {"MU_ChangeUserName",      "--++++++", NewUser,      "TFormChgKavName"},
+    {"MU_Update",              "--+-----", NewUser,      "TFormProperty"},
+    {"MU_Show",                "--++++++", Issued,       "TFormProperty"},
+    {"MU_Delete",              "--++++++", NewUser,      "削除してよろしいですか？"},
+    {"MU_MultiDelete",         "-+++++++", Open,         "TFormDelete"},
+    {"MU_Copy",                "--++++++", Issued,       "TFormProperty"},
+    {"MU_Import",              "-+++++++", Open,         "発行データ インポートファイル(*.csv)"},
+    {"MU_Merge",               "-+++++++", Open,         "発行データ マージファイル(*.csv)"},
+    {"MK_Issue",               "--++++++", Issued,       "TFormProperty"},
+    {"MK_PassChange_S",        "----+++-", Issued,       "TFormUpdatePass"},
+    {"MK_PassChange_S",        "----+++-", Pending,      "リモート更新が完了していないためパスワードを変更できません。"},
+    {"MK_PassChange_H",        "----++++", FixedIssuer,  "TFormUpdatePass"},
+    {"MK_SpareCard",           "--+-----", NewUser,      "発行情報が設定されているデータで予備の認証キーを登録することはできません。"},
+    {"MK_Find",                "-+++++++", Open,         "selects:issued"},
+    {"C1",                     "-+++++++", Open,         "TFormContinue"},
+    {"MK_AreaName",            "-+++++++", Open,         "TFormAreaName"},
+    {"MK_Read",                "-+++++++", Open,         "TFormKeyRead"},
+    {"MK_WriteToKey",          "--++++++", Issued,       "書き出し発行では"},
+    {"MK_ShowDFINF1",          "-+++++++", Open,         "TFormShowDFINF1"},
+    {"MK_Invalid",             "-----+--", IssuedRemote, "TFormProperty"},
+    {"MR_RemoteOn",            "-+++++++", Open,         "toggles"},
+    {"MR_RovexImport",         "-----+--", IssuedRemote, "TFormRovex"},
+    {"MR_CheckSettings",       "-+++++++", Open,         "TFormRemoteSettings"},
+    {"MR_MultiCheck",          "-+++++++", Pending,      "TFormRemoteCheck"},
+    {"MR_MultiDelete",         "-+++++++", Open,         "リモート更新データがありません。"},
+    {"MS_ShowCount_All",       "++++++++", NoDb,         "checks"},
+    {"MS_ShowCount_Limit",     "++++++++", NoDb,         "checks"},
+    {"MS_UpdateListOnlyPress", "++++++++", NoDb,         "toggles"},
+    {"MS_ShowDBName",          "++++++++", NoDb,         "toggles"},
+    {"MS_NoBackUpMsg",         "++++++++", NoDb,         "toggles"},
+    {"MS_ShowPass",            "++++++++", NoDb,         "toggles"},
+    {"MO_SelectKeyDevice",     "++++++++", NoDb,         "journal:KavICCardRWSelect"},
+    {"MO_Settings",            "++++++++", Open,         "TFormSettings"},
+    {"MO_Version",             "++++++++", NoDb,         "TFormVersion"},
+    {"MF_Exit",                "++++++++", NoDb,         "closes"},
+};
+// clang-format on
+
+class MenuItemsTest : public OpenWindowTest {
+protected:
+    void SetUp() override {}  // each test opens the window it needs
+
+    // The simulated QDV with the administrator logged in, a blank card in the
+    // reader, and the window opened on a new database at dbFile.
+    void Start(const QString& dbFile, bool fixedIssuer = false, bool opens = true)
+    {
+        App();
+        m_resultDialog = std::make_unique<ResultDialogInstallation>();
+        ASSERT_EQ(KavSimInitQdv("12345"), KAV_SIM_OK);
+        ASSERT_TRUE(LoadAllKavDlls());
+        LogInTestAdmin();
+        m_serial = NewCard();
+        {
+            platform::RegistryKey key;
+            ASSERT_TRUE(platform::Registry().CreateKey("SOFTWARE\\Tavrenne\\Kav Keydesk\\Options",
+                                                       platform::kKeyWrite, &key));
+            ASSERT_TRUE(key.WriteDword("ShowMaxCount", 1));
+        }
+        if (opens) {
+            window = OpenMainWindow(dbFile, 0, std::optional<bool>(fixedIssuer));
+            ASSERT_NE(window, nullptr);
+            ui.service.Clear();
+            return;
+        }
+        {
+            platform::RegistryKey key;
+            ASSERT_TRUE(platform::Registry().CreateKey("SOFTWARE\\Tavrenne\\Kav Keydesk\\Options",
+                                                       platform::kKeyWrite, &key));
+            ASSERT_TRUE(key.WriteString("DBFile", dbFile));
+        }
+        window = std::make_unique<TFormStavoMain>();
+        window->show();
+        ASSERT_TRUE(WaitUntil([this] { return !ui.service.Events().empty(); }));
+    }
+    void StartOnNewDatabase(bool fixedIssuer = false)
+    {
+        Start(world.File("db/users.kvdb"), fixedIssuer);
+        ASSERT_TRUE(window->DatabaseOpen()) << ui.service.MessageTexts().join('|').toStdString();
+        QString message;
+        TKavAreaNameRow office;
+        std::strcpy(office.areaname, "Office");
+        ASSERT_EQ(UpdateAreaNameTable(office, 1, message), 0) << message.toStdString();
+        ASSERT_TRUE(LoadAreaNameList(message)) << message.toStdString();
+    }
+
+    QString NewCard()
+    {
+        char serial[17] = {};
+        EXPECT_EQ(KavSimNewCard(nullptr, 0, 0, serial), KAV_SIM_OK);
+        return QString::fromLatin1(serial);
+    }
+    QAction* Item(const char* name)
+    {
+        QAction* item = window->Item(name);
+        EXPECT_NE(item, nullptr) << name;
+        return item;
+    }
+    void Select(const QString& name) { ASSERT_GE(SearchAndSelect(name), 0) << name.toStdString(); }
+    QString SelectedName() const
+    {
+        const QModelIndexList rows =
+            window->findChild<UserListView*>("ListView_Users")->selectionModel()->selectedRows();
+        return rows.isEmpty() ? QString() : window->UserList().Get(rows[0].row()).UserName();
+    }
+
+    // The newest issue state of the user as the database holds it.
+    int64_t IssueState(const QString& name)
+    {
+        return Value(QStringLiteral("SELECT MAX(issue_status) FROM user_tbl WHERE kav_username=:kav_username"), name);
+    }
+    QStringList Journal() const
+    {
+        QStringList names;
+        for (const QByteArray& line : ReadAll(world.DeviceDir() + "/journal.log").split('\n')) {
+            if (!line.isEmpty()) {
+                names << QString::fromUtf8(line.mid(line.indexOf(' ') + 1)).section(' ', 0, 0);
+            }
+        }
+        return names;
+    }
+
+    // Issues the selected user's areas to the card in the reader through
+    // "発行／更新／削除(&I)...", with kIssuer and kOwner.
+    void IssueThroughMenu(const QString& name)
+    {
+        Select(name);
+        bool executed = false;
+        WhenModalOf("kav::TFormProperty", [&](QWidget* dialog) {
+            // A fixed issuer password stands in its field already.
+            for (const char* edit : {"Ed_PassS1", "Ed_PassS2"}) {
+                if (auto* field = dialog->findChild<QLineEdit*>(edit); field->isEnabled()) {
+                    field->setText(kIssuer);
+                }
+            }
+            for (const char* edit : {"Ed_PassH1", "Ed_PassH2"}) {
+                dialog->findChild<QLineEdit*>(edit)->setText(kOwner);
+            }
+            dialog->findChild<QPushButton*>("Btn_Exec")->click();
+            executed = true;
+            if (dialog->isVisible()) {
+                static_cast<QDialog*>(dialog)->reject();
+            }
+        });
+        ui.service.Clear();
+        Item("MK_Issue")->trigger();
+        ASSERT_TRUE(executed);
+        ASSERT_EQ(ui.service.MessageTexts(), QStringList{"認証キーの発行処理が完了しました。"});
+        ui.service.Clear();
+    }
+
+    // Changes the selected user's passwords as a remote update through the
+    // item, answering the remote parameters with OK and the folder question No.
+    void RemotePassChange(const char* item)
+    {
+        ASSERT_TRUE(Offered(Item(item))) << item;
+        bool executed = false;
+        bool remoteAsked = false;
+        WhenModalOf("kav::TFormUpdatePass", [&](QWidget* dialog) {
+            dialog->findChild<QLineEdit*>("Ed_SPass")->setText(kIssuer);
+            for (const char* edit : {"Ed_NewSPass1", "Ed_NewSPass2"}) {
+                if (auto* field = dialog->findChild<QLineEdit*>(edit); field->isEnabled()) {
+                    field->setText("issuer-02");
+                }
+            }
+            for (const char* edit : {"Ed_NewHPass1", "Ed_NewHPass2"}) {
+                dialog->findChild<QLineEdit*>(edit)->setText("owner-002");
+            }
+            WhenModalOf("kav::TFormRemote", [&](QWidget* remote) {
+                remoteAsked = true;
+                remote->findChild<QPushButton*>("Btn_OK")->click();
+                if (remote->isVisible()) {  // refused: the messages tell why
+                    static_cast<QDialog*>(remote)->reject();
+                }
+            });
+            ui.service.PushAnswer(MsgNo);
+            dialog->findChild<QPushButton*>("Btn_Exec")->click();
+            executed = true;
+            static_cast<QDialog*>(dialog)->reject();
+        });
+        Item(item)->trigger();
+        EXPECT_TRUE(executed);
+        EXPECT_TRUE(remoteAsked);
+    }
+
+    // Chooses the item and says what the administrator saw.
+    QStringList Choose(const ItemCase& c)
+    {
+        QAction* item = Item(c.item);
+        const QString outcome = QString::fromUtf8(c.outcome);
+        if (outcome == "toggles" || outcome == "checks") {
+            const bool before = item->isChecked();
+            item->trigger();
+            const bool after = item->isChecked();
+            if (outcome == "toggles") {
+                item->trigger();  // as it was
+            }
+            return {outcome == "toggles" ? (after != before ? "toggles" : "stays")
+                                         : (after ? "checks" : "unchecked")};
+        }
+        if (outcome == "closes") {
+            item->trigger();
+            return {window->isVisible() ? "stays open" : "closes"};
+        }
+        ui.service.Clear();
+        (void)KavSimClearJournal();
+        QStringList seen;
+        {
+            DialogCloser closer;
+            item->trigger();
+            seen << closer.Shown();
+        }
+        for (const RecordingUiService::Event& event : ui.service.Events()) {
+            if (event.kind == RecordingUiService::Event::Message) {
+                seen << event.message.text;
+            } else if (event.kind == RecordingUiService::Event::File) {
+                seen << event.file.filter;
+            }
+        }
+        if (outcome.startsWith("selects:")) {
+            seen << "selects:" + SelectedName();
+        }
+        if (outcome.startsWith("journal:")) {
+            for (const QString& call : Journal()) {
+                seen << "journal:" + call;
+            }
+        }
+        return seen;
+    }
+
+    // Looks at every item in the state and chooses those that are chosen in
+    // it, each with the state's user selected (a command's list reload drops
+    // the selection).
+    void CheckState(State state, const QString& user = QString())
+    {
+        SCOPED_TRACE(testing::Message() << "state " << int(state));
+        QApplication::processEvents();
+        for (const ItemCase& c : kItems) {
+            EXPECT_EQ(Offered(Item(c.item)), c.offered[state] == '+') << c.item;
+        }
+        for (const ItemCase& c : kItems) {
+            if (c.chosenIn != state || std::strcmp(c.outcome, "closes") == 0) {
+                continue;
+            }
+            if (user.isEmpty()) {
+                window->findChild<UserListView*>("ListView_Users")->clearSelection();
+            } else {
+                Select(user);
+            }
+            ASSERT_TRUE(Offered(Item(c.item))) << c.item;
+            const QStringList seen = Choose(c);
+            const QString expected = QString::fromUtf8(c.outcome);
+            EXPECT_TRUE(std::any_of(seen.begin(), seen.end(),
+                                    [&expected](const QString& s) { return s.contains(expected); }))
+                << c.item << " showed: " << seen.join(" | ").toStdString();
+            QApplication::processEvents();
+        }
+    }
+
+    QString m_serial;  // the card in the reader at the start
+    // The card work reports as the program's does.
+    struct ProgressInstallation {
+        ProgressInstallation() { SetCardProgress(&progress); }
+        ~ProgressInstallation() { SetCardProgress(nullptr); }
+        WaitFormProgress progress;
+    } m_progress;
+    std::unique_ptr<ResultDialogInstallation> m_resultDialog;
+};
+
+TEST_F(MenuItemsTest, TheTableNamesEveryItemOfTheMenus)
+{
+    StartOnNewDatabase();
+    QSet<QString> listed;
+    for (const ItemCase& c : kItems) {
+        listed << QString::fromLatin1(c.item);
+        EXPECT_EQ(std::strlen(c.offered), std::size_t(kStateCount)) << c.item;
+    }
+    for (const QAction* action : window->menuBar()->findChildren<QAction*>()) {
+        if (!action->objectName().isEmpty() && !action->menu() && !action->isSeparator() &&
+            !action->objectName().startsWith("MC_Column")) {
+            EXPECT_TRUE(listed.contains(action->objectName())) << action->objectName().toStdString();
+        }
+    }
+}
+
+TEST_F(MenuItemsTest, WithoutADatabase)
+{
+    // A file where the database's folder would be: the folder cannot be made.
+    ASSERT_TRUE(WriteAll(world.File("blocked"), "x"));
+    Start(world.File("blocked/users.kvdb"), false, false);
+    ASSERT_FALSE(window->DatabaseOpen());
+    EXPECT_EQ(ui.service.MessageTexts(), QStringList{"発行データベースファイルの保存用フォルダを作成できません。"});
+    CheckState(NoDb);
+    // Last: the exit item closes the window.
+    EXPECT_EQ(Choose({"MF_Exit", "", NoDb, "closes"}), QStringList{"closes"});
+}
+
+TEST_F(MenuItemsTest, WithADatabaseByTheSelectedUser)
+{
+    StartOnNewDatabase();
+    RegisterOfficeUser("issued");
+    RegisterOfficeUser("new");
+    AddUser("spare", "00000000000000AB");
+    IssueThroughMenu("issued");
+    // The cards of the never-issued users' commands: another blank one.
+    const QString blank = NewCard();
+
+    SearchAndSelect(QString());
+    window->findChild<UserListView*>("ListView_Users")->clearSelection();
+    ASSERT_EQ(KavSimInsertCard(m_serial.toLatin1().constData()), KAV_SIM_OK);
+    CheckState(Open);
+
+    ASSERT_EQ(KavSimInsertCard(blank.toLatin1().constData()), KAV_SIM_OK);
+    Select("new");
+    CheckState(NewUser, "new");
+    Select("spare");
+    CheckState(SerialUser, "spare");
+
+    ASSERT_EQ(KavSimInsertCard(m_serial.toLatin1().constData()), KAV_SIM_OK);
+    Select("issued");
+    CheckState(Issued, "issued");
+    Item("MR_RemoteOn")->trigger();
+    Select("issued");
+    CheckState(IssuedRemote, "issued");
+
+    // A command's list reload drops the selection.
+    Select("issued");
+    ui.service.Clear();
+    RemotePassChange("MK_PassChange_H");
+    Item("MR_RemoteOn")->trigger();
+    ASSERT_EQ(IssueState("issued"), issue_state::kPending) << ui.service.MessageTexts().join('|').toStdString();
+    Select("issued");
+    CheckState(Pending, "issued");
+}
+
+TEST_F(MenuItemsTest, WithAFixedIssuerPassword)
+{
+    StartOnNewDatabase(true);
+    RegisterOfficeUser("issued");
+    IssueThroughMenu("issued");
+    Select("issued");
+    CheckState(FixedIssuer, "issued");
+}
+
+TEST_F(MenuItemsTest, CopyGetsAreaRowsOfItsOwnAndUpdatingItLeavesTheSourceAlone)
+{
+    StartOnNewDatabase();
+    RegisterOfficeUser("source");
+    Select("source");
+    WhenModalOf("kav::TFormProperty", [](QWidget* dialog) {
+        dialog->findChild<KavEdit*>("Ed_KavUserName")->setText("copy");
+        dialog->findChild<QPushButton*>("Btn_Exec")->click();
+        static_cast<QDialog*>(dialog)->reject();  // a copy leaves the dialog open
+    });
+    Item("MU_Copy")->trigger();
+    ASSERT_EQ(ui.service.MessageTexts(), QStringList{"Kavユーザーデータを作成しました。"});
+    for (const char* column : {"std1_auto", "logon_auto"}) {
+        const QString sql = QStringLiteral("SELECT %1 FROM user_tbl WHERE kav_username=:kav_username").arg(column);
+        EXPECT_NE(Value(sql, "copy"), 0) << column;
+        EXPECT_NE(Value(sql, "copy"), Value(sql, "source")) << column;
+    }
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM std_tbl"), 2);
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM logon_tbl"), 2);
+
+    Select("copy");
+    ui.service.Clear();
+    WhenModalOf("kav::TFormProperty", [](QWidget* dialog) {
+        dialog->findChild<KavEdit*>("Ed_StdOpId1")->setText("OP9");
+        dialog->findChild<KavEdit*>("Ed_LogonUserName")->setText("jiro");
+        dialog->findChild<QPushButton*>("Btn_Exec")->click();
+        if (dialog->isVisible()) {
+            static_cast<QDialog*>(dialog)->reject();
+        }
+    });
+    Item("MU_Update")->trigger();
+    ASSERT_EQ(ui.service.MessageTexts(), QStringList{"Kavユーザーデータを更新しました。"});
+    const auto operatorId = [this](const QString& user, const char* id) {
+        return Value(QStringLiteral("SELECT COUNT(*) FROM std_tbl JOIN user_tbl ON std_auto=std1_auto "
+                                    "WHERE kav_username=:kav_username AND operator_id='%1'")
+                         .arg(id),
+                     user);
+    };
+    const auto logonUser = [this](const QString& user, const char* name) {
+        return Value(QStringLiteral("SELECT COUNT(*) FROM logon_tbl JOIN user_tbl ON logon_tbl.logon_auto="
+                                    "user_tbl.logon_auto WHERE kav_username=:kav_username AND username='%1'")
+                         .arg(name),
+                     user);
+    };
+    EXPECT_EQ(operatorId("source", "OP1"), 1);
+    EXPECT_EQ(logonUser("source", "taro"), 1);
+    EXPECT_EQ(operatorId("copy", "OP9"), 1);
+    EXPECT_EQ(logonUser("copy", "jiro"), 1);
+}
+
+TEST_F(MenuItemsTest, RemotePasswordChangesWriteTheirFileAndLeaveTheUserPending)
+{
+    StartOnNewDatabase();
+    for (const char* item : {"MK_PassChange_S", "MK_PassChange_H"}) {
+        SCOPED_TRACE(item);
+        const QString user = "user" + QString::fromLatin1(item).right(1);
+        RegisterOfficeUser(user);
+        IssueThroughMenu(user);
+        NewCard();  // the remote change reads no card
+        Item("MR_RemoteOn")->trigger();
+        Select(user);
+        gRemoteFilePath.clear();
+        ASSERT_EQ(KavSimClearJournal(), KAV_SIM_OK);
+        RemotePassChange(item);
+        const QStringList texts = ui.service.MessageTexts();
+        ASSERT_EQ(texts.size(), 1) << texts.join('|').toStdString();
+        EXPECT_TRUE(texts[0].startsWith("リモート更新ファイルを作成しました。\r\n\r\n" + gRemoteFilePath)) << texts[0].toStdString();
+        EXPECT_TRUE(QFileInfo::exists(gRemoteFilePath)) << gRemoteFilePath.toStdString();
+        EXPECT_EQ(IssueState(user), issue_state::kPending);
+        EXPECT_TRUE(Journal().filter("KavIc").isEmpty()) << Journal().join(' ').toStdString();
+        Item("MR_RemoteOn")->trigger();
+        ui.service.Clear();
+    }
+}
+
+TEST_F(MenuItemsTest, SpareCardRegistersTheCardsSerialOnlyForAUserWithoutData)
+{
+    StartOnNewDatabase();
+    RegisterOfficeUser("withdata");
+    AddUser("spare");
+    Select("withdata");
+    Item("MK_SpareCard")->trigger();
+    EXPECT_EQ(ui.service.MessageTexts(),
+              QStringList{"発行情報が設定されているデータで予備の認証キーを登録することはできません。"});
+
+    ui.service.Clear();
+    const int row = SearchAndSelect("spare");
+    Item("MK_SpareCard")->trigger();
+    EXPECT_EQ(ui.service.MessageTexts(), QStringList{"シリアル番号の登録のみ行いました。"});
+    EXPECT_EQ(window->UserList().Get(row).SerialNo(), m_serial);
+    EXPECT_FALSE(Offered(Item("MK_SpareCard")));
+    EXPECT_FALSE(Offered(Item("MU_Update")));
+    // The database holds it: a fresh search shows the serial.
+    EXPECT_EQ(window->UserList().Get(SearchAndSelect("spare")).SerialNo(), m_serial);
+}
+
+// The paste of Ctrl+V into an edit, as the keyboard sends it.
+void PasteInto(QWidget* edit)
+{
+    edit->setFocus();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
+    QApplication::sendEvent(edit, &press);
+}
+
+void KeyInto(QWidget* edit, Qt::Key key)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::ControlModifier);
+    QApplication::sendEvent(edit, &press);
+}
+
+TEST_F(MenuItemsTest, PasteFillsEachEmptyHalfWidthFieldAndTheWindowsPasswordNeverLeavesIt)
+{
+    StartOnNewDatabase();
+    RegisterOfficeUser("alice");
+    Select("alice");
+    bool checked = false;
+    WhenModalOf("kav::TFormProperty", [&checked](QWidget* dialog) {
+        for (int n = 2; n <= 4; ++n) {
+            auto* task = dialog->findChild<QComboBox*>(QStringLiteral("Comb_TaskStdArea%1").arg(n));
+            const int issue = task->findText("発行");
+            ASSERT_GE(issue, 0);
+            task->setCurrentIndex(issue);
+            emit task->activated(issue);
+        }
+        dialog->findChild<QRadioButton*>("RBtn_WinPassAuto")->click();
+        for (const char* name : {"Ed_PassS1", "Ed_PassS2", "Ed_PassH1", "Ed_PassH2", "Ed_StdOpId1", "Ed_StdOpId2",
+                                 "Ed_StdOpId3", "Ed_StdOpId4", "Ed_LogonGroupFunc", "Ed_LogonExtCode"}) {
+            auto* edit = dialog->findChild<KavEdit*>(name);
+            EXPECT_TRUE(edit->isEnabled() && !edit->isReadOnly()) << name;
+            edit->clear();
+            QApplication::clipboard()->setText("1001");
+            PasteInto(edit);
+            EXPECT_EQ(edit->text(), "1001") << name;
+        }
+        // An ordinary field copies what is selected.
+        auto* operatorId = dialog->findChild<KavEdit*>("Ed_StdOpId1");
+        operatorId->selectAll();
+        QApplication::clipboard()->clear();
+        KeyInto(operatorId, Qt::Key_C);
+        EXPECT_EQ(QApplication::clipboard()->text(), "1001");
+
+        dialog->findChild<QRadioButton*>("RBtn_WinPassByHand")->click();
+        auto* windowsPass = dialog->findChild<KavEdit*>("Ed_WindowsPass");
+        windowsPass->clear();
+        QApplication::clipboard()->setText("Win-Pass1");
+        PasteInto(windowsPass);
+        EXPECT_EQ(windowsPass->text().size(), 9);
+        EXPECT_FALSE(windowsPass->isUndoAvailable());
+        // Neither copy nor cut hands the password on; cut removes it.
+        windowsPass->selectAll();
+        KeyInto(windowsPass, Qt::Key_C);
+        EXPECT_TRUE(QApplication::clipboard()->text().isEmpty());
+        QApplication::clipboard()->setText("other");
+        KeyInto(windowsPass, Qt::Key_X);
+        EXPECT_TRUE(QApplication::clipboard()->text().isEmpty());
+        EXPECT_TRUE(windowsPass->text().isEmpty());
+        EXPECT_FALSE(windowsPass->isUndoAvailable());
+        checked = true;
+        static_cast<QDialog*>(dialog)->reject();
+    });
+    Item("MK_Issue")->trigger();
+    EXPECT_TRUE(checked);
+}
+
+TEST_F(MenuItemsTest, ContinuousIssueWithAFailingRecordWriteRegistersWhatTheCardHolds)
+{
+    StartOnNewDatabase();
+    RegisterOfficeUser("alice");
+    ASSERT_EQ(KavSimInject("KavIcWriteFormatInfo", 1, "6581"), KAV_SIM_OK);
+    bool issued = false;
+    WhenModalOf("kav::TFormContinue", [&issued](QWidget* dialog) {
+        for (const char* edit : {"Ed_SPass1", "Ed_SPass2"}) {
+            dialog->findChild<QLineEdit*>(edit)->setText(kIssuer);
+        }
+        for (const char* edit : {"Ed_HPass1", "Ed_HPass2"}) {
+            dialog->findChild<QLineEdit*>(edit)->setText(kOwner);
+        }
+        dialog->findChild<QPushButton*>("Btn_Issue")->click();
+        issued = true;
+        static_cast<QDialog*>(dialog)->reject();
+    });
+    Item("C1")->trigger();
+    ASSERT_TRUE(issued);
+    const QStringList texts = ui.service.MessageTexts();
+    ASSERT_EQ(texts.size(), 2) << texts.join('|').toStdString();
+    EXPECT_EQ(texts[0], "alice の発行を行います。認証キーを挿入してOKを押してください。");
+    EXPECT_TRUE(texts[1].contains("Kavユーザー名 : alice")) << texts[1].toStdString();
+    EXPECT_TRUE(texts[1].contains("シリアル番号 : " + m_serial)) << texts[1].toStdString();
+    EXPECT_EQ(ui.service.Messages()[1].icon, MsgIcon::Error);
+    // The register shows the areas the card now holds.
+    EXPECT_EQ(IssueState("alice"), issue_state::kIssued);
+    EXPECT_EQ(window->UserList().Get(SearchAndSelect("alice")).SerialNo(), m_serial);
+}
+
+TEST_F(MenuItemsTest, CardStatusShowsTheStateOfEachArea)
+{
+    StartOnNewDatabase();
+    RegisterOfficeUser("alice");
+    IssueThroughMenu("alice");
+    QStringList shown;
+    WhenModalOf("kav::TFormShowDFINF1", [&shown](QWidget* dialog) {
+        for (const char* area : {"Std1", "Std2", "Std3", "Std4", "Logon", "UArea", "Ext1", "Ext2", "Ext3"}) {
+            auto* label = dialog->findChild<QLabel*>(QStringLiteral("Lab_Status") + QLatin1String(area));
+            // Seen: the label is tall enough for its text.
+            EXPECT_GE(label->height(), label->fontMetrics().height()) << area;
+            shown << label->text();
+        }
+        static_cast<QDialog*>(dialog)->reject();
+    });
+    Item("MK_ShowDFINF1")->trigger();
+    EXPECT_EQ(shown, QStringList({"発行済み", "未発行", "未発行", "未発行", "発行済み", "未発行", "未発行", "未発行",
+                                  "未発行"}));
+}
+
+TEST_F(MenuItemsTest, IssuerPasswordChangeShowsTheQdvsMessageWhenItsCheckValueFails)
+{
+    StartOnNewDatabase();
+    RegisterOfficeUser("alice");
+    IssueThroughMenu("alice");
+    Select("alice");
+    WhenModalOf("kav::TFormUpdatePass", [](QWidget* dialog) {
+        dialog->findChild<QLineEdit*>("Ed_SPass")->setText(kIssuer);
+        for (const char* edit : {"Ed_NewSPass1", "Ed_NewSPass2"}) {
+            dialog->findChild<QLineEdit*>(edit)->setText("issuer-02");
+        }
+        for (const char* edit : {"Ed_NewHPass1", "Ed_NewHPass2"}) {
+            dialog->findChild<QLineEdit*>(edit)->setText(kOwner);
+        }
+        ASSERT_EQ(KavSimInject("KavQdvNewCipherDataAnyKey", 1, "0009"), KAV_SIM_OK);
+        dialog->findChild<QPushButton*>("Btn_Exec")->click();
+        static_cast<QDialog*>(dialog)->reject();
+    });
+    Item("MK_PassChange_S")->trigger();
+    QString expected;
+    GetQdvErrorText("0009", "0", expected);
+    EXPECT_EQ(ui.service.MessageTexts(), QStringList{expected});
+}
+
+}  // namespace
+}  // namespace kav::test
