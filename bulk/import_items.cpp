@@ -201,7 +201,8 @@ bool SetImportSerial(ImportContext& context, const QString& serial, QString& sEr
     const auto bytes = EncodeCodePage(text, kCodePageAnsi);
     if (!bytes)
         return Fail(sErr, UnicodeCharMessage(QStringLiteral("シリアル番号")));
-    if (bytes->size() != 16)
+    // A NUL would cut the number where it is stored.
+    if (bytes->size() != 16 || bytes->contains('\0'))
         return Fail(sErr, QStringLiteral("シリアル番号の桁数が不正です。"));
     if (context.code == cmd::kUserMerge && context.serials.Contains(text))
         return Fail(sErr, QStringLiteral("既に同じシリアル番号が登録されています。"));

@@ -9,8 +9,6 @@ namespace kav {
 
 namespace {
 
-constexpr int kImportPasswordItem = 38;
-
 bool ParseLine(ImportContext& context, QStringView line, bool merge, QString& sErr)
 {
     BeginImportLine(context);
@@ -52,16 +50,6 @@ bool ParseLine(ImportContext& context, QStringView line, bool merge, QString& sE
 }
 
 }  // namespace
-
-PasswordItems PasswordItemsOf(int16_t code, int itemCount)
-{
-    const bool merge = code == cmd::kUserMerge;
-    const int expected = merge ? kMergeLineItemCount : kImportLineItemCount;
-    const int item = kImportPasswordItem + (merge ? 1 : 0);
-    if (itemCount == expected)
-        return {item, item};
-    return {kImportPasswordItem, kImportPasswordItem + 1};
-}
 
 bool ParseImportLine(ImportContext& context, QStringView line, QString& sErr)
 {

@@ -5,6 +5,7 @@
 // WriteCurrentUser. The first failing check gives the line's message.
 
 #include "bulk/import_items.h"
+#include "core/text/csv_file.h"
 
 #include <QString>
 #include <QStringView>
@@ -14,14 +15,10 @@ namespace kav {
 inline constexpr int kImportLineItemCount = 46;
 inline constexpr int kMergeLineItemCount = 47;
 
-// The items of a line that may hold a password (the Windows password); they
-// are masked in the error file. A line with another number of items has its
-// password item in an unknown place: both positions are masked.
-struct PasswordItems {
-    int first = 0;
-    int last = 0;
-};
-[[nodiscard]] PasswordItems PasswordItemsOf(int16_t code, int itemCount);
+// The item of each layout that holds the Windows password; the error file
+// masks it, and more of a line whose items cannot be told apart for sure.
+inline constexpr PasswordItemLayout kImportPasswordItems{kImportLineItemCount, 38, 38};
+inline constexpr PasswordItemLayout kMergePasswordItems{kMergeLineItemCount, 39, 39};
 
 // context.code decides the layout (206 import, 208 merge). Also sets
 // gUserIssueStatus for the write: 0 for an import, 10 for a merged user with

@@ -8,7 +8,7 @@
 #include "core/state/named_codes.h"
 #include "core/text/csv_file.h"
 #include "core/text/csv_line.h"
-#include "core/text/text_encoding.h"
+#include "core/text/kav_text.h"
 #include "core/users/kav_area_catalogue.h"
 #include "core/users/kav_user_lookup.h"
 
@@ -34,7 +34,8 @@ public:
     bool Written() const { return m_written; }
     bool Failed() const { return m_failed; }
 
-    void Add(const QString& message, const QByteArray& raw, const QString& line, int16_t code)
+    // cut: the line went on past what was read.
+    void Add(const QString& message, const QByteArray& raw, const QString& line, int16_t code, bool cut = false)
     {
         if (m_failed)
             return;
@@ -44,8 +45,8 @@ public:
         }
         m_written = true;
         // The Windows password is never repeated in the clear.
-        const PasswordItems password = PasswordItemsOf(code, int(SplitCsvLine(line).size()));
-        const QByteArray bytes = ErrorFileLine(message, raw, line, password.first, password.last);
+        const QByteArray bytes = ErrorFileLine(
+            message, raw, line, code == cmd::kUserMerge ? kMergePasswordItems : kImportPasswordItems, cut);
         m_failed = m_file.write(bytes) != bytes.size();
     }
 
@@ -61,6 +62,13 @@ private:
     bool m_written = false;
     bool m_failed = false;
 };
+
+// A line with bytes outside code page 932.
+QString ForeignBytesMessage(int16_t code)
+{
+    return UnicodeCharMessage(code == cmd::kUserMerge ? QStringLiteral("マージファイルの行")
+                                                      : QStringLiteral("インポートファイルの行"));
+}
 
 // Steps 4 and 5: the registered names and serial numbers, then the batch.
 int PrepareRun(ImportContext& context, QString& message)
@@ -99,16 +107,12 @@ ImportOutcome ImportUserFile(int16_t code, const QString& csvPath, const QDate& 
 {
     ImportOutcome outcome;
     CommandCode = code;
-    if (!QFileInfo(csvPath).isFile()) {
-        ShowError(kTitle, QStringLiteral("ファイルが見つかりません。"));
-        return outcome;
-    }
-    const auto encoding = DetectFileEncoding(csvPath);
     QFile input(csvPath);
-    if (!encoding || (*encoding != kEncodingShiftJis && *encoding != kEncodingAscii) ||
-        !input.open(QIODevice::ReadOnly)) {
-        ShowError(kTitle, QStringLiteral("この文字コードで作成されたファイルには未対応です。\r\nShift_JIS形式でファイルを"
-                                         "再作成してください。"));
+    QString refusal = InputFileRefusal(csvPath);
+    if (refusal.isEmpty() && !input.open(QIODevice::ReadOnly))
+        refusal = QStringLiteral("ファイルの読み込みに失敗しました。");
+    if (!refusal.isEmpty()) {
+        ShowError(kTitle, refusal);
         return outcome;
     }
     ErrorFile errors(ImportErrorFilePath(csvPath));
@@ -126,11 +130,15 @@ ImportOutcome ImportUserFile(int16_t code, const QString& csvPath, const QDate& 
             progress.Line(++count);
             const InputLine read = ReadBoundedLine(input);
             const QByteArray& raw = read.bytes;
-            const QString line = DecodeLineLossy(raw);
-            if (read.tooLong) {
-                // Far longer than any valid line: refused unread, with its start in the error file.
+            bool foreign = false;
+            const QString line = DecodeLineLossy(raw, &foreign);
+            if (read.tooLong || foreign) {
+                // Refused unread: far longer than any valid line (its start
+                // goes to the error file), or holding bytes that no field could
+                // store as read.
                 ++outcome.refused;
-                errors.Add(LineTooLongMessage(count), raw, line, code);
+                errors.Add(read.tooLong ? LineTooLongMessage(count) : ForeignBytesMessage(code), raw, line, code,
+                           read.tooLong);
                 continue;
             }
             // The line is one item of the batch: its area names, rows and ids

@@ -1,6 +1,5 @@
 #include "datashift/conversion_run.h"
 
-#include "core/text/code_page.h"
 #include "core/text/csv_file.h"
 #include "core/state/kav_global.h"
 #include "core/result/kav_message_box.h"
@@ -83,8 +82,8 @@ ConversionOutcome ConvertDbInfoFile(const QString& dbInfoPath, bool newDb, Conve
         RawLine raw;
         while (ReadRawLine(input, raw)) {
             progress.Line();
-            const std::optional<QString> decoded = DecodeCodePage(raw.bytes, kCodePageAnsi);
-            const QString line = decoded ? *decoded : DecodeLineLossy(raw.bytes);
+            bool foreign = false;
+            const QString line = DecodeLineLossy(raw.bytes, &foreign);
             QString lineMessage;
             bool stored = false;
             QString storeMessage;
@@ -94,7 +93,7 @@ ConversionOutcome ConvertDbInfoFile(const QString& dbInfoPath, bool newDb, Conve
             }
             if (raw.tooLong) {
                 lineMessage = kLineTooLong;
-            } else if (!decoded) {
+            } else if (foreign) {
                 // What the file's code page cannot say would reach the database as U+FFFD.
                 lineMessage = kNotCodePage;
             } else if (ParseDbInfoLine(line, context, user, lineMessage)) {

@@ -3,6 +3,9 @@
 // comma and the line as read, without whatever may hold a password. The file
 // is readable by its owner only.
 
+#include "core/text/csv_file.h"
+#include "datashift/db_info_line.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -10,22 +13,17 @@
 
 namespace kav::datashift {
 
-// The items of a refused line that may hold passwords, first and last (-1
-// for the end of the line). Items 22 to 26 hold them when the line gives
-// exactly the 42 items; when it cannot be split for sure (another count,
-// items not parted by a comma, or a line that was cut), every item that could
-// hold one after a shift: with k items too few the range starts k items
-// earlier, with any item in excess it runs to the end of the line.
-struct MaskedItems {
-    int first = 0;
-    int last = 0;
-};
-[[nodiscard]] MaskedItems PasswordItems(QStringView line, bool cut);
+// Items 22 to 26 of a line, which the conversion does not read, may hold passwords.
+inline constexpr PasswordItemLayout kDbInfoPasswordItems{kDbInfoItemCount, kUnreadItemFirst, kUnreadItemLast};
 
 // The error line (with its line break) of a refused input line: raw as read,
 // text its decoded form; cut: the input line was longer than what was kept,
 // and only its start is written.
-[[nodiscard]] QByteArray ErrorLine(const QString& message, const QByteArray& raw, const QString& text, bool cut);
+[[nodiscard]] inline QByteArray ErrorLine(const QString& message, const QByteArray& raw, const QString& text,
+                                          bool cut)
+{
+    return ErrorFileLine(message, raw, text, kDbInfoPasswordItems, cut);
+}
 
 class ErrorFile {
 public:

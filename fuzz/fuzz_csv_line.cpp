@@ -11,7 +11,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const QByteArrayView bytes(reinterpret_cast<const char*>(data), qsizetype(size));
-    const QString line = kav::DecodeCodePage(bytes, kCodePageAnsi).value_or(QString::fromLatin1(bytes));
+    const QString line = kav::DecodeCodePage(bytes, kav::kCodePageAnsi).value_or(QString::fromLatin1(bytes));
     const std::vector<kav::CsvItem> items = kav::SplitCsvItems(line);
     const QStringList split = kav::SplitCsvLine(line);
     if (qsizetype(items.size()) != split.size()) {

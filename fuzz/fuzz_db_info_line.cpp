@@ -37,7 +37,7 @@ private:
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const QByteArrayView bytes(reinterpret_cast<const char*>(data), qsizetype(size));
-    const QString line = kav::DecodeCodePage(bytes, kCodePageAnsi).value_or(QString::fromLatin1(bytes));
+    const QString line = kav::DecodeCodePage(bytes, kav::kCodePageAnsi).value_or(QString::fromLatin1(bytes));
     NameSet userNames;
     userNames.Add(QStringLiteral("taken"));
     NameSet serials;

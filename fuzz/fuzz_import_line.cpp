@@ -6,35 +6,20 @@
 #include "bulk/import_lines.h"
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
-#include "core/text/code_page.h"
 #include "core/text/csv_line.h"
-#include "core/text/kav_text.h"
-#include "core/users/kav_area_catalogue.h"
-#include "core/users/kav_user_records.h"
+#include "fuzz/import_fixture.h"
 
-#include <QDir>
-#include <QFile>
 #include <QString>
 #include <QTemporaryDir>
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 
 namespace {
 
 using namespace kav;
 
 QTemporaryDir* gFolder = nullptr;
-
-void AddCatalogueName(int32_t id, const char* name, const char* subcode)
-{
-    TKavAreaNameRow row{};
-    row.areaname_auto = id;
-    (void)StrToAnsiBuf(kCodePageAnsi, row.areaname, QString::fromLatin1(name));
-    (void)StrToAnsiBuf(kCodePageAnsi, row.subcode, QString::fromLatin1(subcode));
-    (void)gAreaNameList.Add(row);
-}
 
 ImportContext Context(int16_t code)
 {
@@ -53,25 +38,12 @@ ImportContext Context(int16_t code)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    setenv("KAV_REGISTRY", "/nonexistent/kav-fuzz/registry.reg", 1);
-    gFolder = new QTemporaryDir();
-    gDBPath = QStringLiteral("/nonexistent/kav-fuzz/site.kvdb");
-    AddCatalogueName(1, "AREA1", "SC1");
-    AddCatalogueName(2, "AREA2", "SC2");
-    // Files that the user and extension area items may name.
-    for (const char* name : {"user.dat", "ext.bin"}) {
-        QFile file(QDir(gFolder->path()).filePath(QString::fromLatin1(name)));
-        if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray(64, 'x')) != 64) {
-            return 1;
-        }
-    }
-    return 0;
+    return fuzz::SetUpImportFixture(gFolder) ? 0 : 1;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const QByteArrayView bytes(reinterpret_cast<const char*>(data), qsizetype(size));
-    const QString line = DecodeCodePage(bytes, kCodePageAnsi).value_or(QString::fromLatin1(bytes));
+    const QString line = fuzz::InputLineText(data, size);
     const qsizetype itemCount = SplitCsvLine(line).size();
     for (const int16_t code : {int16_t(206), int16_t(208)}) {
         CommandCode = code;
@@ -88,9 +60,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                    AnsiField(gUserRow.kav_username).isEmpty())) {
             __builtin_trap();
         }
-        // The items masked in the error file lie inside the line's layout.
-        const PasswordItems masked = PasswordItemsOf(code, int(itemCount));
-        if (masked.first < 0 || masked.last < masked.first || masked.last > kMergeLineItemCount) {
+        // The masked items always take in the password item, wherever a shift put it.
+        const PasswordItemLayout layout = merge ? kMergePasswordItems : kImportPasswordItems;
+        const MaskedItems masked = PasswordItems(line, layout, false);
+        if (masked.first < 0 || masked.first > layout.first ||
+            (masked.last >= 0 && (masked.last < layout.last || itemCount > layout.itemCount))) {
             __builtin_trap();
         }
     }

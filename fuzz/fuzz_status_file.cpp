@@ -83,8 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     OneFileFolder folder(name, file);
     const QString prefix = StatusFilePrefix(kUser, QStringLiteral("0123456789abcdef"), QStringLiteral("20240226"));
-    const bool wanted = name.startsWith(prefix, Qt::CaseInsensitive) &&
-                        name.endsWith(QStringLiteral(".log"), Qt::CaseInsensitive) &&
+    // The row's file: its name before the dates is the row's prefix.
+    const bool wanted = name.left(name.lastIndexOf(u'(')).compare(prefix, Qt::CaseInsensitive) == 0 &&
                         file.size() == kStatusFileSize && StatusFileNamePattern().match(name).hasMatch();
     for (const bool reading : {false, true}) {
         StatusFileResult result;

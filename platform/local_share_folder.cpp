@@ -32,6 +32,24 @@ struct DirCloser {
     void operator()(DIR* dir) const { closedir(dir); }
 };
 
+// An open descriptor, closed when it goes.
+class OpenFd {
+public:
+    explicit OpenFd(int fd) : m_fd(fd) {}
+    ~OpenFd()
+    {
+        if (m_fd >= 0) {
+            close(m_fd);
+        }
+    }
+    OpenFd(const OpenFd&) = delete;
+    OpenFd& operator=(const OpenFd&) = delete;
+    int Get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
 }  // namespace
 
 LocalShareFolder::LocalShareFolder(const QString& path) : m_path(WithoutTrailingDelimiter(path)) {}
@@ -62,11 +80,14 @@ uint32_t LocalShareFolder::List(std::vector<ShareEntry>& entries)
         }
         struct stat st {};
         ShareEntry item{name, 0, false};
-        if (fstatat(fd, entry->d_name, &st, 0) == 0) {
+        // The entry itself: a link is listed as what it is, never as what it points to.
+        if (fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
             item.folder = S_ISDIR(st.st_mode);
+            item.regular = S_ISREG(st.st_mode);
             item.size = qint64(st.st_size);
         } else {
-            // Gone since it was listed, or a dangling link: nothing to read there.
+            // Gone since it was listed: nothing to read there.
+            item.regular = false;
             item.size = -1;
         }
         entries.push_back(item);
@@ -81,9 +102,20 @@ uint32_t LocalShareFolder::Read(const QString& name, qint64 maxSize, QByteArray&
     if (!IsPlainFileName(name)) {
         return share_status::kInvalidParameter;
     }
-    QFile file(m_path + u'/' + name);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return file.exists() ? share_status::kAccessDenied : share_status::kFileNotFound;
+    // Opened without following a link and without waiting for a FIFO's
+    // writer; only a regular file is read.
+    const OpenFd fd(open(QFile::encodeName(m_path + u'/' + name).constData(),
+                         O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (fd.Get() < 0) {
+        return errno == ENOENT ? share_status::kFileNotFound : share_status::kAccessDenied;
+    }
+    struct stat st {};
+    if (fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        return share_status::kAccessDenied;
+    }
+    QFile file;
+    if (!file.open(fd.Get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
+        return share_status::kAccessDenied;
     }
     data = file.read(maxSize + 1);
     if (file.error() != QFileDevice::NoError || data.size() > maxSize) {

@@ -39,6 +39,9 @@ struct ShareEntry {
     QString name;
     qint64 size = 0;
     bool folder = false;
+    // A regular file of the folder itself; a link, a FIFO, a device or a
+    // folder is none, whatever its name.
+    bool regular = true;
 };
 
 class ShareFolder {
@@ -48,9 +51,11 @@ public:
     virtual QString Path() const = 0;
     // Makes the folder reachable; a local folder only has to exist.
     [[nodiscard]] virtual uint32_t Connect(const QString& user, const QString& password) = 0;
-    // Every entry of the folder (not recursive), sub-folders marked.
+    // Every entry of the folder (not recursive), sub-folders and entries that
+    // are no regular files marked; a link is never followed.
     [[nodiscard]] virtual uint32_t List(std::vector<ShareEntry>& entries) = 0;
-    // Reads a file of the folder; more than maxSize bytes is an error.
+    // Reads a regular file of the folder, never through a link; more than
+    // maxSize bytes is an error.
     [[nodiscard]] virtual uint32_t Read(const QString& name, qint64 maxSize, QByteArray& data) = 0;
     [[nodiscard]] virtual uint32_t Remove(const QString& name) = 0;
     // Ends the connection; kNotConnected when there was none.

@@ -123,6 +123,11 @@ bool GenerateEmergencyCodes(const EmergencyRequest& request, EmergencyOutcome& o
     outcome = EmergencyOutcome();
     QString path;
     if (request.multiDate) {
+        // The logon user's name becomes part of the list's name: it must not lead out of the folder.
+        if (!request.logonUser.isEmpty() && !IsFileNamePart(request.logonUser)) {
+            outcome.error = FileNameCharsText(request.logonUser);
+            return false;
+        }
         const QString folder = EmergencyListFolder(gDataFolder);
         if (!QDir(folder).exists() && !QDir().mkpath(folder)) {
             outcome.error = QStringLiteral("ログオン緊急パスワードファイルの保存用フォルダを作成できません。");

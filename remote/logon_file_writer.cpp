@@ -17,12 +17,6 @@
 namespace kav {
 namespace {
 
-// Characters that a file name cannot hold on the users' PCs.
-bool RefusedFileNameChar(QChar c)
-{
-    return c.unicode() < 0x20 || QStringView(u"<>:\"/\\|?*").contains(c);
-}
-
 template <std::size_t N>
 QByteArrayView FieldView(const char (&field)[N])
 {
@@ -104,14 +98,11 @@ int FindDuplicateLogonUser(const TLogonDataList& list)
 
 bool LogonUserFileName(const QString& logonUser, const QString& kavUser, QString& fileName, QString& message)
 {
-    const QString base = logonUser + u'-' + kavUser;
-    if (logonUser == u"." || logonUser == u".." || kavUser == u"." || kavUser == u".." ||
-        std::any_of(base.begin(), base.end(), RefusedFileNameChar)) {
-        message = QStringLiteral("ユーザー名 %1 はファイル名に使用できない文字を含むため、ファイルを作成できません。")
-                      .arg(logonUser);
+    if (!IsFileNamePart(logonUser) || !IsFileNamePart(kavUser)) {
+        message = FileNameCharsText(logonUser);
         return false;
     }
-    fileName = base + QString::fromLatin1(kLogonFileExtension);
+    fileName = logonUser + u'-' + kavUser + QString::fromLatin1(kLogonFileExtension);
     return true;
 }
 

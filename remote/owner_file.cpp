@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QSaveFile>
+#include <algorithm>
 
 namespace kav {
 
@@ -18,6 +19,17 @@ bool WriteOwnerOnlyFile(const QString& path, const QByteArray& content)
         return false;
     }
     return out.commit();
+}
+
+bool IsFileNamePart(const QString& text)
+{
+    const auto refused = [](QChar c) { return c.unicode() < 0x20 || QStringView(u"<>:\"/\\|?*").contains(c); };
+    return text != u"." && text != u".." && std::none_of(text.begin(), text.end(), refused);
+}
+
+QString FileNameCharsText(const QString& userName)
+{
+    return QStringLiteral("ユーザー名 %1 はファイル名に使用できない文字を含むため、ファイルを作成できません。").arg(userName);
 }
 
 QString FileWriteFailedText(const QString& path)

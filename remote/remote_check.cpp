@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QLocale>
+#include <optional>
 #include <vector>
 
 #include "card/records/kav_card_progress.h"
@@ -45,6 +46,7 @@ public:
 
 private:
     bool OpenFolder();
+    bool LookUp(const TRemoteDataItem& item, bool reading, StatusFileResult& found);
     bool CheckPass();
     bool CancelPass();
     bool StoreOutcome(TRemoteDataItem& item, bool updated, QString& message);
@@ -64,6 +66,7 @@ private:
     RemoteRunView& m_view;
     RemoteRunResult m_result;
     std::shared_ptr<platform::ShareFolder> m_folder;
+    std::optional<StatusFolderIndex> m_index;  // the folder listed once, at the first row that needs it
     bool m_connected = false;
     std::vector<int> m_written;  // rows whose outcome this run stored
 };
@@ -86,6 +89,25 @@ bool Run::OpenFolder()
     if (m_folder->Connect({}, {}) != 0) {
         Fail(QStringLiteral("更新状態の確認先フォルダが存在しません。\r\nメニュー [ ファイル ] の [ 接続設定 ] "
                             "を確認してください。"));
+        return false;
+    }
+    return true;
+}
+
+bool Run::LookUp(const TRemoteDataItem& item, bool reading, StatusFileResult& found)
+{
+    QString error;
+    if (!m_index) {
+        StatusFolderIndex index;
+        if (index.Load(*m_folder, error) != 0) {
+            Fail(error);
+            return false;
+        }
+        m_index = std::move(index);
+    }
+    const QString prefix = StatusFilePrefix(item.FKavUserName, item.FSerialNo, item.FDateKey);
+    if (ReadStatusFile(*m_folder, *m_index, item.FKavUserName, prefix, reading, found, error) != 0) {
+        Fail(error);
         return false;
     }
     return true;
@@ -128,13 +150,8 @@ bool Run::CheckPass()
         }
         StatusFileResult found;
         found.outcome = kStatusUpdated;
-        if (!m_settings.standAlone) {
-            QString error;
-            const QString prefix = StatusFilePrefix(item.FKavUserName, item.FSerialNo, item.FDateKey);
-            if (ReadStatusFile(*m_folder, item.FKavUserName, prefix, true, found, error) != 0) {
-                Fail(error);
-                return false;
-            }
+        if (!m_settings.standAlone && !LookUp(item, true, found)) {
+            return false;
         }
         if (found.outcome == kStatusNoFile) {
             item.FDataStatus = remote_text::kNotYet;
@@ -165,10 +182,7 @@ bool Run::CancelPass()
         }
         if (m_folder) {
             StatusFileResult found;
-            QString error;
-            const QString prefix = StatusFilePrefix(item.FKavUserName, item.FSerialNo, item.FDateKey);
-            if (ReadStatusFile(*m_folder, item.FKavUserName, prefix, false, found, error) != 0) {
-                Fail(error);
+            if (!LookUp(item, false, found)) {
                 return false;
             }
             if (found.outcome != kStatusNoFile) {
@@ -211,8 +225,10 @@ void Run::DeleteConsumedFiles()
         }
         QString status;
         if (!DeleteStatusFile(*m_folder, item.FStatusFile, status)) {
-            // Left in place it would settle the user's next remote update of the same day.
-            item.FDataStatus = remote_text::kFailed + QStringLiteral("  更新状態ファイルを削除できませんでした。");
+            // The row shows what the database holds; that the file stays is its
+            // detail (left in place it would settle the user's next remote update
+            // of the same day).
+            item.FDataStatus += QStringLiteral("  更新状態ファイルを削除できませんでした。");
             m_result.errors << QStringLiteral("更新状態ファイルを削除できませんでした。\r\n%1\r\n[Status = %2]")
                                    .arg(item.FStatusFile, status);
             m_view.RowChanged(i);
@@ -322,8 +338,9 @@ bool GetRemoteUserList(TRemoteDataList& list, bool checked, QString& error)
 
 bool IsEligibleRemoteRow(const TRemoteDataItem& item)
 {
-    return item.FChecked && item.FDataStatus != remote_text::kDone && item.FDataStatus != remote_text::kCancelled &&
-           !item.FDataStatus.contains(remote_text::kFailed);
+    // A confirmed row may carry a detail after its word (a status file that stayed).
+    return item.FChecked && !item.FDataStatus.startsWith(remote_text::kDone) &&
+           item.FDataStatus != remote_text::kCancelled && !item.FDataStatus.contains(remote_text::kFailed);
 }
 
 int FirstEligibleRemoteRow(const TRemoteDataList& list)

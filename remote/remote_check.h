@@ -5,8 +5,9 @@
 // remove the pending update of each row that has no status file).
 //
 // A consumed status file is deleted only after the batch that stores its
-// outcome has been committed; a file that cannot be deleted is reported and
-// its row marked failed in the list.
+// outcome has been committed; a file that cannot be deleted is reported, and
+// its row shows the stored outcome with that failure as its detail. The
+// check folder is listed once per run.
 
 #include <QString>
 #include <QStringList>

@@ -114,24 +114,35 @@ bool EncipherStatusFile(const QString& userName, const StatusRecord& record, QBy
     return true;
 }
 
-int ReadStatusFile(platform::ShareFolder& folder, const QString& userName, const QString& prefix, bool reading,
-                   StatusFileResult& result, QString& error)
+int StatusFolderIndex::Load(platform::ShareFolder& folder, QString& error)
 {
-    result = StatusFileResult{};
+    m_names.clear();
     std::vector<platform::ShareEntry> entries;
     if (const uint32_t status = folder.List(entries); status != 0) {
         error = QStringLiteral("更新状態の確認に失敗しました。\r\n[Status = %1]").arg(status);
         return kResultFailure;
     }
     for (const platform::ShareEntry& entry : entries) {
-        if (entry.folder || !entry.name.startsWith(prefix, Qt::CaseInsensitive) ||
-            !entry.name.endsWith(QStringLiteral(".log"), Qt::CaseInsensitive)) {
+        if (entry.folder || !entry.regular || entry.size != kStatusFileSize ||
+            !StatusFileNamePattern().match(entry.name).hasMatch()) {
             continue;
         }
-        if (entry.size == kStatusFileSize && StatusFileNamePattern().match(entry.name).hasMatch()) {
-            result.fileName = entry.name;
-        }
+        // The dates in parentheses end every matching name and hold no "(".
+        m_names.insert(entry.name.left(entry.name.lastIndexOf(u'(')).toCaseFolded(), entry.name);
     }
+    return 0;
+}
+
+QString StatusFolderIndex::Find(const QString& prefix) const
+{
+    return m_names.value(prefix.toCaseFolded());
+}
+
+int ReadStatusFile(platform::ShareFolder& folder, const StatusFolderIndex& index, const QString& userName,
+                   const QString& prefix, bool reading, StatusFileResult& result, QString& error)
+{
+    result = StatusFileResult{};
+    result.fileName = index.Find(prefix);
     if (result.fileName.isEmpty()) {
         result.outcome = kStatusNoFile;
         return 0;
@@ -163,6 +174,17 @@ int ReadStatusFile(platform::ShareFolder& folder, const QString& userName, const
     result.outcome = record.flag != 0 ? kStatusFailed : kStatusUpdated;
     result.detail = record.flag != 0 ? record.detail : QString();
     return 0;
+}
+
+int ReadStatusFile(platform::ShareFolder& folder, const QString& userName, const QString& prefix, bool reading,
+                   StatusFileResult& result, QString& error)
+{
+    result = StatusFileResult{};
+    StatusFolderIndex index;
+    if (index.Load(folder, error) != 0) {
+        return kResultFailure;
+    }
+    return ReadStatusFile(folder, index, userName, prefix, reading, result, error);
 }
 
 bool DeleteStatusFile(platform::ShareFolder& folder, const QString& fileName, QString& error)

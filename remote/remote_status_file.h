@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QDate>
+#include <QHash>
 #include <QRegularExpression>
 #include <QString>
 #include <cstdint>
@@ -65,12 +66,30 @@ struct StatusFileResult {
     QString detail;    // outcome 3
 };
 
-// Looks in the folder for the files that begin with the prefix and end in
-// ".log" (letters compared without case), and keeps those whose name matches
-// the pattern and whose size is 291 bytes; the last one listed wins. With
-// `reading` it is read and deciphered. The file is not deleted here: the
-// caller deletes it once the outcome is stored. 0, or 9 with the error text
-// (a folder that cannot be listed is an error, never "no file").
+// The status files of a check folder, listed once for a whole run: the
+// regular files of the folder itself whose name matches the pattern and whose
+// size is 291 bytes, found by the part of their name before the dates (the
+// prefix of StatusFilePrefix, letters compared without case). Of several for
+// one prefix, the last one listed counts.
+class StatusFolderIndex {
+public:
+    // Lists the folder; 0, or 9 with the error text (a folder that cannot be
+    // listed is an error, never "no file").
+    [[nodiscard]] int Load(platform::ShareFolder& folder, QString& error);
+    // The file of a row's prefix; empty when there is none.
+    [[nodiscard]] QString Find(const QString& prefix) const;
+
+private:
+    QHash<QString, QString> m_names;
+};
+
+// Looks up the row's status file in the folder's index; with `reading` it is
+// read and deciphered. The file is not deleted here: the caller deletes it
+// once the outcome is stored. 0, or 9 with the error text.
+[[nodiscard]] int ReadStatusFile(platform::ShareFolder& folder, const StatusFolderIndex& index,
+                                 const QString& userName, const QString& prefix, bool reading,
+                                 StatusFileResult& result, QString& error);
+// The same for one row alone: the folder listed for it.
 [[nodiscard]] int ReadStatusFile(platform::ShareFolder& folder, const QString& userName, const QString& prefix,
                                  bool reading, StatusFileResult& result, QString& error);
 

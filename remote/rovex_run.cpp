@@ -36,6 +36,18 @@ bool OpenRovexFile(const QString& path, QFile& file, QString& error)
     return error.isEmpty();
 }
 
+// Reads the next line of the list; the message of a line refused unread:
+// one far longer than any valid line, or one with bytes outside code page 932.
+QString NextListLine(QFile& file, int number, QString& line)
+{
+    const InputLine read = ReadBoundedLine(file);
+    if (read.tooLong)
+        return LineTooLongMessage(number);
+    bool foreign = false;
+    line = DecodeLineLossy(read.bytes, &foreign);
+    return foreign ? UnicodeCharMessage(QStringLiteral("CSVファイルの行")) : QString();
+}
+
 // Step 4 of a user: the remote parameters of the list's files. The execution
 // password stays empty; the remote key is made from the card's serial number.
 bool SetRemoteCondition(const RovexRunInput& input, QString& message)
@@ -96,13 +108,7 @@ QString TRovexDataItem::ColumnText(int column) const
 
 QString CheckRovexFile(const QString& path)
 {
-    if (!QFileInfo(path).isFile())
-        return QStringLiteral("ファイルが見つかりません。");
-    const auto encoding = DetectFileEncoding(path);
-    if (!encoding || (*encoding != kEncodingShiftJis && *encoding != kEncodingAscii))
-        return QStringLiteral("この文字コードで作成されたファイルには未対応です。\r\nShift_JIS形式でファイルを"
-                              "再作成してください。");
-    return QString();
+    return InputFileRefusal(path);
 }
 
 RovexListing ListRovexFile(RovexMode mode, bool onlyOwnerPassword, const QString& path, TRovexDataList& rows,
@@ -123,17 +129,16 @@ RovexListing ListRovexFile(RovexMode mode, bool onlyOwnerPassword, const QString
     int lines = 0;
     while (!file.atEnd()) {
         view.PumpMessages();
-        const InputLine read = ReadBoundedLine(file);
+        QString line;
         TRovexDataItem item;
-        if (read.tooLong) {
-            // Far longer than any valid line: refused unread, as the import refuses it.
+        item.FDataStatus = NextListLine(file, lines + 1, line);
+        if (!item.FDataStatus.isEmpty()) {
+            // Refused unread, as the import refuses it.
             item.FDataType = rovex_kind::kCsvError;
-            item.FDataStatus = LineTooLongMessage(lines + 1);
             rows.Add(item);
             view.LinesCounted(++lines);
             continue;
         }
-        const QString line = DecodeLineLossy(read.bytes);
         QString message;
         if (BeginBatchItem(message) != kDbOk) {
             listing.error = message;
@@ -182,10 +187,9 @@ RovexCreation CreateRemoteFiles(const RovexRunInput& input, TRovexDataList& rows
     };
     for (int row = 0; !file.atEnd(); ++row) {
         view.PumpMessages();
-        const InputLine read = ReadBoundedLine(file);
-        if (read.tooLong)
+        QString line;
+        if (!NextListLine(file, row + 1, line).isEmpty())
             continue;  // listed as refused
-        const QString line = DecodeLineLossy(read.bytes);
         QString message;
         if (BeginBatchItem(message) != kDbOk) {
             creation.error = message;

@@ -45,7 +45,8 @@ public:
     virtual void PumpMessages() = 0;
 };
 
-// The file must exist and be code page 932 or plain ASCII; the message otherwise.
+// The file must exist, be a regular file that can be read, and be in code
+// page 932 or plain ASCII; the message otherwise.
 [[nodiscard]] QString CheckRovexFile(const QString& path);
 
 struct RovexListing {

@@ -2,8 +2,12 @@
 
 #include "core/text/code_page.h"
 #include "core/text/csv_line.h"
+#include "core/text/text_encoding.h"
 
 #include <QFileInfo>
+
+#include <algorithm>
+#include <climits>
 
 namespace kav {
 
@@ -11,6 +15,9 @@ namespace {
 
 // What is read at once of the rest of a line past the bound.
 constexpr qint64 kSkipChunk = 64 * 1024;
+
+// Bytes of an over-long line written to an error file.
+constexpr qsizetype kCutLineBytes = 1024;
 
 bool IsLeadByte(unsigned char b)
 {
@@ -26,6 +33,22 @@ void ChopLineEnd(QByteArray& line)
 }
 
 }  // namespace
+
+QString InputFileRefusal(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return QStringLiteral("ファイルが見つかりません。");
+    QFile file(path);
+    if (!info.isFile() || !file.open(QIODevice::ReadOnly))
+        return QStringLiteral("ファイルの読み込みに失敗しました。");
+    file.close();
+    const auto encoding = DetectFileEncoding(path);
+    if (!encoding || (*encoding != kEncodingShiftJis && *encoding != kEncodingAscii))
+        return QStringLiteral("この文字コードで作成されたファイルには未対応です。\r\nShift_JIS形式でファイルを"
+                              "再作成してください。");
+    return QString();
+}
 
 QByteArray KeepWholeCharacters(const QByteArray& bytes, qsizetype maxBytes)
 {
@@ -69,10 +92,14 @@ InputLine ReadBoundedLine(QIODevice& device, qsizetype maxBytes)
     return line;
 }
 
-QString DecodeLineLossy(const QByteArray& bytes)
+QString DecodeLineLossy(const QByteArray& bytes, bool* foreign)
 {
+    if (foreign)
+        *foreign = false;
     if (auto text = DecodeCodePage(bytes, kCodePageAnsi))
         return *text;
+    if (foreign)
+        *foreign = true;
     QString text;
     for (qsizetype i = 0; i < bytes.size();) {
         const auto b = static_cast<unsigned char>(bytes[i]);
@@ -110,13 +137,32 @@ bool OpenOwnerOnlyErrorFile(QFile& file)
     return file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
-QByteArray ErrorFileLine(const QString& reason, const QByteArray& raw, const QString& line, int maskFirst,
-                         int maskLast)
+MaskedItems PasswordItems(QStringView line, const PasswordItemLayout& layout, bool cut)
 {
-    const QString masked = MaskCsvItems(line, maskFirst, maskLast);
+    const auto items = SplitCsvItems(line);
+    const int count = int(items.size());
+    // Items that a blank or a closing quote parted instead of a comma.
+    int unparted = 0;
+    for (size_t i = 1; i < items.size(); ++i)
+        if (!line.mid(items[i - 1].end, items[i].begin - items[i - 1].end).contains(u','))
+            ++unparted;
+    if (count == layout.itemCount && unparted == 0 && !cut)
+        return {layout.first, layout.last};
+    const int missing = std::max(0, layout.itemCount - (count - unparted));
+    const bool excess = count > layout.itemCount || unparted > 0 || cut;
+    return {std::max(0, layout.first - missing), excess ? -1 : layout.last};
+}
+
+QByteArray ErrorFileLine(const QString& reason, const QByteArray& raw, const QString& text,
+                         const PasswordItemLayout& layout, bool cut)
+{
+    const QByteArray kept = cut ? KeepWholeCharacters(raw, kCutLineBytes) : raw;
+    const QString keptText = cut ? DecodeLineLossy(kept) : text;
+    const MaskedItems mask = PasswordItems(keptText, layout, cut);
+    const QString masked = MaskCsvItems(keptText, mask.first, mask.last < 0 ? INT_MAX : mask.last);
     QByteArray bytes = EncodeLineLossy(reason);
     bytes += ',';
-    bytes += masked == line ? raw : EncodeLineLossy(masked);
+    bytes += masked == keptText ? kept : EncodeLineLossy(masked);
     bytes += "\r\n";
     return bytes;
 }

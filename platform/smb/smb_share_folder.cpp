@@ -12,6 +12,11 @@
 namespace kav::platform {
 namespace {
 
+// File attributes of the listing.
+constexpr uint32_t kAttrDirectory = 0x10;
+constexpr uint32_t kAttrDevice = 0x40;
+constexpr uint32_t kAttrReparsePoint = 0x400;
+
 // Copies text into a buffer of the library, always terminated.
 void CopyOut(const QByteArray& text, char* buffer, int size)
 {
@@ -188,7 +193,9 @@ uint32_t SmbShareFolder::List(std::vector<ShareEntry>& entries)
         }
         ShareEntry item;
         item.name = name;
-        item.folder = (entry->attrs & 0x10) != 0;  // the directory attribute
+        item.folder = (entry->attrs & kAttrDirectory) != 0;
+        // A link (a reparse point) or a device the server shows is not a file of the folder.
+        item.regular = (entry->attrs & (kAttrDirectory | kAttrDevice | kAttrReparsePoint)) == 0;
         item.size = item.folder ? 0 : static_cast<qint64>(entry->size);
         entries.push_back(std::move(item));
     }

@@ -1,9 +1,9 @@
 #include "remote/user_pc/remote_apply.h"
+#include "remote/user_pc/remote_update_read.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSaveFile>
 #include <QTime>
 #include <cstring>
@@ -30,96 +30,6 @@
 namespace kav {
 namespace {
 
-constexpr int kNameField = 21;
-constexpr int kSerialOffset = 21;
-constexpr int kSerialField = 17;
-
-struct UpdateFileName {
-    QString user, serial, start, end;
-};
-
-bool ParseUpdateFileName(const QString& name, UpdateFileName& parts)
-{
-    static const QRegularExpression pattern(
-        QStringLiteral(R"(^KD\-(.+)\-([0-9A-F]{16})\-\d{8}\((\d{8,9})\-(\d{8,9})\)\.dat$)"));
-    const QRegularExpressionMatch match = pattern.match(name);
-    if (!match.hasMatch()) {
-        return false;
-    }
-    parts = {match.captured(1), match.captured(2), match.captured(3), match.captured(4)};
-    return true;
-}
-
-uint16_t U16(const QByteArray& block, int offset)
-{
-    uint16_t v = 0;
-    std::memcpy(&v, block.constData() + offset, 2);
-    return v;
-}
-
-int32_t I32(const QByteArray& block, int offset)
-{
-    int32_t v = 0;
-    std::memcpy(&v, block.constData() + offset, 4);
-    return v;
-}
-
-// A text field up to its first NUL.
-QByteArray Field(const QByteArray& block, int offset, int size)
-{
-    const QByteArray field = block.mid(offset, size);
-    const qsizetype nul = field.indexOf('\0');
-    return nul < 0 ? field : field.left(nul);
-}
-
-QString Text(const QByteArray& block, int offset, int field)
-{
-    return AnsiBufToStr(kCodePageAnsi, std::span<const char>(block.constData() + offset, std::size_t(field)));
-}
-
-// Puts the commands and slots of the main block (and the logon record of the
-// second block) where the area routines take them.
-void LoadAreaState(const QByteArray& main, const QByteArray& second, bool f50)
-{
-    ClearCarvoState();
-    gUserRow = TKavUserRow{};
-    std::memset(gDBVersion.version_data.logonFormat, 0, sizeof gDBVersion.version_data.logonFormat);
-    std::memcpy(gDBVersion.version_data.logonFormat, f50 ? "50" : "40", 2);
-    for (int i = 0; i < kAreaCount; ++i) {
-        const int offset = RemoteCommandOffset(i, f50);
-        const int slot = offset + 2;
-        const uint32_t command = U16(main, offset);
-        AreaCommands[i] = command;
-        TKavAreaSlot& area = gUserRow.areas[i];
-        switch (command) {
-            case kAreaCmdIssue:
-            case kAreaCmdUpdate:
-                std::memcpy(AreaRecordData(i, f50), main.constData() + slot, std::size_t(AreaRecordSize(i, f50)));
-                area.status = command == kAreaCmdIssue ? kSlotIssue : kSlotUpdate;
-                break;
-            case kAreaCmdDelete:
-                std::memcpy(&gDeleteRecs[i], main.constData() + slot, sizeof(TKavDeleteRec));
-                area.status = kSlotDelete;
-                break;
-            case kAreaCmdPassChange:
-                gPassChange.changeIssuer = I32(main, slot);
-                gPassChange.changeOwner = I32(main, slot + 4);
-                gPassChange.enable[i] = I32(main, slot + 8);
-                std::memcpy(&gPassChange.head, main.constData() + slot + 12, sizeof(TKavAreaPassHead));
-                break;
-            default:
-                AreaCommands[i] = kAreaCmdNone;
-                break;
-        }
-    }
-    const int logon = RemoteCommandOffset(AreaLogon, f50);
-    gLogonForcedChange = U16(second, logon) == kAreaCmdUpdate;
-    if (gLogonForcedChange) {
-        std::memcpy(AreaRecordData(AreaLogon, f50), second.constData() + logon + 2,
-                    std::size_t(AreaRecordSize(AreaLogon, f50)));
-    }
-}
-
 // Runs the areas in order; the first failing one stops the run.
 bool RunAreas(QString& detail, uint32_t& applied)
 {
@@ -138,29 +48,6 @@ bool RunAreas(QString& detail, uint32_t& applied)
     SetAreaErrorLogWriter(nullptr);
     gLogonForcedChange = false;
     return ok;
-}
-
-// The trailer of the main block: the database version and start-up key that a
-// first fingerprint-card write stamps, the user's fingerprint-use word, and
-// the issuer password that comes only when that word changed.
-struct FingerprintChange {
-    bool changed = false;
-    uint16_t use = 0;
-    QByteArray issuer;
-};
-
-FingerprintChange LoadTrailer(const QByteArray& main, bool f50)
-{
-    const int trailer = RemoteCommandOffset(kAreaCount, f50);
-    gDBVersion.major = U16(main, trailer + 2);
-    gDBVersion.minor = U16(main, trailer + 4);
-    gDBVersion.release = U16(main, trailer + 6);
-    std::memcpy(gStartupKeyId, main.constData() + trailer + 8, sizeof gStartupKeyId);
-    FingerprintChange change;
-    change.use = U16(main, trailer + 17);
-    change.issuer = Field(main, trailer + 273, kSerialField);
-    change.changed = !change.issuer.isEmpty();
-    return change;
 }
 
 // The fingerprint use switched as the administrator's program does after a
@@ -201,9 +88,8 @@ bool ApplyFile(const RemoteApplyOptions& options, const UpdateFileName& name, QS
         detail = QStringLiteral("リモート更新ファイルを開けません。");
         return false;
     }
-    QByteArray data = file.readAll();
-    const bool f50 = data.size() == RemoteFileSize(true);
-    if (data.size() != RemoteFileSize(false) && !f50) {
+    const QByteArray data = file.readAll();
+    if (!RemoteFileFormat(data.size())) {
         detail = QStringLiteral("リモート更新ファイルのサイズが正しくありません。");
         return false;
     }
@@ -226,36 +112,12 @@ bool ApplyFile(const RemoteApplyOptions& options, const UpdateFileName& name, QS
         }
         key = keyText.toLatin1();
     }
-    if (!RemoteDecipherLayer(data, CardSystem().RemoteKeyName) || !RemoteDecipherLayer(data, key)) {
-        detail = QStringLiteral("リモート更新ファイルを復号できません。");
+    RemoteUpdateContent content;
+    if (!ReadRemoteUpdateData(data, name, key, options.password, options.today, content, detail)) {
         return false;
     }
-    QDate start;
-    QDate end;
-    if (Field(data, 14, 5) != QByteArray(f50 ? "5" : "4") ||
-        !RemoteValidity(Field(data, 0, 9), Field(data, 9, 5), start, end)) {
-        detail = QStringLiteral("リモート更新ファイルを復号できません。");
-        return false;
-    }
-    const QString ymd = QStringLiteral("yyyyMMdd");
-    if (start.toString(ymd) != name.start || end.toString(ymd) != name.end) {
-        detail = QStringLiteral("リモート更新ファイルの利用期間がファイル名と一致しません。");
-        return false;
-    }
-    if (options.today < start || options.today > end) {
-        detail = QStringLiteral("リモート更新ファイルの利用期間外です。");
-        return false;
-    }
-    const int length = RemoteBlockSize(f50);
-    QByteArray main = data.mid(kRemoteOuterHead, length);
-    QByteArray second = data.mid(kRemoteOuterHead + length, length);
-    if (!RemoteDecipherLayer(main, options.password) || !RemoteDecipherLayer(second, options.password) ||
-        Text(main, 0, kNameField) != name.user || Text(main, kSerialOffset, kSerialField) != name.serial) {
-        detail = QStringLiteral("実行パスワードが正しくないか、リモート更新ファイルの内容が一致しません。");
-        return false;
-    }
-    LoadAreaState(main, second, f50);
-    const FingerprintChange fingerprint = LoadTrailer(main, f50);
+    LoadAreaState(content.main, content.second, content.format50);
+    const FingerprintChange fingerprint = LoadTrailer(content.main, content.format50);
     if (!RunAreas(detail, applied)) {
         return false;
     }

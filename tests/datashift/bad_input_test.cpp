@@ -127,7 +127,7 @@ TEST(PasswordItems, RangeFollowsWhatTheSplitCanTell)
         {QString(), false, 0, 26},
     };
     for (const Case& c : cases) {
-        const MaskedItems items = PasswordItems(c.line, c.cut);
+        const MaskedItems items = PasswordItems(c.line, kDbInfoPasswordItems, c.cut);
         EXPECT_EQ(items.first, c.first) << c.line.toStdString();
         EXPECT_EQ(items.last, c.last) << c.line.toStdString();
     }

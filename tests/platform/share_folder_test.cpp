@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <sys/stat.h>
 
 namespace kav::platform {
 namespace {
@@ -81,6 +82,38 @@ TEST(LocalShareFolder, ConnectsListsReadsAndRemoves)
     EXPECT_EQ(folder->Remove("sub/../b.log"), st::kInvalidParameter);
     EXPECT_TRUE(QFile::exists(dir.filePath("b.log")));
     EXPECT_EQ(folder->Disconnect(), st::kOk);
+}
+
+TEST(LocalShareFolder, LinksFifosAndFoldersAreListedAsNoFileAndNeverRead)
+{
+    QTemporaryDir dir;
+    QTemporaryDir outside;
+    ASSERT_TRUE(Write(outside.filePath("secret.log"), QByteArray(291, 's')));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.log"));
+    ASSERT_TRUE(QFile::link(outside.filePath("secret.log"), dir.filePath("link.log")));
+    ASSERT_EQ(mkfifo(QFile::encodeName(dir.filePath("fifo.log")).constData(), 0600), 0);
+    ASSERT_TRUE(Write(dir.filePath("plain.log"), QByteArray(291, 'p')));
+
+    LocalShareFolder folder(dir.path());
+    ASSERT_EQ(folder.Connect({}, {}), st::kOk);
+    std::vector<ShareEntry> entries;
+    ASSERT_EQ(folder.List(entries), st::kOk);
+    QStringList regular;
+    for (const ShareEntry& entry : entries) {
+        if (entry.regular) {
+            regular << entry.name;
+        }
+        EXPECT_EQ(entry.folder, entry.name == "folder.log") << entry.name.toStdString();
+    }
+    EXPECT_EQ(regular, QStringList{"plain.log"});
+
+    // Named directly, none of them is read; a FIFO without a writer does not hold the call.
+    QByteArray data;
+    for (const char* name : {"link.log", "fifo.log", "folder.log"}) {
+        EXPECT_EQ(folder.Read(name, 291, data), st::kAccessDenied) << name;
+        EXPECT_TRUE(data.isEmpty());
+    }
+    EXPECT_EQ(folder.Read("plain.log", 291, data), st::kOk);
 }
 
 TEST(LocalShareFolder, AMissingFolderIsNotFoundAndCannotBeListed)

@@ -15,6 +15,7 @@ public:
         QString name;
         QByteArray data;
         bool folder = false;
+        bool regular = true;  // false: a link, a FIFO or a device
     };
 
     QString Path() const override { return QStringLiteral("\\\\fake\\share\\check"); }
@@ -27,11 +28,12 @@ public:
     uint32_t List(std::vector<platform::ShareEntry>& entries) override
     {
         entries.clear();
+        ++lists;
         if (listStatus != 0) {
             return listStatus;
         }
         for (const File& f : files) {
-            entries.push_back({f.name, f.data.size(), f.folder});
+            entries.push_back({f.name, f.data.size(), f.folder, f.regular && !f.folder});
         }
         return 0;
     }
@@ -79,7 +81,7 @@ public:
 
     std::vector<File> files;
     uint32_t connectStatus = 0, listStatus = 0, readStatus = 0, removeStatus = 0, disconnectStatus = 0;
-    int connects = 0, disconnects = 0;
+    int connects = 0, disconnects = 0, lists = 0;
     std::pair<QString, QString> connectedWith;
     QStringList removed;
 };

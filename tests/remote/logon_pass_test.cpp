@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <array>
+#include <cstring>
 
 namespace kav {
 namespace {
@@ -158,6 +159,32 @@ TEST_F(LogonPassTest, AFailureMidwayKeepsAndLogsTheDaysMade)
     EXPECT_FALSE(form->Btn_ExecClick());
     EXPECT_FALSE(QFile::exists(QDir(gDataFolder).filePath("Emg Files/20241231-2.csv")));
     EXPECT_EQ(LogLines().size(), 1);
+}
+
+TEST_F(LogonPassTest, ALogonNameWithPathPartsWritesNoCodeList)
+{
+    gEmgPasswordMultiDate = true;
+    const QDir data(gDataFolder);
+    for (const char* name : {"../gamma", "sub/delta", "..", "x\\y", "c:eps"}) {
+        SCOPED_TRACE(name);
+        IssueUser(QStringLiteral("k%1").arg(int(std::strlen(name))), QString::fromUtf8(name));
+        Open(QString::fromUtf8(name));
+        form->Btn_SearchClick();
+        ASSERT_EQ(form->Rows().Count(), 1);
+        View()->selectRow(0);
+        Edit("Ed_Days")->setText("2");
+        m_ui.service.Clear();
+        EXPECT_FALSE(form->Btn_ExecClick());
+        EXPECT_EQ(m_ui.service.MessageTexts(),
+                  QStringList{QStringLiteral("ユーザー名 %1 はファイル名に使用できない文字を含むため、"
+                                             "ファイルを作成できません。")
+                                  .arg(QString::fromUtf8(name))});
+        EXPECT_TRUE(LogLines().isEmpty()) << "nothing was made";
+    }
+    // Nothing was written anywhere: not in "Emg Files", not beside or above it.
+    EXPECT_TRUE(QDir(data.filePath("Emg Files")).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(data.entryList({"*.csv"}, QDir::Files).isEmpty());
+    EXPECT_TRUE(QDir(data.filePath("..")).entryList({"*gamma*"}).isEmpty());
 }
 
 TEST_F(LogonPassTest, ChecksBeforeTheRun)

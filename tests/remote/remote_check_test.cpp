@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cstring>
+#include <sys/stat.h>
 
 #include "card/areas/kav_area_commands.h"
 #include "card/records/kav_card_fields.h"
@@ -157,7 +158,7 @@ TEST_F(RemoteCheckTest, CancelRemovesAPendingUpdateButNotOneAlreadyApplied)
               "リモート更新データを取り消しました。不要になったリモート更新ファイルを削除してください。");
 }
 
-TEST_F(RemoteCheckTest, AStatusFileThatCannotBeDeletedIsReportedAfterTheCommit)
+TEST_F(RemoteCheckTest, AStatusFileThatCannotBeDeletedLeavesTheStoredOutcomeWithThatDetail)
 {
     const QString file = IssueRemote();
     ASSERT_EQ(Apply(file, {"--status-dir", m_check}).exitCode, 0);
@@ -170,10 +171,66 @@ TEST_F(RemoteCheckTest, AStatusFileThatCannotBeDeletedIsReportedAfterTheCommit)
     const RemoteRunResult run = RunCheck();
     EXPECT_EQ(IssueState(), issue_state::kIssued) << "the outcome is stored";
     EXPECT_EQ(folder->removed, QStringList{name});
-    EXPECT_TRUE(m_list.Get(0).FDataStatus.startsWith(remote_text::kFailed));
+    // The row says what the database holds, the file that stayed as its detail.
+    EXPECT_EQ(m_list.Get(0).ColumnText(3), "更新完了  更新状態ファイルを削除できませんでした。");
+    EXPECT_EQ(FirstEligibleRemoteRow(m_list), -1) << "a confirmed row is not run again";
     ASSERT_EQ(run.errors.size(), 1);
     EXPECT_TRUE(run.errors[0].contains(name));
     EXPECT_TRUE(run.errors[0].endsWith("[Status = 05]"));
+}
+
+TEST_F(RemoteCheckTest, OnlyRegularFilesOfTheCheckFolderItselfCount)
+{
+    const QString file = IssueRemote();
+    // The user's real status file lies outside the check folder; inside it
+    // are a link to it, a FIFO and a folder, each under a status file's name.
+    const QString outside = m_dataDir.filePath("outside");
+    ASSERT_TRUE(QDir().mkpath(outside));
+    ASSERT_EQ(Apply(file, {"--status-dir", outside}).exitCode, 0);
+    const QString name = QFileInfo(file).completeBaseName() + ".log";
+    const QString other = QString(name).replace("yamada", "sato");
+    const QString third = QString(name).replace("yamada", "kato");
+    ASSERT_TRUE(QFile::link(QDir(outside).filePath(name), QDir(m_check).filePath(name)));
+    ASSERT_EQ(mkfifo(QFile::encodeName(QDir(m_check).filePath(other)).constData(), 0600), 0);
+    ASSERT_TRUE(QDir(m_check).mkdir(third));
+
+    List();
+    const RemoteRunResult run = RunCheck();
+    EXPECT_FALSE(run.failed) << run.errors.join('\n').toStdString();
+    EXPECT_EQ(m_list.Get(0).FDataStatus, remote_text::kNotYet);
+    EXPECT_EQ(IssueState(), 90);
+    EXPECT_TRUE(QFileInfo(QDir(m_check).filePath(name)).isSymLink()) << "the link stays";
+    EXPECT_TRUE(QFile::exists(QDir(outside).filePath(name))) << "what it points to is untouched";
+
+    // Cancelling does not take the link for an applied update either.
+    List(false).Get(0).FChecked = true;
+    EXPECT_FALSE(RunCheck(kRemoteCancelCommand).failed);
+    EXPECT_EQ(m_list.Get(0).FDataStatus, remote_text::kCancelled);
+}
+
+TEST_F(RemoteCheckTest, TheFolderIsListedOncePerRunAndEachRowFindsOnlyItsOwnFile)
+{
+    auto folder = std::make_shared<FakeShareFolder>();
+    m_settings.makeFolder = [folder](const QString&) { return folder; };
+    const QString serial = QStringLiteral("0123456789ABCDEF");
+    // A file of another user whose name begins with this user's whole search key.
+    folder->files = {{"KD-ab-" + serial + "-20300101-" + serial + "-20300101(20300101-20300107).log",
+                      QByteArray(kStatusFileSize, 'x')}};
+    for (const char* user : {"ab", "cd", "ef"}) {
+        TRemoteDataItem item;
+        item.FChecked = true;
+        item.FKavUserName = QString::fromLatin1(user);
+        item.FSerialNo = serial;
+        item.FDateKey = QStringLiteral("20300101");
+        m_list.Add(item);
+    }
+    m_settings.command = kRemoteCheckCommand;
+    const RemoteRunResult run = ExecuteRemoteRun(m_list, m_settings, m_view);
+    EXPECT_FALSE(run.failed) << run.errors.join('\n').toStdString();
+    EXPECT_EQ(folder->lists, 1);
+    for (int i = 0; i < m_list.Count(); ++i) {
+        EXPECT_EQ(m_list.Get(i).FDataStatus, remote_text::kNotYet) << i;
+    }
 }
 
 TEST_F(RemoteCheckTest, StandAloneConfirmsWithoutAnyFolder)
@@ -319,7 +376,8 @@ TEST(RemoteCheckRules, SettingsNeededForACheckWithFiles)
         item.FDataStatus = QString::fromUtf8(text);
         EXPECT_TRUE(IsEligibleRemoteRow(item)) << text;
     }
-    for (const char* text : {"更新完了", "取り消し", "更新失敗", "更新失敗  理由"}) {
+    for (const char* text : {"更新完了", "更新完了  更新状態ファイルを削除できませんでした。", "取り消し", "更新失敗",
+                             "更新失敗  理由"}) {
         item.FDataStatus = QString::fromUtf8(text);
         EXPECT_FALSE(IsEligibleRemoteRow(item)) << text;
     }

@@ -25,6 +25,8 @@
 #include "tests/remote/remote_check_fixture.h"
 #include "tests/support/gui_app.h"
 
+#include <sys/stat.h>
+
 namespace kav::test {
 namespace {
 
@@ -215,27 +217,33 @@ TEST_F(RovexTest, GoodLinesGetFilesThatApplyAndAreConfirmedRefusedLinesShowWhy)
     EXPECT_EQ(State("bob"), issue_state::kIssued);
 }
 
-TEST_F(RovexTest, AnOverLongLineIsRefusedUnreadAndTheLinesAfterItKeepTheirRows)
+TEST_F(RovexTest, OverLongLinesAndForeignBytesAreRefusedUnreadAndTheLinesAfterThemKeepTheirRows)
 {
     const QStringList serials = ThreeUsers();
     QStringList huge = Items(serials[2], "carol");
     huge[46] = QString(kMaxInputLineBytes, u'r');
-    const QString path =
-        WriteList({Line(Items(serials[0], "alice")), Line(huge), Line(Items(serials[1], "bob"))});
+    QStringList foreign = Items(serials[2], "carol");
+    foreign[46] = QStringLiteral("memo\u00FF");  // a byte that is no code page 932 character
+    const QString path = WriteList(
+        {Line(Items(serials[0], "alice")), Line(huge), Line(foreign), Line(Items(serials[1], "bob"))});
 
     const RovexListing listing = ListRovexFile(RovexMode::Issue, false, path, m_rows, m_rovexView);
     ASSERT_TRUE(listing.ok) << listing.error.toStdString();
-    EXPECT_EQ(m_rovexView.lines, 3);
-    ASSERT_EQ(m_rows.Count(), 3);
-    EXPECT_TRUE(m_rows.Get(1).FKavUserName.isEmpty()) << "the line is not parsed";
-    EXPECT_EQ(m_rows.Get(1).FDataType, QString::fromUtf8("CSVエラー"));
-    EXPECT_EQ(m_rows.Get(1).FDataStatus, QString::fromUtf8("2行目の長さが上限を超えています。"));
-    EXPECT_EQ(m_rows.Get(2).FKavUserName, "bob");
+    EXPECT_EQ(m_rovexView.lines, 4);
+    ASSERT_EQ(m_rows.Count(), 4);
+    const char* const refusals[] = {"2行目の長さが上限を超えています。",
+                                    "CSVファイルの行にUnicode文字を使用することはできません。"};
+    for (int row = 1; row <= 2; ++row) {
+        EXPECT_TRUE(m_rows.Get(row).FKavUserName.isEmpty()) << "the line is not parsed";
+        EXPECT_EQ(m_rows.Get(row).FDataType, QString::fromUtf8("CSVエラー"));
+        EXPECT_EQ(m_rows.Get(row).FDataStatus, QString::fromUtf8(refusals[row - 1]));
+    }
+    EXPECT_EQ(m_rows.Get(3).FKavUserName, "bob");
 
     const RovexCreation creation = Create(path);
     EXPECT_TRUE(creation.error.isEmpty()) << creation.error.toStdString();
     EXPECT_EQ(creation.written, 2);
-    EXPECT_EQ(m_rovexView.shown, QList<int>({0, 2}));
+    EXPECT_EQ(m_rovexView.shown, QList<int>({0, 3}));
     EXPECT_EQ(State("carol"), issue_state::kNone);
 }
 
@@ -416,6 +424,14 @@ TEST_F(RovexTest, LineItemsAreSplitOnCommasOnlyAndTheUpdateFlagsAreChecked)
             EXPECT_EQ(WideField(gUserRow.user_data.remark), "two words , here");
         }
     }
+    // Control characters stay in the items: a NUL in the serial number would cut it where it is stored.
+    QStringList items = Items(m_serial, "kato");
+    for (int i = 2; i < 8; ++i) items[i].clear();
+    items[0][7] = QChar(0);
+    RovexPass pass = MakeRovexPass(RovexMode::Issue, false, false, QString());
+    QString name, message;
+    EXPECT_FALSE(ParseRovexLine(pass, Line(items), name, message));
+    EXPECT_EQ(message, "シリアル番号の桁数が不正です。");
 }
 
 TEST_F(RovexTest, InputAndFileChecks)
@@ -453,6 +469,9 @@ TEST_F(RovexTest, InputAndFileChecks)
     EXPECT_STREQ(good.issuer, kIssuer);
 
     EXPECT_EQ(CheckRovexFile(m_dataDir.filePath("missing.csv")), "ファイルが見つかりません。");
+    const QString fifo = m_dataDir.filePath("fifo.csv");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    EXPECT_EQ(CheckRovexFile(fifo), "ファイルの読み込みに失敗しました。") << "not opened: nothing writes to it";
     const QString utf8 = m_dataDir.filePath("utf8.csv");
     ASSERT_TRUE(WriteAll(utf8, QStringLiteral("1234567890ABCDEF,山田,テスト\r\n").toUtf8()));
     EXPECT_EQ(CheckRovexFile(utf8),

@@ -19,17 +19,26 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <functional>
+#include <sys/stat.h>
 
 namespace kav {
 namespace {
 
-QString Line(const QString& name, const QString& password)
+// The 46 items of an import line with standard area 1 and a logon area
+// whose Windows password is given (item 38).
+QStringList Items(const QString& name, const QString& password)
 {
     QStringList items{name, "AREA1", "", "OP1", "20991231", "100000000", "1"};
     for (int i = 0; i < 18; ++i) items << QString();
     items << "taro" << "" << "" << "" << "20991231" << "" << "" << "" << ";" << "0" << "0" << "0" << "1" << password
           << "0" << "" << "" << "" << "" << "" << "";
-    return JoinCsvItems(items);
+    return items;
+}
+
+QString Line(const QString& name, const QString& password)
+{
+    return JoinCsvItems(Items(name, password));
 }
 
 class MainWindowCsvTest : public ::testing::Test {
@@ -111,6 +120,87 @@ TEST_F(MainWindowCsvTest, ImportFromTheMenuFillsTheListAndRemembersTheFolder)
     window->Item("MU_Merge")->trigger();
     EXPECT_EQ(FileRequests()[0].directory, "");  // merge keeps a folder of its own
     EXPECT_EQ(FileRequests()[0].filter, "発行データ マージファイル(*.csv);;すべてのファイル (*.*)");
+}
+
+TEST_F(MainWindowCsvTest, ShiftedLinesNeverRepeatTheWindowsPasswordInTheErrorFile)
+{
+    // Lines written by hand, not by the export: items joined by commas alone,
+    // so that a blank splits an item and a lost comma joins two.
+    struct Shift {
+        const char* what;
+        std::function<void(QStringList&)> change;
+    };
+    const Shift shifts[] = {
+        {"an item missing before the password", [](QStringList& i) { i.removeAt(30); }},
+        {"two items missing at the start", [](QStringList& i) { i.removeAt(1), i.removeAt(1); }},
+        {"a password with a blank", [](QStringList& i) { i[38] = i[38] + "A " + i[38] + "B"; }},
+        {"a comment with blanks", [](QStringList& i) { i[27] = "a b c"; }},
+        {"a quoted full name run on", [](QStringList& i) { i[26] = "|x|y"; }},
+        {"a comment with a blank and an item missing", [](QStringList& i) { i[27] = "a b", i.removeAt(30); }},
+        {"an item too many", [](QStringList& i) { i.append("z"); }},
+        {"a line of the other command's layout", [](QStringList& i) { i.prepend("0123456789ABCDEF"); }},
+    };
+    const auto secret = [](int n) { return QStringLiteral("Sx%1Pw").arg(n); };
+    for (const char* command : {"MU_Import", "MU_Merge"}) {
+        const bool merge = QByteArray(command) == "MU_Merge";
+        QStringList lines;
+        for (int n = 0; n < int(std::size(shifts)); ++n) {
+            QStringList items = Items(QStringLiteral("u%1").arg(n), secret(n));
+            shifts[n].change(items);
+            if (merge)
+                items.prepend(QStringLiteral("FEDCBA98765432%1").arg(n, 2, 10, QChar(u'0')));
+            lines << items.join(u',');
+        }
+        const QString path = WriteCsv(QString::fromLatin1(command) + ".csv", lines);
+        ui.service.Clear();
+        ui.service.PushFile(path);
+        ui.service.PushAnswer(MsgNo);
+        window->Item(command)->trigger();
+        EXPECT_EQ(window->UserList().Count(), 0) << command;
+
+        const QStringList errors = DecodeCodePage(test::ReadAll(gDataFolder + "/" + command + ".csv.err"), kCodePageAnsi)
+                                       .value_or(QString())
+                                       .split("\r\n", Qt::SkipEmptyParts);
+        ASSERT_EQ(errors.size(), qsizetype(std::size(shifts))) << command;
+        for (int n = 0; n < int(std::size(shifts)); ++n) {
+            EXPECT_FALSE(errors[n].contains(secret(n))) << command << ", " << shifts[n].what << ": "
+                                                        << errors[n].toStdString();
+            EXPECT_TRUE(errors[n].contains(QStringLiteral("u%1,").arg(n))) << "the user stays recognisable";
+        }
+    }
+}
+
+TEST_F(MainWindowCsvTest, ImportRefusesForeignBytesAndFilesThatAreNoFiles)
+{
+    // Enough good lines first that the file is still taken for code page 932.
+    QByteArray content;
+    for (int n = 0; n < 6; ++n) content += *EncodeCodePage(Line(QStringLiteral("g%1").arg(n), "Pw#1"), kCodePageAnsi) + "\r\n";
+    ASSERT_GT(content.size(), 512);
+    QStringList bad = Items("bad", "Pw#2");
+    bad[45] = "memo@x";  // the remark would have taken anything
+    content += EncodeCodePage(JoinCsvItems(bad), kCodePageAnsi)->replace('@', '\xFF') + "\r\n";
+    content += *EncodeCodePage(Line("after", "Pw#3"), kCodePageAnsi) + "\r\n";
+    ASSERT_TRUE(QDir().mkpath(world.File("in")));
+    ASSERT_TRUE(test::WriteAll(world.File("in/bytes.csv"), content));
+    ui.service.PushFile(world.File("in/bytes.csv"));
+    ui.service.PushAnswer(MsgNo);
+    window->Item("MU_Import")->trigger();
+    EXPECT_EQ(window->UserList().Count(), 7);
+    const QByteArray errors = test::ReadAll(gDataFolder + "/bytes.csv.err");
+    EXPECT_TRUE(errors.startsWith(*EncodeCodePage(u"インポートファイルの行にUnicode文字を使用することはできません。,bad,", kCodePageAnsi)))
+        << errors.left(120).toStdString();
+    EXPECT_FALSE(errors.contains("Pw#2"));
+
+    // A FIFO (which nothing writes) or a device is not read, and is no missing file either.
+    const QString fifo = world.File("in/fifo.csv");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString& path : {fifo, QStringLiteral("/dev/null")}) {
+        ui.service.Clear();
+        ui.service.PushFile(path);
+        window->Item("MU_Import")->trigger();
+        EXPECT_EQ(ui.service.MessageTexts(), QStringList{"ファイルの読み込みに失敗しました。"}) << path.toStdString();
+    }
+    EXPECT_EQ(window->UserList().Count(), 7);
 }
 
 TEST_F(MainWindowCsvTest, ExportsAskToShowTheFileAndAppendTheExtension)
