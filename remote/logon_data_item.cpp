@@ -1,5 +1,6 @@
 #include "remote/logon_data_item.h"
 
+#include "core/state/kav_clock.h"
 #include "core/result/kav_message.h"
 #include "core/state/kav_global.h"
 #include "core/state/named_codes.h"
@@ -7,16 +8,9 @@
 #include "core/users/kav_user_records.h"
 
 #include <QHash>
-#include <QLocale>
 
 namespace kav {
 namespace {
-
-QString LocaleDateTimeFormat()
-{
-    const QLocale locale;
-    return locale.dateFormat(QLocale::ShortFormat) + u' ' + locale.timeFormat(QLocale::LongFormat);
-}
 
 // The filter rows of the search: the untrimmed text of every field whose
 // trimmed text is not empty.
@@ -76,11 +70,6 @@ QDateTime DateTimeOf(const TKavSystemTime& time)
     return QDateTime(date, clock);
 }
 
-QString LogonDateTimeText(const QDateTime& when)
-{
-    return when.isValid() ? QLocale().toString(when, LocaleDateTimeFormat()) : QString();
-}
-
 TLogonDataItem MakeLogonDataItem(const TKavUserRow& user, const TKavLogonRow& logon, int issueStatus)
 {
     TLogonDataItem item;
@@ -96,7 +85,7 @@ TLogonDataItem MakeLogonDataItem(const TKavUserRow& user, const TKavLogonRow& lo
     item.FFullName = AnsiField(logon.fullname);
     item.FComment = AnsiField(logon.comment);
     item.FSerialNo = AnsiField(user.serialno);
-    item.FDateTime = LogonDateTimeText(DateTimeOf(user.key_date));
+    item.FDateTime = SystemDateTimeText(DateTimeOf(user.key_date));
     item.FIssueStatus = int16_t(issueStatus);
     item.FWinPassAuto = logon.logon_data.windowsPasswordAuto == 1;
     item.FWinPass = AnsiField(logon.logon_data.windowsPassword);
@@ -120,7 +109,7 @@ int SearchLogonUsers(const LogonSearchFilter& filter, LogonListKind kind, TLogon
         const QDateTime dataDate = DateTimeOf(user.data_date);
         if (found != byName.constEnd() && dataDate.isValid()) {
             TLogonDataItem& listed = **found;
-            if (dataDate < QLocale().toDateTime(listed.FDateTime, LocaleDateTimeFormat())) {
+            if (dataDate < SystemDateTimeFromText(listed.FDateTime)) {
                 return true;
             }
             item.FChecked = listed.FChecked;

@@ -40,8 +40,6 @@ using TLogonDataList = TRowList<TLogonDataItem>;
 // "Kavユーザー名", "ユーザー名", ... "更新日時".
 [[nodiscard]] const QStringList& LogonListCaptions();
 
-// The date-and-time text of the item's FDateTime; empty for a zero or invalid date.
-[[nodiscard]] QString LogonDateTimeText(const QDateTime& when);
 [[nodiscard]] QDateTime DateTimeOf(const TKavSystemTime& time);
 
 // An item from a user row and its logon row read in that issue state.

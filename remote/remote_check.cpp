@@ -1,11 +1,11 @@
 #include "remote/remote_check.h"
 
 #include <QDateTime>
-#include <QLocale>
 #include <optional>
 #include <vector>
 
 #include "card/records/kav_card_progress.h"
+#include "core/state/kav_clock.h"
 #include "core/current_user/kav_current_user.h"
 #include "core/db/kav_db_connection.h"
 #include "core/state/kav_global_rows.h"
@@ -24,15 +24,6 @@ namespace {
 QDateTime RowDateTime(const TKavSystemTime& t)
 {
     return QDateTime(QDate(t.wYear, t.wMonth, t.wDay), QTime(t.wHour, t.wMinute, t.wSecond));
-}
-
-QString LocaleDateTime(const QDateTime& when)
-{
-    if (!when.isValid()) {
-        return {};
-    }
-    const QLocale locale;
-    return locale.toString(when.date(), QLocale::ShortFormat) + u' ' + locale.toString(when.time(), QLocale::LongFormat);
 }
 
 // One run: the list, what it shows, and what it has done so far.
@@ -301,7 +292,7 @@ TRemoteDataItem RemoteItemFromRow(const TKavUserRecords& rows, bool checked)
     item.FKavUserName = AnsiBufToStr(kCodePageAnsi, user.kav_username);
     item.FSerialNo = AnsiBufToStr(kCodePageAnsi, user.serialno);
     const QDateTime when = RowDateTime(user.data_date);
-    item.FDateTime = LocaleDateTime(when);
+    item.FDateTime = SystemDateTimeText(when);
     item.FDateKey = StatusDateKey(when.date());
     item.FKeyStatus = user.key_status;
     item.FUserAuto = user.user_auto;

@@ -10,7 +10,7 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    kav::InstallQtTranslations(app);
+    kav::UseJapanese(app);
     kav::QtUiService ui;
     kav::SetUiService(&ui);
     // The card work reports on the wait form and ends a failed run with the result dialog.

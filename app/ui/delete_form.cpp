@@ -7,6 +7,7 @@
 #include "core/text/code_page.h"
 #include "core/text/kav_text.h"
 #include "core/ui_qt/busy_cursor.h"
+#include "core/ui_qt/list_columns.h"
 #include "core/ui_qt/run_progress.h"
 #include "core/ui_qt/wait_form.h"
 #include "core/users/kav_user_query.h"
@@ -46,9 +47,8 @@ TFormDelete::TFormDelete(QWidget* parent) : KavDialog(parent), m_ui(std::make_un
     view->setShowGrid(true);
     view->verticalHeader()->hide();
     view->horizontalHeader()->setHighlightSections(false);
-    view->horizontalHeader()->setStretchLastSection(true);
-    view->setColumnWidth(0, 180);
-    view->setColumnWidth(1, 140);
+    UseLineHighRows(view);
+    FitColumnsToContents(view);
     view->horizontalHeader()->setSectionsClickable(true);
     connect(view->horizontalHeader(), &QHeaderView::sectionClicked, this, &TFormDelete::SortByColumn);
     connect(view->horizontalHeader(), &QHeaderView::sectionHandleDoubleClicked, this, [view](int column) {

@@ -1,6 +1,7 @@
 #include "app/ui/user_list_view.h"
 
 #include "core/ui_qt/column_fit.h"
+#include "core/ui_qt/list_columns.h"
 
 #include <QHeaderView>
 
@@ -15,8 +16,7 @@ UserListView::UserListView(QWidget* parent) : QTableView(parent)
     setWordWrap(false);
     setTextElideMode(Qt::ElideRight);
     verticalHeader()->hide();
-    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+    UseLineHighRows(this);
     horizontalHeader()->setSectionsClickable(true);
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setMinimumSectionSize(0);

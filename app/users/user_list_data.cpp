@@ -1,5 +1,6 @@
 #include "app/users/user_list_data.h"
 
+#include "core/state/kav_clock.h"
 #include "core/state/named_codes.h"
 
 #include <cmath>
@@ -125,7 +126,7 @@ QString NearestExpiryText(const std::array<QString, 5>& expiry)
 
 QString DataDateTimeText(const QDateTime& dataDate)
 {
-    return dataDate.isValid() ? dataDate.toString(QStringLiteral("yyyy/MM/dd H:mm:ss")) : QString();
+    return SystemDateTimeText(dataDate);
 }
 
 TDataListItem BuildListItem(const UserListQueryRow& row)

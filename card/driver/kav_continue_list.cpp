@@ -1,5 +1,6 @@
 #include "card/driver/kav_continue_list.h"
 
+#include "core/state/kav_clock.h"
 #include "core/result/kav_message.h"
 #include "core/state/kav_global.h"
 #include "core/state/named_codes.h"
@@ -8,7 +9,6 @@
 #include "core/users/kav_user_query.h"
 
 #include <QDateTime>
-#include <QLocale>
 #include <algorithm>
 
 namespace kav {
@@ -17,7 +17,7 @@ namespace {
 QString RowDateText(const TKavSystemTime& t)
 {
     const QDateTime when(QDate(t.wYear, t.wMonth, t.wDay), QTime(t.wHour, t.wMinute, t.wSecond));
-    return when.isValid() ? QLocale::system().toString(when, QLocale::ShortFormat) : QString();
+    return SystemDateTimeText(when);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "core/text/kav_text.h"
 #include "core/ui/kav_ui.h"
 #include "core/ui_qt/busy_cursor.h"
+#include "core/ui_qt/list_columns.h"
 #include "core/ui_qt/wait_form.h"
 #include "ui_continue_form.h"
 
@@ -53,9 +54,8 @@ TFormContinue::TFormContinue(QWidget* parent)
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list->verticalHeader()->hide();
     list->horizontalHeader()->setSectionsClickable(true);
-    list->setColumnWidth(0, 120);
-    list->setColumnWidth(10, 80 + 40);
-    list->setColumnWidth(11, 100 + 40);
+    UseLineHighRows(list);
+    FitColumnsToContents(list);
     list->installEventFilter(this);
 
     connect(close, &QAction::triggered, this, &QDialog::reject);

@@ -10,17 +10,24 @@
 #include "core/ui_qt/message_owner.h"
 #include "ui_remote_form.h"
 
-#include <QGuiApplication>
-#include <QScreen>
+#include <QFontMetrics>
 #include <cstring>
 
 namespace kav {
+namespace {
+
+constexpr int kRemoteKeyLength = 16;
+
+}  // namespace
 
 TFormRemote::TFormRemote(QWidget* parent)
     : KavDialog(parent), m_ui(std::make_unique<Ui::TFormRemote>()), m_today([] { return CurrentDate(); })
 {
     m_ui->setupUi(this);
     m_ui->Ed_RemoteKey->setAttribute(Qt::WA_InputMethodEnabled, false);
+    // The whole key stays readable, also in the disabled field that cannot be scrolled.
+    const QFontMetrics metrics(m_ui->Ed_RemoteKey->font());
+    m_ui->Ed_RemoteKey->setMinimumWidth(metrics.horizontalAdvance(QString(kRemoteKeyLength, u'W')) + 16);
     connect(m_ui->Btn_OK, &QPushButton::clicked, this, &TFormRemote::Btn_OKClick);
     connect(m_ui->Btn_Cancel, &QPushButton::clicked, this, &TFormRemote::reject);
     // Digits only.
@@ -49,10 +56,7 @@ bool TFormRemote::StartRemoteForm(char (&remoteId)[17], QString& error)
         return false;
     }
     m_ui->Ed_RemoteKey->setText(key);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        adjustSize();
-        move(screen->availableGeometry().center() - rect().center());
-    }
+    CentreOnScreen(this);
     m_params = RemoteParams{};
     if (exec() != QDialog::Accepted) {
         error = QStringLiteral("中止しました。");

@@ -7,6 +7,7 @@
 #include "card/driver/kav_carvo.h"
 #include "card/driver/kav_result_run.h"
 #include "core/state/kav_global.h"
+#include "core/ui_qt/list_columns.h"
 #include "core/ui_qt/wait_form.h"
 #include "ui_result_form.h"
 
@@ -21,9 +22,7 @@ TFormResult::TFormResult(QWidget* parent)
     font.setPixelSize(13);
     setFont(font);
     QTableWidget* list = m_ui->ListView_CarvoResult;
-    list->setColumnWidth(0, 140);
-    list->setColumnWidth(1, 80);
-    list->setColumnWidth(2, 437);
+    FitColumnsToContents(list);
     list->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     connect(m_ui->Btn_Close, &QPushButton::clicked, this, &TFormResult::Btn_CloseClick);
 }

@@ -5,6 +5,8 @@ namespace {
 
 std::optional<QDateTime> gFixedNow;
 
+const QString kSystemDateTimeFormat = QStringLiteral("yyyy/MM/dd H:mm:ss");
+
 }  // namespace
 
 QDateTime CurrentDateTime()
@@ -15,6 +17,16 @@ QDateTime CurrentDateTime()
 QDate CurrentDate()
 {
     return CurrentDateTime().date();
+}
+
+QString SystemDateTimeText(const QDateTime& when)
+{
+    return when.isValid() ? when.toString(kSystemDateTimeFormat) : QString();
+}
+
+QDateTime SystemDateTimeFromText(const QString& text)
+{
+    return QDateTime::fromString(text, kSystemDateTimeFormat);
 }
 
 ScopedClock::ScopedClock(const QDateTime& fixed) : m_previous(gFixedNow)

@@ -13,6 +13,12 @@ namespace kav {
 [[nodiscard]] QDateTime CurrentDateTime();
 [[nodiscard]] QDate CurrentDate();
 
+// A date and time as the lists show them: the short date and the long time of
+// a Japanese desktop ("2026/12/17 15:19:46"), whatever the machine's locale;
+// empty for an invalid time. The second reads that text back.
+[[nodiscard]] QString SystemDateTimeText(const QDateTime& when);
+[[nodiscard]] QDateTime SystemDateTimeFromText(const QString& text);
+
 // Sets the clock to a fixed local time for the life of the object (tests).
 class ScopedClock {
 public:

@@ -2,11 +2,17 @@
 
 #include <QAbstractSpinBox>
 #include <QEvent>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QStyle>
 #include <QTextEdit>
+#include <QTimer>
 
+#include <algorithm>
+
+#include "core/ui_qt/list_columns.h"
 #include "core/ui_qt/message_owner.h"
 
 namespace kav {
@@ -68,13 +74,58 @@ void InstallEditFocusColours(QWidget* root)
     }
 }
 
+namespace {
+
+// The window frame around a window: the real one once the window is on the
+// screen, else room for a title bar and borders.
+QMargins FrameMargins(const QWidget* window)
+{
+    const QRect frame = window->frameGeometry();
+    const QRect inner = window->geometry();
+    if (frame != inner) {
+        return {inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                frame.bottom() - inner.bottom()};
+    }
+    const int border = 4;
+    return {border, window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window) + border, border, border};
+}
+
+}  // namespace
+
+void FitToScreen(QWidget* window)
+{
+    FinishColumnFits(window);
+    if (QLayout* layout = window->layout()) {
+        layout->activate();
+    }
+    // A window that nothing sized yet starts from its contents, as Qt's own
+    // first showing does, but without Qt's cap at two thirds of the screen.
+    QSize size = window->testAttribute(Qt::WA_Resized) ? window->size().expandedTo(window->sizeHint())
+                                                        : window->sizeHint();
+    size = size.expandedTo(window->minimumSize());
+    if (const QScreen* screen = window->screen()) {
+        const QRect area = screen->availableGeometry();
+        const QMargins frame = FrameMargins(window);
+        size = size.boundedTo(area.size() - QSize(frame.left() + frame.right(), frame.top() + frame.bottom()));
+        // A window on the screen grows where it stands, not past the screen's edge.
+        if (window->isVisible()) {
+            const QPoint room = area.bottomRight() - window->geometry().topLeft() -
+                                QPoint(frame.right() - 1, frame.bottom() - 1);
+            size = size.boundedTo(QSize(room.x(), room.y())).expandedTo(window->size());
+        }
+    }
+    window->resize(size);
+}
+
 void CentreOnScreen(QWidget* dialog)
 {
-    dialog->adjustSize();
+    FitToScreen(dialog);
     if (const QScreen* screen = dialog->screen()) {
+        const QRect area = screen->availableGeometry();
         QRect frame = dialog->frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        dialog->move(frame.topLeft());
+        frame.moveCenter(area.center());
+        // A window's position is that of its frame.
+        dialog->move(frame.left(), std::max(frame.top(), area.top()));
     }
 }
 
@@ -85,12 +136,24 @@ void KavDialog::done(int result)
     QDialog::done(result == QDialog::Accepted ? QDialog::Accepted : QDialog::Rejected);
 }
 
+void KavDialog::setVisible(bool visible)
+{
+    // Sized before Qt places it, so that it is centred at the size it opens with.
+    if (visible && !isVisible()) {
+        FitToScreen(this);
+    }
+    QDialog::setVisible(visible);
+}
+
 void KavDialog::showEvent(QShowEvent* event)
 {
     // Edits made by setupUi or later exist by now.
     InstallEditFocusColours(this);
     SetMessageOwner(this);
     QDialog::showEvent(event);
+    // What a dialog fills in when it is shown (a mode's controls, a card's
+    // state, list rows) may want more room than it had before.
+    QTimer::singleShot(0, this, [this] { FitToScreen(this); });
 }
 
 }  // namespace kav

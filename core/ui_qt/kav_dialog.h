@@ -1,7 +1,8 @@
 #pragma once
 // What every dialog of the programs shares: it registers itself as the owner
-// of message boxes when shown, Escape and closing give Cancel, and its edit
-// boxes take the focus colour while they hold the focus.
+// of message boxes when shown, Escape and closing give Cancel, its edit boxes
+// take the focus colour while they hold the focus, and it opens large enough
+// to show all of its controls.
 
 #include <QColor>
 #include <QDialog>
@@ -17,7 +18,10 @@ void InstallEditFocusColour(QWidget* edit);
 // The same for every edit box (line, text and spin-box edits) inside root.
 void InstallEditFocusColours(QWidget* root);
 
-// Sizes a dialog to its contents and centres it on its screen's work area.
+// Makes a window at least as large as its contents want (its size hint, with
+// its lists' columns fitted) and at most as large as its screen's work area.
+void FitToScreen(QWidget* window);
+// Sizes a dialog as FitToScreen does and centres it on its screen's work area.
 void CentreOnScreen(QWidget* dialog);
 
 class KavDialog : public QDialog {
@@ -27,6 +31,7 @@ public:
 
     // Any result other than OK ends the dialog as Cancel.
     void done(int result) override;
+    void setVisible(bool visible) override;
 
 protected:
     void showEvent(QShowEvent* event) override;

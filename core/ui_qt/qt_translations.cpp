@@ -6,6 +6,36 @@
 #include <QTranslator>
 
 namespace kav {
+namespace {
+
+// The type names that the file dialogs show for folders and drives: Qt's
+// Japanese catalogue has them only under the name they had before Qt 6.
+class FileTypeNames : public QTranslator {
+public:
+    using QTranslator::QTranslator;
+
+    bool isEmpty() const override { return false; }
+
+    QString translate(const char* context, const char* sourceText, const char* /*disambiguation*/,
+                      int /*n*/) const override
+    {
+        if (qstrcmp(context, "QAbstractFileIconProvider") != 0) {
+            return {};
+        }
+        static const struct {
+            const char* source;
+            const char* japanese;
+        } kNames[] = {{"Folder", "フォルダー"}, {"Drive", "ドライブ"}, {"Shortcut", "ショートカット"}, {"Unknown", "不明"}};
+        for (const auto& name : kNames) {
+            if (qstrcmp(sourceText, name.source) == 0) {
+                return QString::fromUtf8(name.japanese);
+            }
+        }
+        return {};
+    }
+};
+
+}  // namespace
 
 QTranslator* InstallQtTranslations(QCoreApplication& app)
 {
@@ -22,6 +52,13 @@ QTranslator* InstallQtTranslations(QCoreApplication& app)
     }
     delete translator;
     return nullptr;
+}
+
+void UseJapanese(QCoreApplication& app)
+{
+    QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
+    (void)InstallQtTranslations(app);
+    QCoreApplication::installTranslator(new FileTypeNames(&app));
 }
 
 }  // namespace kav

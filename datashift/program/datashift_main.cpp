@@ -22,7 +22,7 @@ const QString kQdvLibrary = QStringLiteral("KAVQDV32.DLL");
 int DatashiftMain(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    kav::InstallQtTranslations(app);
+    kav::UseJapanese(app);
     const kav::platform::NamedMutex mutex(kav::platform::kDatashiftMutexName);
     if (mutex.State() == kav::platform::MutexState::Failed)
         return 0;

@@ -2,6 +2,7 @@
 
 #include "core/ui_qt/busy_cursor.h"
 #include "core/ui_qt/column_fit.h"
+#include "core/ui_qt/list_columns.h"
 #include "remote/ui/check_list_model.h"
 
 #include <QAbstractButton>
@@ -32,8 +33,7 @@ CheckListView::CheckListView(QWidget* parent) : QTableView(parent)
     setWordWrap(false);
     setTextElideMode(Qt::ElideRight);
     verticalHeader()->hide();
-    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+    UseLineHighRows(this);
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setMinimumSectionSize(0);
     horizontalHeader()->setSectionsClickable(false);
@@ -53,6 +53,7 @@ void CheckListView::SetRows(CheckRowSource& rows, const QStringList& captions, b
     setModel(model);
     delete m_model;
     m_model = model;
+    FitColumnsToContents(this);
     connect(m_model, &CheckListModel::MarkToggled, this, [this] {
         UpdateMarkCommands();
         emit MarksChanged();

@@ -11,7 +11,7 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    kav::InstallQtTranslations(app);
+    kav::UseJapanese(app);
     kav::QtUiService ui;
     kav::SetUiService(&ui);
     const int code = kav::repairkit::RepairkitMain(kav::repairkit::FixSetup::Defaults());

@@ -9,6 +9,7 @@
 #include "core/ui/kav_ui.h"
 #include "core/ui_qt/center_dialog_hook.h"
 #include "core/ui_qt/kav_dialog.h"
+#include "core/ui_qt/list_columns.h"
 #include "core/ui_qt/message_owner.h"
 #include "ui_main_window.h"
 
@@ -153,6 +154,8 @@ void TFormStavoMain::SetUpMenus()
     ui.Ed_SerialNo->SetInputMethodDisabled(true);
 
     UserListView* view = ui.ListView_Users;
+    // The columns keep their shares of the list's width; a cut cell shows its text as tooltip.
+    FitColumnsToContents(view, ListRoom::KeepWidths);
     connect(view->horizontalHeader(), &QHeaderView::sectionClicked, this, &TFormStavoMain::SortByColumn);
     connect(view, &UserListView::HeaderContextMenuRequested, this, &TFormStavoMain::ShowColumnMenu);
     connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TFormStavoMain::OnSelectionChanged);

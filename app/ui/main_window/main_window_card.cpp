@@ -97,6 +97,7 @@ void TFormStavoMain::PassChange(int16_t code)
     if (m_formUpdatePass == nullptr) {
         m_formUpdatePass = new TFormUpdatePass(this);
     }
+    CentreOnScreen(m_formUpdatePass);
     m_formUpdatePass->exec();
     SetMessageOwner(this);
     RefreshAfterCommand();

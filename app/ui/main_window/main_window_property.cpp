@@ -13,12 +13,11 @@
 #include "core/state/kav_global_rows.h"
 #include "core/state/named_codes.h"
 #include "core/ui/kav_ui.h"
+#include "core/ui_qt/kav_dialog.h"
 #include "core/ui_qt/message_owner.h"
 #include "core/users/kav_row_fill.h"
 #include "ui_main_window.h"
 
-#include <QGuiApplication>
-#include <QScreen>
 
 namespace kav {
 namespace {
@@ -52,10 +51,7 @@ int TFormStavoMain::ShowPropertyForm()
     auto* form = new TFormProperty(this);
     form->setAttribute(Qt::WA_DeleteOnClose);
     form->SetRemoteStarter([](char (&id)[17], QString& error) { return StartRemoteForm(id, error); });
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        form->adjustSize();
-        form->move(screen->availableGeometry().center() - form->rect().center());
-    }
+    CentreOnScreen(form);
     return form->exec();
 }
 

@@ -7,6 +7,7 @@
 #include "core/text/code_page.h"
 #include "core/text/kav_text.h"
 #include "core/ui_qt/busy_cursor.h"
+#include "core/ui_qt/list_columns.h"
 #include "core/users/kav_area_catalogue.h"
 #include "ui_area_name_form.h"
 
@@ -24,8 +25,7 @@ TFormAreaName::TFormAreaName(QWidget* parent) : KavDialog(parent), m_ui(std::mak
 {
     m_ui->setupUi(this);
     m_ui->Ed_SubCode->setAttribute(Qt::WA_InputMethodEnabled, false);
-    m_ui->ListView_AreaName->setColumnWidth(0, 200);
-    m_ui->ListView_AreaName->setColumnWidth(1, 150);
+    FitColumnsToContents(m_ui->ListView_AreaName);
     m_ui->Ed_AreaName->installEventFilter(this);
     m_ui->Ed_SubCode->installEventFilter(this);
     connect(m_ui->Btn_Entry, &QPushButton::clicked, this, &TFormAreaName::AddName);

@@ -26,9 +26,12 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStringListModel>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 
 namespace kav {
 namespace {
@@ -155,6 +158,19 @@ void TFormProperty::ConnectControls()
 bool TFormProperty::FixedIssuer() const
 {
     return gFixedIssuerPasswordSet;
+}
+
+QSize TFormProperty::sizeHint() const
+{
+    // Qt's scroll area asks for at most a few dozen lines; this one asks for
+    // all of its contents, with room for its vertical scroll bar.
+    const QScrollArea* area = m_ui->ScrollArea;
+    const QSize shown = area->sizeHint();
+    const QSize whole = m_ui->ScrollContents->sizeHint() +
+                        QSize(2 * area->frameWidth() + area->verticalScrollBar()->sizeHint().width(),
+                              2 * area->frameWidth());
+    return KavDialog::sizeHint() +
+           QSize(std::max(0, whole.width() - shown.width()), std::max(0, whole.height() - shown.height()));
 }
 
 void TFormProperty::showEvent(QShowEvent* event)

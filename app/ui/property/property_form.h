@@ -54,6 +54,10 @@ public:
     QString ChosenPath(const QString& field) const;
     void SetFileEdit(const QString& path, KavEdit* edit);
 
+    // The whole form without scrolling: the width of its contents and their
+    // height, which the screen may cut short (the form then scrolls).
+    QSize sizeHint() const override;
+
 protected:
     void showEvent(QShowEvent* event) override;
     void done(int result) override;

@@ -10,6 +10,7 @@
 #include "core/text/kav_text.h"
 #include "core/ui/kav_ui.h"
 #include "core/ui_qt/busy_cursor.h"
+#include "core/ui_qt/list_columns.h"
 #include "core/ui_qt/wait_form.h"
 #include "ui_key_read_form.h"
 
@@ -35,6 +36,8 @@ void FillList(QListWidget* list, const ReadAreaItems& items, int first, int coun
 TFormKeyRead::TFormKeyRead(QWidget* parent) : KavDialog(parent), m_ui(std::make_unique<Ui::TFormKeyRead>())
 {
     m_ui->setupUi(this);
+    FitColumnsToContents(m_ui->ChkList_StdArea);
+    FitColumnsToContents(m_ui->ChkList_ExtArea);
     connect(m_ui->Btn_Exec, &QPushButton::clicked, this, &TFormKeyRead::Btn_ExecClick);
     connect(m_ui->Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_ui->Chk_PassVisible, &QCheckBox::toggled, this, [this](bool on) {
