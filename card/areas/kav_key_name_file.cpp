@@ -138,13 +138,13 @@ bool ReadKeyNameFile(const QString& path, TKavKeyNameRec& record, QString& messa
         message = QStringLiteral("キー名称ファイルのオープンに失敗しました。");
         return false;
     }
-    const QByteArray bytes = file.read(kKeyNameFileSize);
-    if (bytes.size() != kKeyNameFileSize) {
+    char bytes[kKeyNameFileSize];
+    if (file.read(bytes, kKeyNameFileSize) != kKeyNameFileSize) {
         message = QStringLiteral("キー名称ファイルのデータの読み込みに失敗しました。");
         return false;
     }
-    std::memcpy(record.block, bytes.constData(), kKeyNameBlock);
-    record.value = qFromLittleEndian<uint32_t>(bytes.constData() + kKeyNameBlock);
+    std::memcpy(record.block, bytes, kKeyNameBlock);
+    record.value = qFromLittleEndian<uint32_t>(bytes + kKeyNameBlock);
     return true;
 }
 

@@ -162,14 +162,19 @@ TEST_F(QdvTest, AnyKeyCipherKeepsLengthAndIsInvertedByItsPartner)
         const Bytes cipher = AnyKey(plain, "SsmtasET", true, &status);
         EXPECT_EQ(status, "0000");
         ASSERT_EQ(cipher.size(), n);
-        EXPECT_NE(cipher, plain) << n;
         EXPECT_EQ(AnyKey(cipher, "SsmtasET", true), AnyKey(cipher, "SsmtasET", true)) << "deterministic";
         EXPECT_EQ(AnyKey(cipher, "SsmtasET", false), plain) << n;
-        // Not its own inverse.
-        EXPECT_NE(AnyKey(cipher, "SsmtasET", true), plain) << n;
         // Keyed by the first 8 bytes only.
         EXPECT_EQ(AnyKey(plain, "SsmtasETlonger", true), cipher) << n;
-        EXPECT_NE(AnyKey(plain, "SsmtasEU", true), cipher) << n;
+        // Each device has keys of its own, so a cipher of one to three bytes
+        // equals another text by chance (one device in 256 for one byte):
+        // only longer ones must differ.
+        if (n >= 4) {
+            EXPECT_NE(cipher, plain) << n;
+            // Not its own inverse.
+            EXPECT_NE(AnyKey(cipher, "SsmtasET", true), plain) << n;
+            EXPECT_NE(AnyKey(plain, "SsmtasEU", true), cipher) << n;
+        }
     }
     std::string status;
     Bytes out(4);
