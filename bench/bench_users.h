@@ -53,6 +53,19 @@ inline QByteArray ImportLine(int n)
     return *EncodeCodePage(JoinCsvItems(items), kCodePageAnsi) + "\r\n";
 }
 
+// Opens the database at path as gDBPath, with its area names.
+inline bool OpenBenchDatabase(const QString& path)
+{
+    gDBPath = path;
+    TKavResult result;
+    QString message;
+    if (OpenDB(result, gDBVersion, message) != 0 || !LoadAreaNameList(message)) {
+        std::fprintf(stderr, "database: %s\n", qPrintable(message));
+        return false;
+    }
+    return true;
+}
+
 // Creates the database at path and opens it as gDBPath.
 inline bool NewBenchDatabase(const QString& path)
 {
@@ -63,12 +76,11 @@ inline bool NewBenchDatabase(const QString& path)
     version.release = 1;
     std::strcpy(version.version_data.logonFormat, "50");
     QString message;
-    if (CreateNewDB(result, version, message) != 0 || OpenDB(result, gDBVersion, message) != 0 ||
-        !LoadAreaNameList(message)) {
+    if (CreateNewDB(result, version, message) != 0) {
         std::fprintf(stderr, "database: %s\n", qPrintable(message));
         return false;
     }
-    return true;
+    return OpenBenchDatabase(path);
 }
 
 // Writes an import file of `lines` users into folder; its path, empty when

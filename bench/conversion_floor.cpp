@@ -4,12 +4,13 @@
 //
 //   conversion_floor CONVERTED.kvdb FLOOR.kvdb
 //
-// First, not timed, the rows of every table of CONVERTED are copied into a
-// flat file beside FLOOR, interleaved over the tables as a conversion writes
-// them line by line. Then, timed: a new database with the same schema and
-// the PRAGMAs of the database layer, one transaction of prepared inserts fed
-// from that file, and the clean-up the conversion does (REINDEX, and VACUUM
-// and ANALYZE when pages are free). Prints seconds, rows and peak memory.
+// Not timed: the rows of every table of CONVERTED are read into memory,
+// interleaved over the tables as a conversion writes them line by line; a
+// new database FLOOR gets the same schema, the PRAGMAs of the database layer
+// and the converter's cache size, and its inserts are prepared. Timed: one
+// transaction of those inserts, every value bound in place (no copies), and
+// the clean-up the conversion does (REINDEX, and VACUUM and ANALYZE when
+// pages are free). Prints seconds, rows and peak memory.
 
 #include <sqlite3.h>
 
@@ -22,13 +23,36 @@
 
 namespace {
 
+// The converter's page cache, in KiB (negative in the PRAGMA).
+constexpr int kCacheKiB = 64 * 1024;
+
 struct Table {
     std::string name;
     std::vector<std::string> columns;
     int64_t rows = 0;
+    sqlite3_stmt* insert = nullptr;
 };
 
-enum : unsigned char { kNull, kInt, kFloat, kText, kBlob };
+// One value of a row; text and blobs point into the arena.
+struct Value {
+    int type = SQLITE_NULL;
+    int64_t number = 0;
+    double real = 0;
+    size_t offset = 0;
+    int size = 0;
+};
+
+// Every row in insert order: its table, and its values from `first` on.
+struct Row {
+    uint32_t table = 0;
+    size_t first = 0;
+};
+
+struct Rows {
+    std::vector<Row> order;
+    std::vector<Value> values;
+    std::string arena;
+};
 
 bool Fail(sqlite3* db, const char* what)
 {
@@ -68,11 +92,10 @@ bool ReadSchema(sqlite3* db, std::vector<std::string>& schema, std::vector<Table
     }
     sqlite3_finalize(stmt);
     for (Table& table : tables) {
-        const std::string sql = "SELECT name FROM pragma_table_info(?)";
         const std::string count = "SELECT count(*) FROM " + Quoted(table.name);
-        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
+        if (sqlite3_prepare_v2(db, "SELECT name FROM pragma_table_info(?)", -1, &stmt, nullptr) != SQLITE_OK)
             return Fail(db, "columns");
-        sqlite3_bind_text(stmt, 1, table.name.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(stmt, 1, table.name.c_str(), -1, SQLITE_STATIC);
         while (sqlite3_step(stmt) == SQLITE_ROW)
             table.columns.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
         sqlite3_finalize(stmt);
@@ -84,25 +107,16 @@ bool ReadSchema(sqlite3* db, std::vector<std::string>& schema, std::vector<Table
     return true;
 }
 
-void Put(FILE* out, const void* data, size_t size)
+// The rows of all tables into memory. Tables are interleaved evenly, the way
+// a conversion adds a few rows to each table for every line.
+bool ReadRows(sqlite3* db, const std::vector<Table>& tables, Rows& rows)
 {
-    std::fwrite(data, 1, size, out);
-}
-
-// The rows of all tables into the flat file: a table number, then each value
-// as a type byte and its bytes. Tables are interleaved evenly, the way a
-// conversion adds a few rows to each table for every line.
-bool ExportRows(sqlite3* db, const std::vector<Table>& tables, const std::string& path)
-{
-    FILE* out = std::fopen(path.c_str(), "wb");
-    if (!out)
-        return false;
     std::vector<sqlite3_stmt*> cursors(tables.size(), nullptr);
     std::vector<int64_t> done(tables.size(), 0);
     bool ok = true;
     for (size_t t = 0; t < tables.size() && ok; ++t) {
         const std::string sql = "SELECT * FROM " + Quoted(tables[t].name) + " ORDER BY rowid";
-        ok = sqlite3_prepare_v2(db, sql.c_str(), -1, &cursors[t], nullptr) == SQLITE_OK || Fail(db, "export");
+        ok = sqlite3_prepare_v2(db, sql.c_str(), -1, &cursors[t], nullptr) == SQLITE_OK || Fail(db, "read");
     }
     while (ok) {
         // The table furthest behind in its share of rows goes next.
@@ -116,56 +130,45 @@ bool ExportRows(sqlite3* db, const std::vector<Table>& tables, const std::string
             break;
         sqlite3_stmt* row = cursors[next];
         if (sqlite3_step(row) != SQLITE_ROW) {
-            ok = Fail(db, "export step");
+            ok = Fail(db, "read step");
             break;
         }
         ++done[next];
-        const uint32_t table = uint32_t(next);
-        Put(out, &table, sizeof table);
+        rows.order.push_back({uint32_t(next), rows.values.size()});
         for (int c = 0; c < sqlite3_column_count(row); ++c) {
-            const int type = sqlite3_column_type(row, c);
-            const unsigned char tag = type == SQLITE_INTEGER ? kInt
-                                      : type == SQLITE_FLOAT ? kFloat
-                                      : type == SQLITE_TEXT  ? kText
-                                      : type == SQLITE_BLOB  ? kBlob
-                                                             : kNull;
-            Put(out, &tag, 1);
-            if (tag == kInt) {
-                const int64_t value = sqlite3_column_int64(row, c);
-                Put(out, &value, sizeof value);
-            } else if (tag == kFloat) {
-                const double value = sqlite3_column_double(row, c);
-                Put(out, &value, sizeof value);
-            } else if (tag != kNull) {
-                const void* data = tag == kText ? static_cast<const void*>(sqlite3_column_text(row, c))
-                                                : sqlite3_column_blob(row, c);
-                const uint32_t size = uint32_t(sqlite3_column_bytes(row, c));
-                Put(out, &size, sizeof size);
-                Put(out, data, size);
+            Value value;
+            value.type = sqlite3_column_type(row, c);
+            if (value.type == SQLITE_INTEGER) {
+                value.number = sqlite3_column_int64(row, c);
+            } else if (value.type == SQLITE_FLOAT) {
+                value.real = sqlite3_column_double(row, c);
+            } else if (value.type != SQLITE_NULL) {
+                const void* data = value.type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_column_text(row, c))
+                                                             : sqlite3_column_blob(row, c);
+                value.size = sqlite3_column_bytes(row, c);
+                value.offset = rows.arena.size();
+                rows.arena.append(static_cast<const char*>(data), size_t(value.size));
             }
+            rows.values.push_back(value);
         }
     }
     for (sqlite3_stmt* cursor : cursors) sqlite3_finalize(cursor);
-    return std::fclose(out) == 0 && ok;
+    return ok;
 }
 
-bool Get(FILE* in, void* data, size_t size)
+// Not timed: the new database with the layer's PRAGMAs, the converter's
+// cache size, the schema, and the inserts prepared.
+bool PrepareTarget(const std::vector<std::string>& schema, std::vector<Table>& tables, const std::string& target,
+                   sqlite3*& db)
 {
-    return std::fread(data, 1, size, in) == size;
-}
-
-// The timed part: schema, inserts in one transaction, clean-up.
-bool InsertRows(const std::vector<std::string>& schema, const std::vector<Table>& tables, const std::string& rowsPath,
-                const std::string& target, int64_t& rows, int64_t& freePages)
-{
-    sqlite3* db = nullptr;
+    std::remove(target.c_str());
     if (sqlite3_open_v2(target.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
         return Fail(db, "open");
+    const std::string cache = "PRAGMA cache_size = -" + std::to_string(kCacheKiB) + ";";
     bool ok = Exec(db, "PRAGMA encoding = \"UTF-8\";") && Exec(db, "PRAGMA page_size = 8192;") &&
-              Exec(db, "PRAGMA cache_size = 65535;") && Exec(db, "PRAGMA synchronous = ON;") &&
+              Exec(db, cache.c_str()) && Exec(db, "PRAGMA synchronous = ON;") &&
               Exec(db, "PRAGMA temp_store = MEMORY;");
     for (const std::string& sql : schema) ok = ok && Exec(db, sql.c_str());
-    std::vector<sqlite3_stmt*> inserts(tables.size(), nullptr);
     for (size_t t = 0; t < tables.size() && ok; ++t) {
         std::string sql = "INSERT INTO " + Quoted(tables[t].name) + "(";
         std::string values;
@@ -174,47 +177,45 @@ bool InsertRows(const std::vector<std::string>& schema, const std::vector<Table>
             values += values.empty() ? "?" : ",?";
         }
         sql += ") VALUES(" + values + ")";
-        ok = sqlite3_prepare_v2(db, sql.c_str(), -1, &inserts[t], nullptr) == SQLITE_OK || Fail(db, "insert");
+        ok = sqlite3_prepare_v2(db, sql.c_str(), -1, &tables[t].insert, nullptr) == SQLITE_OK || Fail(db, "insert");
     }
-    FILE* in = std::fopen(rowsPath.c_str(), "rb");
-    ok = ok && in && Exec(db, "BEGIN;");
-    std::string buffer;
-    uint32_t table = 0;
-    while (ok && Get(in, &table, sizeof table)) {
-        ok = table < tables.size();
-        sqlite3_stmt* insert = ok ? inserts[table] : nullptr;
-        for (int c = 1; ok && c <= int(tables[table].columns.size()); ++c) {
-            unsigned char tag = kNull;
-            int64_t number = 0;
-            double real = 0;
-            uint32_t size = 0;
-            ok = Get(in, &tag, 1);
-            if (ok && tag == kInt)
-                ok = Get(in, &number, sizeof number) && sqlite3_bind_int64(insert, c, number) == SQLITE_OK;
-            else if (ok && tag == kFloat)
-                ok = Get(in, &real, sizeof real) && sqlite3_bind_double(insert, c, real) == SQLITE_OK;
-            else if (ok && tag == kNull)
-                ok = sqlite3_bind_null(insert, c) == SQLITE_OK;
-            else if (ok) {
-                ok = Get(in, &size, sizeof size);
-                buffer.resize(size);
-                ok = ok && Get(in, buffer.data(), size) &&
-                     (tag == kText ? sqlite3_bind_text(insert, c, buffer.data(), int(size), SQLITE_TRANSIENT)
-                                   : sqlite3_bind_blob(insert, c, buffer.data(), int(size), SQLITE_TRANSIENT)) ==
-                         SQLITE_OK;
+    return ok;
+}
+
+// The timed part: the inserts in one transaction, then the clean-up.
+bool InsertRows(sqlite3* db, const std::vector<Table>& tables, const Rows& rows, int64_t& inserted,
+                int64_t& freePages)
+{
+    bool ok = Exec(db, "BEGIN;");
+    for (size_t r = 0; r < rows.order.size() && ok; ++r) {
+        const Table& table = tables[rows.order[r].table];
+        sqlite3_stmt* insert = table.insert;
+        const Value* value = rows.values.data() + rows.order[r].first;
+        for (int c = 1; ok && c <= int(table.columns.size()); ++c, ++value) {
+            int rc = SQLITE_OK;
+            switch (value->type) {
+                case SQLITE_INTEGER:
+                    rc = sqlite3_bind_int64(insert, c, value->number);
+                    break;
+                case SQLITE_FLOAT:
+                    rc = sqlite3_bind_double(insert, c, value->real);
+                    break;
+                case SQLITE_TEXT:
+                    rc = sqlite3_bind_text(insert, c, rows.arena.data() + value->offset, value->size, SQLITE_STATIC);
+                    break;
+                case SQLITE_BLOB:
+                    rc = sqlite3_bind_blob(insert, c, rows.arena.data() + value->offset, value->size, SQLITE_STATIC);
+                    break;
+                default:
+                    rc = sqlite3_bind_null(insert, c);
             }
+            ok = rc == SQLITE_OK || Fail(db, "bind");
         }
         ok = ok && (sqlite3_step(insert) == SQLITE_DONE || Fail(db, "insert step"));
-        if (insert)
-            sqlite3_reset(insert);
-        ++rows;
+        sqlite3_reset(insert);
+        ++inserted;
     }
-    if (in)
-        std::fclose(in);
-    for (sqlite3_stmt* insert : inserts) sqlite3_finalize(insert);
-    ok = ok && Exec(db, "COMMIT;");
-    // The clean-up of the conversion, with its cache bound.
-    ok = ok && Exec(db, "PRAGMA cache_size = -65536;") && Exec(db, "REINDEX;");
+    ok = ok && Exec(db, "COMMIT;") && Exec(db, "REINDEX;");
     sqlite3_stmt* freelist = nullptr;
     if (ok && sqlite3_prepare_v2(db, "PRAGMA freelist_count;", -1, &freelist, nullptr) == SQLITE_OK &&
         sqlite3_step(freelist) == SQLITE_ROW)
@@ -222,7 +223,7 @@ bool InsertRows(const std::vector<std::string>& schema, const std::vector<Table>
     sqlite3_finalize(freelist);
     if (ok && freePages > 0)
         ok = Exec(db, "VACUUM;") && Exec(db, "ANALYZE;");
-    return sqlite3_close(db) == SQLITE_OK && ok;
+    return ok;
 }
 
 // The high-water mark of this program's own memory: the resource usage
@@ -248,26 +249,29 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: conversion_floor CONVERTED.kvdb FLOOR.kvdb\n");
         return 2;
     }
-    const std::string rowsPath = std::string(argv[2]) + ".rows";
     std::vector<std::string> schema;
     std::vector<Table> tables;
+    Rows rows;
     {
         sqlite3* source = nullptr;
         const bool ok = sqlite3_open_v2(argv[1], &source, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
-                        ReadSchema(source, schema, tables) && ExportRows(source, tables, rowsPath);
+                        ReadSchema(source, schema, tables) && ReadRows(source, tables, rows);
         sqlite3_close(source);
         if (!ok)
             return 1;
     }
-    int64_t rows = 0;
+    sqlite3* db = nullptr;
+    bool ok = PrepareTarget(schema, tables, argv[2], db);
+    int64_t inserted = 0;
     int64_t freePages = 0;
     const auto start = std::chrono::steady_clock::now();
-    const bool ok = InsertRows(schema, tables, rowsPath, argv[2], rows, freePages);
+    ok = ok && InsertRows(db, tables, rows, inserted, freePages);
+    for (Table& table : tables) sqlite3_finalize(table.insert);
+    ok = sqlite3_close(db) == SQLITE_OK && ok;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::remove(rowsPath.c_str());
     if (!ok)
         return 1;
-    std::printf("seconds %.3f rows %lld peak_kib %ld free_pages %lld\n", seconds, static_cast<long long>(rows),
+    std::printf("seconds %.3f rows %lld peak_kib %ld free_pages %lld\n", seconds, static_cast<long long>(inserted),
                 PeakKiB(), static_cast<long long>(freePages));
     return 0;
 }

@@ -1,7 +1,8 @@
 // Imports generated user files into new databases and exports the users of
 // the largest one as merge lines, with the simulated QDV; prints lines per
-// second and the peak memory of each step. Each import line has two standard
-// areas over a few hundred area names and a logon area.
+// second and the peak memory of each step, each step in a process of its own
+// so that its peak is its own. Each import line has two standard areas over a
+// few hundred area names and a logon area.
 //
 //   csv_bench [lines ...]      (default: 10000 100000; the export uses the last)
 
@@ -29,10 +30,15 @@ void Report(const char* step, int lines, double seconds)
                 lines / seconds, double(bench::PeakMemoryKiB()) / 1024.0);
 }
 
+QString DatabasePath(const QString& folder, int lines)
+{
+    return folder + QStringLiteral("/bench%1.kvdb").arg(lines);
+}
+
 bool ImportOnce(const QString& folder, int lines)
 {
     const QString input = bench::WriteImportFile(folder, lines);
-    if (input.isEmpty() || !bench::NewBenchDatabase(folder + QStringLiteral("/bench%1.kvdb").arg(lines)))
+    if (input.isEmpty() || !bench::NewBenchDatabase(DatabasePath(folder, lines)))
         return false;
     QElapsedTimer timer;
     timer.start();
@@ -44,6 +50,8 @@ bool ImportOnce(const QString& folder, int lines)
 
 bool ExportOnce(const QString& folder, int lines)
 {
+    if (!bench::OpenBenchDatabase(DatabasePath(folder, lines)))
+        return false;
     QElapsedTimer timer;
     timer.start();
     QString error;
@@ -69,9 +77,9 @@ int main(int argc, char** argv)
     ScopedRecordingUi ui;  // no dialogs
     const std::vector<int> sizes = bench::BenchSizes(argc, argv);
     for (const int lines : sizes)
-        if (!ImportOnce(dir.path(), lines))
+        if (!bench::RunInChild([&] { return ImportOnce(dir.path(), lines) ? 0 : 1; }))
             return 1;
-    if (!ExportOnce(dir.path(), sizes.back()))
+    if (!bench::RunInChild([&] { return ExportOnce(dir.path(), sizes.back()) ? 0 : 1; }))
         return 1;
     FreeKavDll(QStringLiteral("KAVQDV32.DLL"));
     return 0;

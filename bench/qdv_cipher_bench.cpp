@@ -1,6 +1,7 @@
 // Time of one simulated QDV cipher call of a user block (392 bytes) and its
-// decipher, as the database layer makes them: median and 90th percentile over
-// many calls against a fresh device folder.
+// decipher, as the database layer makes them (a user's block and its areas'
+// under two keys in turn): median and 90th percentile over many calls against
+// a fresh device folder.
 #include "devices/kav_card_api.h"
 #include "devices/kav_sim_control.h"
 
@@ -39,7 +40,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no simulated QDV\n");
         return 1;
     }
-    const uint8_t key[8] = {'D', 'A', 'T', 'A', 'K', 'E', 'Y', '1'};
+    const uint8_t keys[2][8] = {{'D', 'A', 'T', 'A', 'K', 'E', 'Y', '1'}, {'A', 'R', 'E', 'A', 'K', 'E', 'Y', '2'}};
     std::vector<uint8_t> plain(kBlock), cipher(kBlock), back(kBlock);
     for (int i = 0; i < kBlock; ++i) {
         plain[size_t(i)] = static_cast<uint8_t>(i * 7);
@@ -50,6 +51,7 @@ int main(int argc, char** argv)
     using Clock = std::chrono::steady_clock;
     for (int i = 0; i < calls; ++i) {
         plain[0] = static_cast<uint8_t>(i);
+        const uint8_t* key = keys[i % 2];
         auto start = Clock::now();
         if (KavQdvNewCipherDataAnyKey(kBlock, key, 1, qdvNo, plain.data(), cipher.data(), status) != 0) {
             std::fprintf(stderr, "cipher failed: %s\n", status);

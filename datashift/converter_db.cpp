@@ -184,13 +184,17 @@ int DbConversionTarget::BeginBatch(QString& message)
 int DbConversionTarget::BeginLine(QString& message)
 {
     m_lineCounters = gAutoNumbers;
-    return BeginBatchItem(message);
+    // A line only inserts: no savepoint is needed to take it back.
+    return BeginBatchItem(message, BatchItemKind::InsertsOnly);
 }
 
 int DbConversionTarget::EndLine(bool keep, QString& message)
 {
     const int rc = EndBatchItem(keep, message);
-    if (!keep && gAutoNumbers != m_lineCounters && InBatchMode()) {
+    // Without a transaction (the line took the whole batch) the next line's
+    // transaction reads the counters again; writing them here, outside it,
+    // could move back what another program wrote meanwhile.
+    if (!keep && gAutoNumbers != m_lineCounters && InBatchMode() && BatchDb().InTransaction()) {
         // The values a failed line took stay taken, as the counters say.
         QString ignored;
         (void)WriteAutoNumberRow(2, ignored);

@@ -8,6 +8,7 @@
 #include "core/text/kav_text.h"
 #include "core/ui_qt/busy_cursor.h"
 #include "core/ui_qt/list_columns.h"
+#include "core/ui_qt/run_progress.h"
 #include "core/ui_qt/wait_form.h"
 #include "core/users/kav_user_query.h"
 #include "remote/ui/check_list_model.h"
@@ -198,10 +199,11 @@ void TFormDelete::DeleteChecked()
     }
     setEnabled(false);
     ShowWaitForm(QStringLiteral("処理中です..."));
-    const BulkDeleteOutcome outcome = RunBulkDeletion(m_list, [] {
-        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        SetScreenCursor(Qt::WaitCursor);
-    });
+    // The count is shown once the batch has committed; meanwhile the window
+    // is kept painted. The hourglass of the whole handler stays up, so it is
+    // not set again for every user.
+    RunProgress progress({});
+    const BulkDeleteOutcome outcome = RunBulkDeletion(m_list, [&progress] { progress.PumpEvents(); });
     m_model->Reset();
     QTableView* view = m_ui->ListView_Delete;
     if (outcome.deleted > 0) {

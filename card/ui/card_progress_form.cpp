@@ -6,6 +6,14 @@
 
 namespace kav {
 
+WaitFormProgress::WaitFormProgress()
+    : m_pump({}, {}, [] {
+          DiscardPendingInput();
+          SetScreenCursor(Qt::WaitCursor);
+      })
+{
+}
+
 void WaitFormProgress::SetWaitText(const QString& text)
 {
     if (FormWait == nullptr || !FormWait->isVisible()) {
@@ -18,8 +26,7 @@ void WaitFormProgress::SetWaitText(const QString& text)
 
 void WaitFormProgress::PumpMessages()
 {
-    DiscardPendingInput();
-    SetScreenCursor(Qt::WaitCursor);
+    m_pump.PumpEvents();
 }
 
 }  // namespace kav

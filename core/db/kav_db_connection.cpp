@@ -22,6 +22,7 @@ QString g_pathOverride;
 bool g_overridden = false;
 const char* const kItemSavepoint = "kav_item";
 bool g_itemOpen = false;
+BatchItemKind g_itemKind = BatchItemKind::Savepoint;
 // Undo actions of the open line and of the lines the batch kept, in order.
 std::vector<std::function<void()>> g_lineUndo;
 std::vector<std::function<void()>> g_batchUndo;
@@ -48,6 +49,45 @@ void UndoBatch()
 {
     RunUndo(g_lineUndo);
     RunUndo(g_batchUndo);
+}
+
+// Takes back the rows an inserts-only line put in, newest first; false when
+// the line changed more than that or a deletion failed.
+bool DeleteLineInserts()
+{
+    gBatchDB.WatchInserts(false);  // the deletions are not to be noted
+    const std::vector<SqliteDb::InsertedRow>& inserted = gBatchDB.Inserted();
+    // A transaction that the library rolled back on its own took the line with it, and the rest too.
+    if (!gBatchDB.InTransaction() || gBatchDB.ChangedOtherThanInserts()) {
+        return false;
+    }
+    for (auto row = inserted.rbegin(); row != inserted.rend(); ++row) {
+        // The table's name comes from SQLite's own schema, not from input.
+        const QString table = QString::fromStdString(row->table).replace(u'"', QStringLiteral("\"\""));
+        if (!gBatchDB.Exec(QStringLiteral("DELETE FROM \"%1\" WHERE rowid=:rowid;").arg(table),
+                           SqlParams().Int(":rowid", row->rowid))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Ends the open line without keeping it: back to its savepoint, or its
+// inserts deleted; when that cannot be done, the whole batch transaction
+// goes. False when even that failed.
+bool DropLine()
+{
+    g_itemOpen = false;
+    const bool dropped = g_itemKind == BatchItemKind::Savepoint ? gBatchDB.RollbackToSavepoint(kItemSavepoint)
+                                                                 : DeleteLineInserts();
+    gBatchDB.WatchInserts(false);
+    if (dropped) {
+        UndoLine();
+        return true;
+    }
+    gBatchDB.Rollback();
+    UndoBatch();
+    return false;
 }
 
 }  // namespace
@@ -207,7 +247,7 @@ SqliteDb& BatchDb()
     return gBatchDB;
 }
 
-int BeginBatchItem(QString& message)
+int BeginBatchItem(QString& message, BatchItemKind kind)
 {
     if (!gBatchMode) {
         message = dbmsg::kBatchUpdate;
@@ -221,10 +261,12 @@ int BeginBatchItem(QString& message)
     if (!gBatchDB.InTransaction() && BeginCountingTransaction(gBatchDB, message) != kDbOk) {
         return kDbFailed;
     }
-    if (!gBatchDB.Savepoint(kItemSavepoint)) {
+    if (kind == BatchItemKind::Savepoint && !gBatchDB.Savepoint(kItemSavepoint)) {
         message = dbmsg::kBatchUpdate;
         return kDbFailed;
     }
+    gBatchDB.WatchInserts(kind == BatchItemKind::InsertsOnly);
+    g_itemKind = kind;
     g_itemOpen = true;
     staged::AttachLoose();
     return kDbOk;
@@ -235,13 +277,17 @@ int EndBatchItem(bool keep, QString& message)
     if (!g_itemOpen) {
         return kDbOk;
     }
-    g_itemOpen = false;
-    const bool ok = keep ? gBatchDB.ReleaseSavepoint(kItemSavepoint) : gBatchDB.RollbackToSavepoint(kItemSavepoint);
-    if (keep && ok) {
-        std::ranges::move(g_lineUndo, std::back_inserter(g_batchUndo));
-        g_lineUndo.clear();
-    } else if (!keep) {
-        UndoLine();
+    bool ok = true;
+    if (keep) {
+        g_itemOpen = false;
+        gBatchDB.WatchInserts(false);
+        ok = g_itemKind != BatchItemKind::Savepoint || gBatchDB.ReleaseSavepoint(kItemSavepoint);
+        if (ok) {
+            std::ranges::move(g_lineUndo, std::back_inserter(g_batchUndo));
+            g_lineUndo.clear();
+        }
+    } else {
+        ok = DropLine();
     }
     if (!ok) {
         message = dbmsg::kBatchUpdate;
@@ -258,11 +304,8 @@ bool InBatchItem()
 void RollbackBatchWrite()
 {
     if (g_itemOpen) {
-        g_itemOpen = false;
-        if (gBatchDB.RollbackToSavepoint(kItemSavepoint)) {
-            UndoLine();
-            return;
-        }
+        (void)DropLine();
+        return;
     }
     gBatchDB.Rollback();
     UndoBatch();

@@ -105,7 +105,14 @@ SqliteDb& BatchDb();
 // One user or line of a bulk run: a savepoint inside the batch transaction.
 // A line that fails rolls back to it, so only that line is lost. Without a
 // batch transaction (it was rolled back) the calls do nothing and succeed.
-[[nodiscard]] int BeginBatchItem(QString& message);
+//
+// A line that only inserts rows can be held without the savepoint (which
+// copies every page the line touches): its inserted rows are noted as they
+// go in and deleted again when it fails. Should it have changed anything
+// else, or a deletion fail, the whole batch transaction is rolled back and
+// ending the line gives 9.
+enum class BatchItemKind { Savepoint, InsertsOnly };
+[[nodiscard]] int BeginBatchItem(QString& message, BatchItemKind kind = BatchItemKind::Savepoint);
 [[nodiscard]] int EndBatchItem(bool keep, QString& message);
 bool InBatchItem();
 

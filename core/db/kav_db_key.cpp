@@ -45,8 +45,11 @@ int Cipher(Direction direction, const uint8_t* key, const void* source, void* de
     if (call == nullptr) {
         return LibraryMissing(result);
     }
-    std::vector<uint8_t> input(static_cast<const uint8_t*>(source), static_cast<const uint8_t*>(source) + length);
-    std::vector<uint8_t> output(size_t(length), 0);
+    // Kept for the thread: a run ciphers several blocks for every user.
+    thread_local std::vector<uint8_t> input;
+    thread_local std::vector<uint8_t> output;
+    input.assign(static_cast<const uint8_t*>(source), static_cast<const uint8_t*>(source) + length);
+    output.assign(size_t(length), 0);
     char qdvNo[KAV_QDV_NO_SIZE] = {};
     char status[KAV_STATUS_SIZE] = {};
     if (call(length, key, 1, qdvNo, input.data(), output.data(), status) != 0) {

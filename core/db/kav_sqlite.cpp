@@ -16,7 +16,7 @@ void SqliteFinalizer::operator()(sqlite3_stmt* stmt) const
 
 SqlParams& SqlParams::Add(const char* name, SqlValue value)
 {
-    m_entries.push_back(Entry{name ? QByteArray(name) : QByteArray(), std::move(value)});
+    m_entries.push_back(Entry{name, std::move(value)});
     return *this;
 }
 
@@ -24,28 +24,50 @@ SqlParams& SqlParams::Add(const char* name, SqlValue value)
 
 SqliteStatement::SqliteStatement(SqliteStmtHandle stmt, SqliteDb* db) : m_stmt(std::move(stmt)), m_db(db) {}
 
+int SqliteStatement::ParameterIndex(size_t entry, const SqlParams::Entry& param, int& positional)
+{
+    sqlite3_stmt* stmt = m_stmt.get();
+    const char* name = param.name ? param.name : "";
+    if (param.name == nullptr) {
+        ++positional;
+    }
+    if (entry < m_plan.size() && m_plan[entry].name == name) {
+        return m_plan[entry].index;
+    }
+    int index = 0;
+    if (param.name == nullptr) {
+        // The n-th "?" is the n-th parameter without a name.
+        int seen = 0;
+        for (int i = 1; i <= sqlite3_bind_parameter_count(stmt); ++i) {
+            if (sqlite3_bind_parameter_name(stmt, i) == nullptr && ++seen == positional) {
+                index = i;
+                break;
+            }
+        }
+    } else {
+        index = sqlite3_bind_parameter_index(stmt, param.name);
+    }
+    if (entry >= m_plan.size()) {
+        m_plan.resize(entry + 1);
+    }
+    m_plan[entry] = Planned{name, index};
+    return index;
+}
+
 bool SqliteStatement::Bind(const SqlParams& params)
 {
     sqlite3_stmt* stmt = m_stmt.get();
     sqlite3_reset(stmt);
+    // The bindings go before the bytes they point at.
     sqlite3_clear_bindings(stmt);
+    const auto& entries = params.Entries();
+    if (m_bound.size() < size_t(entries.size())) {
+        m_bound.resize(size_t(entries.size()));
+    }
     int positional = 0;
-    for (const SqlParams::Entry& entry : params.Entries()) {
-        int index = 0;
-        if (entry.name.isEmpty()) {
-            // The n-th "?" is the n-th parameter without a name.
-            int seen = 0;
-            for (int i = 1; i <= sqlite3_bind_parameter_count(stmt); ++i) {
-                const char* name = sqlite3_bind_parameter_name(stmt, i);
-                if (name == nullptr && seen++ == positional) {
-                    index = i;
-                    break;
-                }
-            }
-            ++positional;
-        } else {
-            index = sqlite3_bind_parameter_index(stmt, entry.name.constData());
-        }
+    for (size_t n = 0; n < size_t(entries.size()); ++n) {
+        const SqlParams::Entry& entry = entries[qsizetype(n)];
+        const int index = ParameterIndex(n, entry, positional);
         if (index == 0) {
             continue;  // not used by this statement
         }
@@ -53,11 +75,13 @@ bool SqliteStatement::Bind(const SqlParams& params)
         if (std::holds_alternative<int64_t>(entry.value)) {
             rc = sqlite3_bind_int64(stmt, index, std::get<int64_t>(entry.value));
         } else if (std::holds_alternative<QString>(entry.value)) {
-            const QByteArray utf8 = std::get<QString>(entry.value).toUtf8();
-            rc = sqlite3_bind_text(stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+            QByteArray& utf8 = m_bound[n];
+            utf8 = std::get<QString>(entry.value).toUtf8();
+            rc = sqlite3_bind_text(stmt, index, utf8.constData(), int(utf8.size()), SQLITE_STATIC);
         } else if (std::holds_alternative<QByteArray>(entry.value)) {
-            const QByteArray& bytes = std::get<QByteArray>(entry.value);
-            rc = sqlite3_bind_blob(stmt, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+            QByteArray& bytes = m_bound[n];
+            bytes = std::get<QByteArray>(entry.value);
+            rc = sqlite3_bind_blob(stmt, index, bytes.constData(), int(bytes.size()), SQLITE_STATIC);
         } else {
             rc = sqlite3_bind_null(stmt, index);
         }
@@ -186,6 +210,7 @@ bool SqliteDb::Close()
         sqlite3_exec(m_db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
     }
     m_cache.clear();
+    WatchInserts(false);
     const int rc = sqlite3_close(m_db.get());
     if (rc != SQLITE_OK) {
         TakeLibraryError();
@@ -332,6 +357,30 @@ bool SqliteDb::RollbackToSavepoint(const char* name)
 int64_t SqliteDb::LastInsertRowId() const
 {
     return m_db ? sqlite3_last_insert_rowid(m_db.get()) : 0;
+}
+
+void SqliteDb::WatchInserts(bool on)
+{
+    if (!m_db) {
+        return;
+    }
+    if (!on) {
+        sqlite3_update_hook(m_db.get(), nullptr, nullptr);
+        return;
+    }
+    m_inserted.clear();
+    m_otherChanges = false;
+    sqlite3_update_hook(
+        m_db.get(),
+        [](void* self, int op, const char*, const char* table, sqlite3_int64 rowid) {
+            auto* db = static_cast<SqliteDb*>(self);
+            if (op == SQLITE_INSERT) {
+                db->m_inserted.push_back(InsertedRow{table, rowid});
+            } else {
+                db->m_otherChanges = true;
+            }
+        },
+        this);
 }
 
 int SqliteDb::Changes() const

@@ -7,8 +7,10 @@
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <QVarLengthArray>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <variant>
 #include <vector>
@@ -33,6 +35,9 @@ using SqlValue = std::variant<SqlNull, int64_t, QString, QByteArray>;
 
 // Parameters of one statement. A named parameter (":kav_username") that the
 // statement does not contain is ignored; an unnamed one fills the next "?".
+// Names are kept as pointers: pass string literals or other names that live
+// as long as the parameters. A statement's parameters held in place (no
+// allocation for up to kInPlace of them).
 class SqlParams {
 public:
     SqlParams() = default;
@@ -46,13 +51,14 @@ public:
     SqlParams& Int(int64_t value) { return Add(nullptr, value); }
 
     struct Entry {
-        QByteArray name;  // empty for a positional parameter
+        const char* name = nullptr;  // null for a positional parameter
         SqlValue value;
     };
-    const std::vector<Entry>& Entries() const { return m_entries; }
+    static constexpr int kInPlace = 40;
+    const QVarLengthArray<Entry, kInPlace>& Entries() const { return m_entries; }
 
 private:
-    std::vector<Entry> m_entries;
+    QVarLengthArray<Entry, kInPlace> m_entries;
 };
 
 class SqliteDb;
@@ -91,10 +97,23 @@ public:
     QByteArray Bytes(const QString& name) const { return Bytes(ColumnIndex(name)); }
 
 private:
+    // The parameter index of the n-th entry, found by name once and then
+    // taken from the plan while the n-th entry keeps its name (a statement
+    // run per user is bound the same way each time); 0 when not used.
+    int ParameterIndex(size_t entry, const SqlParams::Entry& param, int& positional);
+
     SqliteStmtHandle m_stmt;
     SqliteDb* m_db = nullptr;
     bool m_borrowed = false;
     mutable QHash<QString, int> m_columns;
+    struct Planned {
+        std::string name;
+        int index = 0;
+    };
+    std::vector<Planned> m_plan;
+    // The bytes of the bound texts and blobs, held until the next binding, so
+    // that SQLite reads them in place instead of copying each.
+    std::vector<QByteArray> m_bound;
 };
 
 // A statement borrowed from a connection's cache; resets it when it goes, so
@@ -171,6 +190,19 @@ public:
 
     int64_t LastInsertRowId() const;
     int Changes() const;
+
+    // While watching, every row inserted into a table is noted (table, rowid)
+    // and any other change is counted: a run of inserts only can then be
+    // taken back row by row without a savepoint. Starting clears the notes;
+    // stopping keeps them.
+    struct InsertedRow {
+        std::string table;
+        int64_t rowid = 0;
+    };
+    void WatchInserts(bool on);
+    const std::vector<InsertedRow>& Inserted() const { return m_inserted; }
+    // Whether anything but inserts changed a table while watching.
+    bool ChangedOtherThanInserts() const { return m_otherChanges; }
     const QString& LastError() const { return m_lastError; }
     void SetError(const QString& text) { m_lastError = text; }
     void TakeLibraryError();
@@ -183,6 +215,8 @@ private:
     QString m_path;
     QString m_lastError;
     std::unordered_map<QString, std::unique_ptr<SqliteStatement>> m_cache;
+    std::vector<InsertedRow> m_inserted;
+    bool m_otherChanges = false;
 };
 
 // Caps the memory of SQLite's page caches while it lives (SQLite's soft heap

@@ -7,6 +7,7 @@
 #include "core/ui_qt/center_dialog_hook.h"
 #include "core/ui_qt/kav_dialog.h"
 #include "core/ui_qt/message_owner.h"
+#include "core/ui_qt/run_progress.h"
 #include "core/ui_qt/wait_form.h"
 #include "datashift/conversion_exec.h"
 #include "datashift/converter_options.h"
@@ -23,12 +24,16 @@ namespace {
 
 enum BrowseDialog { Dlg_OldData, Dlg_NewDB, Dlg_MergeDB };
 
-// The wait form over the run, and the window kept alive once per line.
+// The wait form over the run, and the window kept alive as the lines go
+// (at most once an interval, not for every line).
 class WaitFormProgress : public datashift::ConversionProgress {
 public:
     void Begin() override { ShowWaitForm(QStringLiteral("処理中です...")); }
-    void Line() override { QCoreApplication::processEvents(); }
+    void Line() override { m_progress.PumpEvents(); }
     void End() override { CloseWaitForm(); }
+
+private:
+    RunProgress m_progress{{}, {}, [] { QCoreApplication::processEvents(); }};
 };
 
 FileRequest BrowseRequest(int dialog)

@@ -11,7 +11,7 @@ using namespace kavsim;
 namespace {
 
 // The QDV in a state to answer, or the status that says why not.
-uint32_t ReadyQdv(Context& ctx, Qdv*& qdv)
+uint32_t ReadyQdv(Context& ctx, const Qdv*& qdv)
 {
     qdv = ctx.qdv();
     if (!qdv) {
@@ -21,7 +21,7 @@ uint32_t ReadyQdv(Context& ctx, Qdv*& qdv)
 }
 
 // The QDV, ready, with this administrator.
-uint32_t AdminQdv(Context& ctx, const char* id, const char* password, Qdv*& qdv)
+uint32_t AdminQdv(Context& ctx, const char* id, const char* password, const Qdv*& qdv)
 {
     if (!id || !password) {
         return kQdvBadInput;
@@ -47,7 +47,7 @@ uint16_t AnyKey(const char* name, int32_t length, const uint8_t* key, char* outQ
                              if (length < 1 || !key || !input || !output) {
                                  return kQdvBadInput;
                              }
-                             Qdv* qdv = nullptr;
+                             const Qdv* qdv = nullptr;
                              if (const uint32_t s = ReadyQdv(ctx, qdv)) {
                                  return s;
                              }
@@ -91,7 +91,7 @@ uint16_t KavQdvCheckOperatorPassword(const char* adminId, const char* password, 
 {
     return Status16(CallReading("KavQdvCheckOperatorPassword", "",
                          [&](Context& ctx) -> uint32_t {
-                             Qdv* qdv = nullptr;
+                             const Qdv* qdv = nullptr;
                              const uint32_t s = AdminQdv(ctx, adminId, password, qdv);
                              if (outValue) {
                                  *outValue = 0;
@@ -108,7 +108,7 @@ uint16_t KavQdvCheckKeyStatus(const char* adminId, const char* password, char* s
 {
     return Status16(CallReading("KavQdvCheckKeyStatus", "",
                          [&](Context& ctx) {
-                             Qdv* qdv = nullptr;
+                             const Qdv* qdv = nullptr;
                              return AdminQdv(ctx, adminId, password, qdv);
                          }),
                     status);
@@ -122,7 +122,7 @@ uint16_t KavQdvDataKeyCreate(const char* adminId, const char* password, const ui
                              if (!label || !keyName || !outKey || keyLength != KAV_KEY_SIZE) {
                                  return kQdvBadInput;
                              }
-                             Qdv* qdv = nullptr;
+                             const Qdv* qdv = nullptr;
                              if (const uint32_t s = AdminQdv(ctx, adminId, password, qdv)) {
                                  return s;
                              }
@@ -141,7 +141,7 @@ uint16_t KavQdvNewDataKeyCreate(const char* label1, const char* label2, uint8_t*
                              if (!label1 || !label2 || !outKeyId) {
                                  return kQdvBadInput;
                              }
-                             Qdv* qdv = nullptr;
+                             const Qdv* qdv = nullptr;
                              if (const uint32_t s = ReadyQdv(ctx, qdv)) {
                                  return s;
                              }
@@ -175,7 +175,7 @@ uint16_t KavQdvCipherDataQdvKey(const char* adminId, const char* password, const
                  if (!key || !keyName || !outValue || length != KAV_KEY_SIZE || keyNumber < 0 || keyNumber > 9) {
                      return kQdvBadInput;
                  }
-                 Qdv* qdv = nullptr;
+                 const Qdv* qdv = nullptr;
                  if (const uint32_t s = AdminQdv(ctx, adminId, password, qdv)) {
                      return s;
                  }

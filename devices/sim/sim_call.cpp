@@ -57,16 +57,15 @@ Session& TheSession()
 
 Context::Context() : m_exists(DeviceDirExists()) {}
 
-Qdv* Context::qdv()
+const Qdv* Context::qdv()
 {
     if (!m_qdvLoaded) {
         m_qdvLoaded = true;
-        Qdv qdv;
-        if (m_exists && LoadQdv(qdv)) {
-            m_qdv = std::move(qdv);
+        if (m_exists) {
+            m_qdv = LoadSharedQdv();
         }
     }
-    return m_qdv ? &*m_qdv : nullptr;
+    return m_qdv.get();
 }
 
 Reader& Context::reader()
@@ -258,12 +257,23 @@ void Journal(const char* procedure, const std::string& args, uint32_t status, bo
         }
         journal.view = HeldView();
     }
-    char statusText[16];
-    std::snprintf(statusText, sizeof statusText, "%04X", status);
-    const std::string line = std::to_string(ThisProcess()) + " " + procedure + (args.empty() ? "" : " " + args) + " -> " +
-                             statusText + (injected ? " (injected)" : "") + "\n";
-    if (write(journal.fd, line.data(), line.size()) > 0) {
-        journal.size += static_cast<off_t>(line.size());
+    // One write() per line, so the lines of several processes never mix;
+    // formatted on the stack, as every call leaves one.
+    const auto format = [&](char* out, size_t room) {
+        return std::snprintf(out, room, "%d %s%s%s -> %04X%s\n", static_cast<int>(ThisProcess()), procedure,
+                             args.empty() ? "" : " ", args.c_str(), status, injected ? " (injected)" : "");
+    };
+    char buffer[512];
+    std::string longLine;
+    const char* line = buffer;
+    int size = format(buffer, sizeof buffer);
+    if (size >= static_cast<int>(sizeof buffer)) {
+        longLine.resize(static_cast<size_t>(size) + 1);
+        size = format(longLine.data(), longLine.size());
+        line = longLine.data();
+    }
+    if (size > 0 && write(journal.fd, line, static_cast<size_t>(size)) > 0) {
+        journal.size += static_cast<off_t>(size);
     }
 }
 

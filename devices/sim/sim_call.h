@@ -47,7 +47,7 @@ public:
     explicit Context(bool deviceExists) : m_exists(deviceExists) {}
     bool deviceExists() const { return m_exists; }
     // The QDV, nullptr when there is none.
-    Qdv* qdv();
+    const Qdv* qdv();
     Reader& reader();
     void ReaderChanged() { m_readerDirty = true; }
     // The card in the reader (nullptr when empty or unreadable).
@@ -60,7 +60,7 @@ public:
 
 private:
     bool m_exists = false;
-    std::optional<Qdv> m_qdv;
+    std::shared_ptr<const Qdv> m_qdv;
     bool m_qdvLoaded = false;
     std::optional<Reader> m_reader;
     bool m_readerDirty = false;
@@ -69,7 +69,21 @@ private:
     bool m_cardDirty = false;
 };
 
-using Body = std::function<uint32_t(Context&)>;
+// The body of a call, borrowed for the call (a std::function would allocate
+// for every call of a procedure).
+class Body {
+public:
+    template <typename F>
+    Body(const F& body)  // NOLINT(google-explicit-constructor): lambdas are handed in as they are
+        : m_body(&body), m_run([](const void* f, Context& ctx) -> uint32_t { return (*static_cast<const F*>(f))(ctx); })
+    {
+    }
+    uint32_t operator()(Context& ctx) const { return m_run(m_body, ctx); }
+
+private:
+    const void* m_body;
+    uint32_t (*m_run)(const void*, Context&);
+};
 // Runs a procedure; args is the journal's text of its main arguments (never
 // passwords or keys).
 uint32_t Call(const char* procedure, const std::string& args, const Body& body);

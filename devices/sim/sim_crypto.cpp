@@ -5,6 +5,8 @@
 #include <openssl/params.h>
 #include <openssl/rand.h>
 
+#include <algorithm>
+#include <array>
 #include <initializer_list>
 #include <memory>
 #include <utility>
@@ -37,9 +39,10 @@ struct CipherCtxFree {
 // HMAC-SHA256 under one key, keyed once and restarted for each message.
 class KeyedMac {
 public:
+    bool HasKey(const Bytes& key) const { return m_ctx && m_keyed && key == m_key; }
     bool SetKey(const Bytes& key)
     {
-        if (m_ctx && m_keyed && key == m_key) {
+        if (HasKey(key)) {
             return true;
         }
         m_keyed = false;
@@ -110,24 +113,33 @@ bool RandomBytes(Bytes& out, size_t n)
 
 namespace {
 
-// Per thread: the round MAC keyed by the last master and one AES context
-// that each round keys afresh.
+// Per thread: the round MACs keyed by the last few masters (callers take
+// turns between a couple of keys, such as a user block's and its areas'),
+// one AES context set up for AES-128-CTR once and keyed afresh by each round,
+// and the buffers of the halves and the key stream, which keep their size
+// between calls.
 struct FeistelState {
-    KeyedMac mac;
+    static constexpr size_t kKeyedMacs = 4;
+    std::array<KeyedMac, kKeyedMacs> macs;
+    size_t nextMac = 0;  // the one to key next when no MAC holds the master
     std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree> aes{EVP_CIPHER_CTX_new()};
+    bool aesReady = false;
     Bytes zeros;
     Bytes stream;
+    Bytes left;
+    Bytes right;
 };
 
 // XORs `to` with the AES-128-CTR stream keyed by
 // HMAC(master, "round", header, tweak, from).
-bool Round(FeistelState& state, const Bytes& tweak, size_t n, int round, const Bytes& from, Bytes& to, uint8_t mask)
+bool Round(FeistelState& state, KeyedMac& mac, const Bytes& tweak, size_t n, int round, const Bytes& from, Bytes& to,
+           uint8_t mask)
 {
     const uint8_t header[] = {static_cast<uint8_t>(round), static_cast<uint8_t>(n >> 24), static_cast<uint8_t>(n >> 16),
                               static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n)};
     static const uint8_t kLabel[] = {'r', 'o', 'u', 'n', 'd'};
     uint8_t roundKey[32];
-    if (!state.mac.Compute({{kLabel, sizeof kLabel},
+    if (!mac.Compute({{kLabel, sizeof kLabel},
                             {header, sizeof header},
                             {tweak.data(), tweak.size()},
                             {from.data(), from.size()}},
@@ -135,20 +147,34 @@ bool Round(FeistelState& state, const Bytes& tweak, size_t n, int round, const B
         return false;
     }
     const uint8_t iv[16] = {};
-    if (!state.aes || !Aes128Ctr() || EVP_EncryptInit_ex2(state.aes.get(), Aes128Ctr(), roundKey, iv, nullptr) != 1) {
+    if (!state.aes) {
         return false;
     }
-    if (state.zeros.size() < to.size()) {
-        state.zeros.assign(to.size(), 0);
+    if (!state.aesReady) {
+        if (!Aes128Ctr() || EVP_EncryptInit_ex2(state.aes.get(), Aes128Ctr(), nullptr, nullptr, nullptr) != 1) {
+            return false;
+        }
+        state.aesReady = true;
     }
-    state.stream.resize(to.size() + 16);
+    // Only the key and the counter change from round to round.
+    if (EVP_EncryptInit_ex2(state.aes.get(), nullptr, roundKey, iv, nullptr) != 1) {
+        return false;
+    }
+    const size_t size = to.size();
+    if (state.zeros.size() < size) {
+        state.zeros.assign(size, 0);
+    }
+    if (state.stream.size() < size + 16) {
+        state.stream.resize(size + 16);
+    }
     int len = 0;
-    if (EVP_EncryptUpdate(state.aes.get(), state.stream.data(), &len, state.zeros.data(), static_cast<int>(to.size())) !=
-        1) {
+    if (EVP_EncryptUpdate(state.aes.get(), state.stream.data(), &len, state.zeros.data(), static_cast<int>(size)) != 1) {
         return false;
     }
-    for (size_t i = 0; i < to.size(); ++i) {
-        to[i] ^= state.stream[i] & mask;
+    uint8_t* out = to.data();
+    const uint8_t* key = state.stream.data();
+    for (size_t i = 0; i < size; ++i) {
+        out[i] ^= key[i] & mask;
     }
     return true;
 }
@@ -161,15 +187,21 @@ bool FeistelCipher(const Bytes& master, const Bytes& tweak, uint8_t* data, size_
         return false;
     }
     thread_local FeistelState state;
-    if (!state.mac.SetKey(master)) {
+    auto keyed = std::find_if(state.macs.begin(), state.macs.end(), [&](const KeyedMac& m) { return m.HasKey(master); });
+    if (keyed == state.macs.end()) {
+        keyed = state.macs.begin() + std::ptrdiff_t(state.nextMac);
+        state.nextMac = (state.nextMac + 1) % state.macs.size();
+    }
+    KeyedMac& mac = *keyed;
+    if (!mac.SetKey(master)) {
         return false;
     }
-    Bytes left;
-    Bytes right;
+    Bytes& left = state.left;
+    Bytes& right = state.right;
     uint8_t mask = 0xFF;
     if (n == 1) {
-        left = {static_cast<uint8_t>(data[0] >> 4)};
-        right = {static_cast<uint8_t>(data[0] & 0x0F)};
+        left.assign(1, static_cast<uint8_t>(data[0] >> 4));
+        right.assign(1, static_cast<uint8_t>(data[0] & 0x0F));
         mask = 0x0F;
     } else {
         left.assign(data, data + n / 2);
@@ -178,8 +210,8 @@ bool FeistelCipher(const Bytes& master, const Bytes& tweak, uint8_t* data, size_
     constexpr int kRounds = 4;
     for (int step = 0; step < kRounds; ++step) {
         const int round = encipher ? step : kRounds - 1 - step;
-        const bool ok = round % 2 == 0 ? Round(state, tweak, n, round, left, right, mask)
-                                       : Round(state, tweak, n, round, right, left, mask);
+        const bool ok = round % 2 == 0 ? Round(state, mac, tweak, n, round, left, right, mask)
+                                       : Round(state, mac, tweak, n, round, right, left, mask);
         if (!ok) {
             return false;
         }

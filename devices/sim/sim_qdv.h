@@ -7,6 +7,7 @@
 #include "devices/sim/sim_bytes.h"
 
 #include <map>
+#include <memory>
 #include <string>
 
 namespace kavsim {
@@ -39,6 +40,10 @@ struct Qdv {
 
 std::string QdvPath();
 [[nodiscard]] bool LoadQdv(Qdv& qdv);
+// The same without a copy: the parse of the QDV file, shared while the
+// holder of the device lock (or view) sees nothing changed; null when there
+// is no readable QDV.
+[[nodiscard]] std::shared_ptr<const Qdv> LoadSharedQdv();
 [[nodiscard]] bool SaveQdv(const Qdv& qdv);
 
 // 0, kQdvUnknownId or kQdvWrongPassword.
@@ -47,7 +52,8 @@ uint32_t CheckAdmin(const Qdv& qdv, const Bytes& id, const Bytes& password);
 
 // An 8-byte value of the device for a purpose and its inputs.
 Bytes QdvValue(const Qdv& qdv, const char* purpose, const Bytes& inputs);
-// The master key of the device's any-key cipher under an 8-byte key.
-Bytes QdvAnyKeyMaster(const Qdv& qdv, const Bytes& key8);
+// The master key of the device's any-key cipher under an 8-byte key (the
+// thread's own copy, valid until its next call).
+const Bytes& QdvAnyKeyMaster(const Qdv& qdv, const Bytes& key8);
 
 }  // namespace kavsim

@@ -44,7 +44,11 @@ CheckListSortState& SortState()
 }  // namespace
 
 TFormRemoteCheck::TFormRemoteCheck(int command, bool standAlone, QWidget* parent)
-    : KavDialog(parent), m_ui(std::make_unique<Ui::TFormRemoteCheck>()), m_command(command), m_standAlone(standAlone)
+    : KavDialog(parent),
+      m_ui(std::make_unique<Ui::TFormRemoteCheck>()),
+      m_command(command),
+      m_standAlone(standAlone),
+      m_progress([this](const QString& text) { m_panel1->setText(text); })
 {
     m_ui->setupUi(this);
     auto* bar = new QMenuBar(this);
@@ -123,7 +127,7 @@ void TFormRemoteCheck::SetWaitText(const QString& text)
 
 void TFormRemoteCheck::SetProgressText(const QString& text)
 {
-    m_panel1->setText(text);
+    m_progress.Update(text);
 }
 
 void TFormRemoteCheck::RowChanged(int row)
@@ -179,6 +183,7 @@ void TFormRemoteCheck::Execute()
     {
         const auto busy = BusyCursor();
         result = ExecuteRemoteRun(m_rows, settings, *this);
+        m_progress.Flush();
     }
     settings.credentials.Clear();
     if (result.lastRow >= 0) {

@@ -3,6 +3,7 @@
 // files (602) or cancelled (603). The dialog frees itself when it closes.
 
 #include "core/ui_qt/kav_dialog.h"
+#include "core/ui_qt/run_progress.h"
 #include "remote/remote_check.h"
 
 #include <memory>
@@ -46,6 +47,8 @@ private:
     RemoteCredentials m_credentials;
     QLabel* m_panel0 = nullptr;
     QLabel* m_panel1 = nullptr;
+    // Status panel 1 during a run.
+    RunProgress m_progress;
 };
 
 }  // namespace kav

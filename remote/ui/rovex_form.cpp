@@ -1,6 +1,5 @@
 #include "remote/ui/rovex_form.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
@@ -21,7 +20,6 @@ namespace kav {
 namespace {
 
 const QString kTitle = QString::fromLatin1(kKeydeskTitle);
-constexpr int kPumpMs = 50;
 constexpr int kStatusColumn = 3;
 
 // The passwords of the last run: the next showing offers them again.
@@ -36,7 +34,10 @@ LastRunPasswords& LastRun()
 
 }  // namespace
 
-TFormRovex::TFormRovex(QWidget* parent) : KavDialog(parent), m_ui(std::make_unique<Ui::TFormRovex>())
+TFormRovex::TFormRovex(QWidget* parent)
+    : KavDialog(parent),
+      m_ui(std::make_unique<Ui::TFormRovex>()),
+      m_progress([this](const QString& text) { m_panel0->setText(text); })
 {
     m_ui->setupUi(this);
     auto* bar = new QMenuBar(this);
@@ -155,8 +156,8 @@ bool TFormRovex::LoadFile(RovexMode mode, const QString& path)
             // The view forgets the old rows before the pass paints.
             m_rows.Clear();
             m_ui->ListView_Rovex->Reload();
-            m_pumped.start();
             listing = ListRovexFile(mode, m_ui->Chk_OnlyHPass->isChecked(), path, m_rows, *this);
+            m_progress.Flush();
             m_ui->ListView_Rovex->Reload();
             CloseWaitForm();
             setEnabled(true);
@@ -206,8 +207,8 @@ void TFormRovex::Execute()
         ShowWaitForm(QStringLiteral("処理中です..."));
         // The execute commands stay off until a file is opened again.
         SetExecuteEnabled(false);
-        m_pumped.start();
         creation = CreateRemoteFiles(input, m_rows, *this);
+        m_progress.Flush();
         CloseWaitForm();
         setEnabled(true);
     }
@@ -228,12 +229,12 @@ void TFormRovex::Execute()
 
 void TFormRovex::LinesCounted(int lines)
 {
-    m_panel0->setText(QString::number(lines) + QStringLiteral("件"));
+    m_progress.UpdateCount(lines, QStringLiteral("件"));
 }
 
 void TFormRovex::FilesCounted(int files)
 {
-    m_panel0->setText(QString::number(files) + QStringLiteral("件 作成しました。"));
+    m_progress.UpdateCount(files, QStringLiteral("件 作成しました。"));
 }
 
 void TFormRovex::ShowRow(int row)
@@ -252,12 +253,7 @@ void TFormRovex::RowChanged(int row)
 
 void TFormRovex::PumpMessages()
 {
-    // A long list keeps the window and the wait form painted without paying
-    // for a full event pass on every line.
-    if (m_pumped.elapsed() < kPumpMs)
-        return;
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    m_pumped.restart();
+    m_progress.PumpEvents();
 }
 
 }  // namespace kav

@@ -4,9 +4,9 @@
 // one owner password for all users and has one file written per good line.
 
 #include "core/ui_qt/kav_dialog.h"
+#include "core/ui_qt/run_progress.h"
 #include "remote/rovex_run.h"
 
-#include <QElapsedTimer>
 #include <memory>
 
 class QLabel;
@@ -55,7 +55,8 @@ private:
     QString m_folder;  // where the next open dialog starts
     QLabel* m_panel0 = nullptr;
     QLabel* m_panel1 = nullptr;
-    QElapsedTimer m_pumped;
+    // Panel 0 and the window kept painted during a pass.
+    RunProgress m_progress;
 };
 
 }  // namespace kav

@@ -1,4 +1,5 @@
-// Batch mode with a savepoint per line, and the maintenance routine.
+// Batch mode with a savepoint per line (or, for a line that only inserts,
+// its rows noted), and the maintenance routine.
 
 #include "core/db/kav_db_connection.h"
 #include "core/state/kav_global.h"
@@ -35,6 +36,43 @@ TEST_F(DbBatchTest, AFailingLineRollsBackOnlyItself)
     EXPECT_FALSE(gBatchDB.IsOpen());
     EXPECT_EQ(SqlInt(QStringLiteral("SELECT COUNT(*) FROM user_tbl")), 2);
     EXPECT_EQ(SqlInt(QStringLiteral("SELECT COUNT(*) FROM user_tbl WHERE kav_username='two'")), 0);
+}
+
+// A line that only inserts is taken back by deleting its rows; one that
+// changed more than that cannot be, and takes the whole batch with it, so
+// nothing half-done stays. The memory of each goes with its rows.
+TEST_F(DbBatchTest, AnInsertsOnlyLineIsTakenBackRowByRowAndOneThatChangedMoreTakesTheBatch)
+{
+    CreateDb();
+    ASSERT_EQ(BeginDBBatch(message), kDbOk);
+    QStringList undone;
+    const auto line = [&](const QStringList& names, bool keep, const QString& alsoRun = {}, int ends = kDbOk) {
+        ASSERT_EQ(BeginBatchItem(message, BatchItemKind::InsertsOnly), kDbOk);
+        EXPECT_TRUE(InBatchItem());
+        for (const QString& name : names) {
+            ASSERT_TRUE(InsertUser(name.toLatin1().constData()));
+            AtBatchRollback([&undone, name] { undone << name; });
+        }
+        if (!alsoRun.isEmpty()) {
+            ASSERT_TRUE(BatchDb().Exec(alsoRun));
+        }
+        EXPECT_EQ(EndBatchItem(keep, message), ends);
+    };
+    line({"one"}, true);
+    line({"two", "two-b"}, false);
+    EXPECT_EQ(undone, QStringList({"two-b", "two"}));
+    EXPECT_TRUE(BatchDb().InTransaction());
+    int64_t rows = 0;
+    ASSERT_TRUE(BatchDb().QueryInt(QStringLiteral("SELECT COUNT(*) FROM user_tbl"), rows));
+    EXPECT_EQ(rows, 1);
+
+    undone.clear();
+    // Not taken back alone: that is reported.
+    line({"three"}, false, QStringLiteral("UPDATE user_tbl SET key_status=5 WHERE kav_username='one'"), kDbFailed);
+    EXPECT_EQ(undone, QStringList({"three", "one"}));
+    EXPECT_FALSE(BatchDb().InTransaction()) << "the batch transaction went";
+    ASSERT_EQ(EndDBBatch(message), kDbOk);
+    EXPECT_EQ(SqlInt(QStringLiteral("SELECT COUNT(*) FROM user_tbl")), 0);
 }
 
 TEST_F(DbBatchTest, NothingIsVisibleToOthersBeforeTheBatchEnds)

@@ -3,6 +3,7 @@
 #include "tests/devices/device_fixture.h"
 
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace kav::test {
@@ -186,6 +187,30 @@ TEST_F(QdvTest, AnyKeyCipherKeepsLengthAndIsInvertedByItsPartner)
     EXPECT_EQ(
         KavQdvNewCipherDataAnyKey(4, reinterpret_cast<const uint8_t*>("SsmtasET"), 1, nullptr, in.data(), nullptr, st),
         0x80);
+}
+
+// Callers take turns between keys (a user's block and its areas); what the
+// device keeps of recent keys must never leak into a block under another, so
+// each block comes out as it does from a thread that ciphered nothing before.
+TEST_F(QdvTest, AnyKeyCipherUnderKeysTakingTurnsMatchesEachKeyAlone)
+{
+    const char* const keys[] = {"KeyOne01", "KeyTwo02", "KeyThr03", "KeyFou04", "KeyFiv05", "KeySix06"};
+    const Bytes plain = Pattern(392);
+    std::vector<Bytes> alone;
+    for (const char* key : keys) {
+        Bytes cipher;
+        std::thread fresh([&] { cipher = AnyKey(plain, key, true); });
+        fresh.join();
+        alone.push_back(cipher);
+    }
+    // Two keys in turn, then more keys than are kept, twice round.
+    const std::vector<std::vector<size_t>> orders = {{0, 1, 0, 1, 0}, {0, 1, 2, 3, 4, 5, 0, 1, 2, 3, 4, 5}, {5, 0, 5, 4}};
+    for (const auto& order : orders) {
+        for (const size_t k : order) {
+            EXPECT_EQ(AnyKey(plain, keys[k], true), alone[k]) << keys[k];
+            EXPECT_EQ(AnyKey(alone[k], keys[k], false), plain) << keys[k];
+        }
+    }
 }
 
 }  // namespace

@@ -4,16 +4,15 @@
 #include "app/users/export_csv.h"
 #include "bulk/import_run.h"
 #include "app/ui/main_window/main_window.h"
+#include "app/ui/window_run.h"
 #include "core/result/kav_message_box.h"
 #include "core/state/kav_clock.h"
 #include "core/state/kav_global.h"
 #include "core/ui/kav_ui.h"
 #include "core/ui_qt/busy_cursor.h"
-#include "core/ui_qt/wait_form.h"
 #include "platform/host_info.h"
 #include "ui_main_window.h"
 
-#include <QApplication>
 #include <QFileInfo>
 #include <QLabel>
 
@@ -21,39 +20,6 @@ namespace kav {
 namespace {
 
 const QString kTitle = QString::fromLatin1(kKeydeskTitle);
-
-// The window's side of a long CSV run: disabled behind the wait form, the
-// count in panel 1, input thrown away while it runs.
-class WindowRun : public ImportProgress {
-public:
-    WindowRun(QWidget* window, QLabel* panel, QString waitText, QString countSuffix)
-        : m_window(window), m_panel(panel), m_waitText(std::move(waitText)), m_countSuffix(std::move(countSuffix))
-    {
-    }
-    void Begin() override
-    {
-        m_window->setEnabled(false);
-        ShowWaitForm(m_waitText);
-    }
-    void Line(int count) override
-    {
-        m_panel->setText(QString::number(count) + m_countSuffix);
-        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    }
-    void End() override
-    {
-        CloseWaitForm();
-        m_window->setEnabled(true);
-        m_panel->clear();
-        m_window->repaint();
-    }
-
-private:
-    QWidget* m_window;
-    QLabel* m_panel;
-    QString m_waitText;
-    QString m_countSuffix;
-};
 
 }  // namespace
 

@@ -665,7 +665,7 @@ TEST_F(MenuItemsTest, CardStatusShowsTheStateOfEachArea)
     IssueThroughMenu("alice");
     QStringList shown;
     WhenModalOf("kav::TFormShowDFINF1", [&shown](QWidget* dialog) {
-        // What the user sees: the dialog after its layouts have run.
+        // As a user sees it: the texts set as it showed laid out first.
         QApplication::processEvents();
         for (const char* area : {"Std1", "Std2", "Std3", "Std4", "Logon", "UArea", "Ext1", "Ext2", "Ext3"}) {
             auto* label = dialog->findChild<QLabel*>(QStringLiteral("Lab_Status") + QLatin1String(area));
