@@ -41,6 +41,9 @@ int KavSimSetLogonVersion(int major, int minor);
  * "remove", the card is taken out just before that call. */
 int KavSimInject(const char* procedure, int n, const char* status);
 int KavSimClearJournal(void);
+/* The journal lines of calls made without the lock wait a few milliseconds
+ * in their process; this writes the waiting lines of the calling process. */
+int KavSimFlushJournal(void);
 
 #ifdef __cplusplus
 }

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <sstream>
 
@@ -15,6 +16,10 @@ namespace kavsim {
 
 namespace {
 constexpr off_t kJournalLimit = 4 * 1024 * 1024;
+// Lines of calls made without the lock wait at most this long, or until
+// this many bytes wait, before they are written.
+constexpr auto kJournalDelay = std::chrono::milliseconds(50);
+constexpr size_t kJournalBuffer = 16 * 1024;
 constexpr uint32_t kInternalError = 0x9999;
 constexpr uint32_t kNotSupported = 0x8099;
 }  // namespace
@@ -191,6 +196,13 @@ namespace {
 // rotated, cleared or removed, which gives the path another inode. Those
 // happen under the device lock, so while nothing changed in the folder the
 // path is not looked at; the size is counted on from the last look.
+//
+// The lines of calls that run without the lock (a run of cipher calls) are
+// kept and written together: with the next call under the lock, before that
+// lock is released, once they are a few milliseconds old or fill the buffer,
+// and when the process ends. Each write() holds whole lines, so the lines
+// of several processes never mix, and the lines kept go to the file they
+// were made for (a journal cleared meanwhile does not get them).
 struct JournalFile {
     std::string path;
     int fd = -1;
@@ -198,6 +210,20 @@ struct JournalFile {
     ino_t inode = 0;
     uint64_t view = 0;
     off_t size = 0;
+    std::string pending;
+    std::chrono::steady_clock::time_point pendingSince;
+    ~JournalFile()
+    {
+        Flush();
+        Close();
+    }
+    void Flush()
+    {
+        if (fd >= 0 && !pending.empty() && write(fd, pending.data(), pending.size()) > 0) {
+            size += static_cast<off_t>(pending.size());
+        }
+        pending.clear();
+    }
     void Close()
     {
         if (fd >= 0) {
@@ -224,16 +250,25 @@ bool JournalReady(const std::string& path)
 pid_t ThisProcess()
 {
     static pid_t pid = getpid();
-    static const int registered = pthread_atfork(nullptr, nullptr, [] { pid = getpid(); });
+    // A child starts without the parent's waiting lines, and looks at the
+    // journal afresh.
+    static const int registered = pthread_atfork(nullptr, nullptr, [] {
+        pid = getpid();
+        TheJournal().pending.clear();
+        TheJournal().view = 0;
+    });
     (void)registered;
     return pid;
 }
 
-void Journal(const char* procedure, const std::string& args, uint32_t status, bool injected)
+// Notes a call; `defer` lets its line wait (a call without the lock).
+void Journal(const char* procedure, const std::string& args, uint32_t status, bool injected, bool defer)
 {
     JournalFile& journal = TheJournal();
     const std::string path = JournalPath();
     if (!JournalReady(path)) {
+        // What waits belongs to the file as it was.
+        journal.Flush();
         struct stat st {};
         const bool exists = stat(path.c_str(), &st) == 0;
         if (exists && st.st_size > kJournalLimit) {
@@ -257,8 +292,7 @@ void Journal(const char* procedure, const std::string& args, uint32_t status, bo
         }
         journal.view = HeldView();
     }
-    // One write() per line, so the lines of several processes never mix;
-    // formatted on the stack, as every call leaves one.
+    // Formatted on the stack, as every call leaves a line.
     const auto format = [&](char* out, size_t room) {
         return std::snprintf(out, room, "%d %s%s%s -> %04X%s\n", static_cast<int>(ThisProcess()), procedure,
                              args.empty() ? "" : " ", args.c_str(), status, injected ? " (injected)" : "");
@@ -272,10 +306,27 @@ void Journal(const char* procedure, const std::string& args, uint32_t status, bo
         size = format(longLine.data(), longLine.size());
         line = longLine.data();
     }
-    if (size > 0 && write(journal.fd, line, static_cast<size_t>(size)) > 0) {
-        journal.size += static_cast<off_t>(size);
+    if (size <= 0) {
+        return;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (journal.pending.empty()) {
+        journal.pendingSince = now;
+    }
+    journal.pending.append(line, static_cast<size_t>(size));
+    if (!defer || journal.pending.size() >= kJournalBuffer || now - journal.pendingSince >= kJournalDelay) {
+        journal.Flush();
     }
 }
+
+}  // namespace
+
+void FlushJournal()
+{
+    TheJournal().Flush();
+}
+
+namespace {
 
 }  // namespace
 
@@ -297,7 +348,7 @@ uint32_t Call(const char* procedure, const std::string& args, const Body& body)
             status = kCardWriteError;
         }
         if (lock.held()) {
-            Journal(procedure, args, status, injection == Injection::Status);
+            Journal(procedure, args, status, injection == Injection::Status, false);
         }
         return status;
     } catch (...) {
@@ -314,7 +365,7 @@ uint32_t CallReading(const char* procedure, const std::string& args, const Body&
                 Context context(true);
                 const uint32_t status = body(context);
                 if (!context.Changed()) {
-                    Journal(procedure, args, status, false);
+                    Journal(procedure, args, status, false, true);
                     return status;
                 }
             }

@@ -99,6 +99,9 @@ int32_t NotSupported(const char* procedure);
 
 // Journal and failure injection, shared with kavsim.
 std::string JournalPath();
+// Writes the journal lines of this process that still wait; called by the
+// holder of the device lock.
+void FlushJournal();
 std::string InjectionPath();
 // Tries session-free operations: true when the injection file asks for
 // this procedure now (the entry is consumed).

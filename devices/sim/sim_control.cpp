@@ -250,7 +250,18 @@ KAV_SIM_EXPORT int KavSimInject(const char* procedure, int n, const char* status
 
 KAV_SIM_EXPORT int KavSimClearJournal(void)
 {
-    return Locked([]() -> int { return WriteFileAtomic(JournalPath(), std::string()) ? KAV_SIM_OK : KAV_SIM_IO; });
+    return Locked([]() -> int {
+        FlushJournal();  // into the journal that goes
+        return WriteFileAtomic(JournalPath(), std::string()) ? KAV_SIM_OK : KAV_SIM_IO;
+    });
+}
+
+KAV_SIM_EXPORT int KavSimFlushJournal(void)
+{
+    return Locked([]() -> int {
+        FlushJournal();
+        return KAV_SIM_OK;
+    });
 }
 
 }  // extern "C"

@@ -126,6 +126,7 @@ void RegisterOfficeUser(const QString& name, const QString& serial, const QStrin
 
 QStringList DeskTest::JournalProcedures() const
 {
+    KavSimFlushJournal();
     QFile file(m_world.DeviceDir() + "/journal.log");
     QStringList names;
     if (file.open(QIODevice::ReadOnly)) {

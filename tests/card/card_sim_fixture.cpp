@@ -54,6 +54,7 @@ void CardSimTest::TearDown()
 
 QStringList CardSimTest::JournalLines() const
 {
+    KavSimFlushJournal();
     QFile file(m_world->DeviceDir() + "/journal.log");
     QStringList lines;
     if (!file.open(QIODevice::ReadOnly)) {

@@ -199,6 +199,7 @@ TEST_F(CardTest, InjectedStatusOnTheNthCallAndTheJournal)
     ASSERT_EQ(KavSimInject("KavIcYrtCheckPassword", 1, "63C3"), KAV_SIM_OK);
     EXPECT_EQ(KavIcYrtCheckPassword(1, kIssuer), 0x63C3);
 
+    ASSERT_EQ(KavSimFlushJournal(), KAV_SIM_OK);
     const QString journal = QString::fromUtf8(ReadAll(world.DeviceDir() + QStringLiteral("/journal.log")));
     EXPECT_TRUE(journal.contains(QStringLiteral("KavIcOpen port=0 -> 0000")));
     EXPECT_TRUE(journal.contains(QStringLiteral("KavIcCheckPassword area=0 kind=1 -> 6983 (injected)")));

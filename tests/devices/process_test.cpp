@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <QStringList>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -110,7 +111,30 @@ TEST_F(ProcessTest, TheNextCallSeesWhatAnotherProcessChanged)
               }),
               0);
     ASSERT_EQ(Encipher(st), 0);
+    ASSERT_EQ(KavSimFlushJournal(), KAV_SIM_OK);
     EXPECT_EQ(ReadAll(world.DeviceDir() + QStringLiteral("/journal.log")).count('\n'), 3);
+}
+
+// The lines of calls made without the lock may wait in their process, but
+// they reach the journal, in order, before a later call releases the lock;
+// a child never writes the lines its parent kept.
+TEST_F(ProcessTest, WaitingJournalLinesGoOutBeforeTheLockIsReleasedAndOnlyOnce)
+{
+    Status st;
+    ASSERT_EQ(KavSimClearJournal(), KAV_SIM_OK);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(Encipher(st), 0);
+    }
+    ASSERT_EQ(InChild([] { return KavSimFlushJournal(); }), KAV_SIM_OK);
+    (void)KavIcOpen(0, st);  // a call under the lock, whatever it answers
+    QStringList procedures;
+    for (const QByteArray& line : ReadAll(world.DeviceDir() + QStringLiteral("/journal.log")).split('\n')) {
+        if (!line.isEmpty()) {
+            procedures << QString::fromUtf8(line).section(u' ', 1, 1);
+        }
+    }
+    EXPECT_EQ(procedures, QStringList({"KavQdvNewCipherDataAnyKey", "KavQdvNewCipherDataAnyKey",
+                                       "KavQdvNewCipherDataAnyKey", "KavIcOpen"}));
 }
 
 TEST_F(ProcessTest, AStateFileChangedByHandIsNoticedSoon)

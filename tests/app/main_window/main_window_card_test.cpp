@@ -138,6 +138,7 @@ TEST_F(MainWindowCardTest, SpareCardOnlyForAUserWithoutSerialAndReaderChoice)
     ASSERT_EQ(KavSimClearJournal(), KAV_SIM_OK);
     ASSERT_TRUE(window->Item("MO_SelectKeyDevice")->isEnabled());
     window->Item("MO_SelectKeyDevice")->trigger();
+    ASSERT_EQ(KavSimFlushJournal(), KAV_SIM_OK);
     EXPECT_TRUE(QString::fromUtf8(test::ReadAll(world.DeviceDir() + "/journal.log")).contains("KavICCardRWSelect arg=0"));
 }
 

@@ -41,6 +41,7 @@ protected:
     // Calls of a procedure in the device's journal.
     int Calls(const char* procedure) const
     {
+        KavSimFlushJournal();
         QFile journal(world.File("devices/journal.log"));
         if (!journal.open(QIODevice::ReadOnly)) {
             return 0;
