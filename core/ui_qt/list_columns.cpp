@@ -39,10 +39,11 @@ bool ColumnShown(const QHeaderView& header, int column)
 // the widest text column, and shows the text of a cut cell as its tooltip.
 class ColumnFitter : public QObject {
 public:
-    ColumnFitter(QAbstractItemView* view, ListRoom room) : QObject(view), m_view(view), m_room(room)
+    ColumnFitter(QAbstractItemView* view, ListRoom room)
+        : QObject(view), m_view(view), m_viewport(view->viewport()), m_room(room)
     {
         setObjectName(kFitterName);
-        view->viewport()->installEventFilter(this);
+        m_viewport->installEventFilter(this);
     }
 
     void Attach(QAbstractItemModel* model)
@@ -112,7 +113,10 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == m_view->viewport()) {
+        // Compared with the viewport kept at the start: the view's own
+        // members must not be called here, as the viewport still sends
+        // events while the view around it is being destroyed.
+        if (watched == m_viewport) {
             if (event->type() == QEvent::ToolTip) {
                 return ShowCutText(static_cast<QHelpEvent*>(event));
             }
@@ -179,6 +183,7 @@ private:
     }
 
     QAbstractItemView* m_view;
+    QWidget* m_viewport;
     ListRoom m_room;
     QPointer<QAbstractItemModel> m_model;
     bool m_pending = false;
