@@ -1,5 +1,6 @@
 #include "app/users/export_csv.h"
 
+#include "core/db/kav_sqlite.h"
 #include "core/state/kav_global.h"
 #include "core/state/named_codes.h"
 #include "core/text/csv_file.h"
@@ -119,6 +120,8 @@ bool ExportCsvFile(int16_t code, const QString& path, const ExportProgress& prog
     int lines = 0;
     TKavResult result;
     QString dbMessage;
+    // The export reads every user's rows once: its pages need not stay cached.
+    const ScopedSqliteMemoryLimit memory;
     const int rc = QueryUserList(
         filter,
         [&](const TKavUserRecords& rows) {

@@ -12,8 +12,6 @@
 namespace kav {
 namespace {
 
-constexpr int64_t kListCacheBytes = 32 * 1024 * 1024;
-
 QDateTime RowDate(const TKavSystemTime& t)
 {
     const QDate date(t.wYear, t.wMonth, t.wDay);
@@ -60,7 +58,7 @@ int QueryMainUserList(const UserListFilter& filter, const std::function<bool(con
     gUserIssueStatus = issue_state::kAny;
     TKavResult result;
     // The list reads every user's rows once: its pages need not stay cached.
-    const ScopedSqliteMemoryLimit memory(kListCacheBytes);
+    const ScopedSqliteMemoryLimit memory;
     const int rc = QueryUserList(
         query, [&row](const TKavUserRecords& rows) { return row(ListRow(rows)); }, result, message,
         UserBlockCheck::FirstRow);

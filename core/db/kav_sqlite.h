@@ -225,7 +225,9 @@ private:
 // otherwise all keep. What the query returns does not change.
 class ScopedSqliteMemoryLimit {
 public:
-    explicit ScopedSqliteMemoryLimit(int64_t bytes);
+    // Enough for a whole-file read's working pages.
+    static constexpr int64_t kWholeFileRead = 32 * 1024 * 1024;
+    explicit ScopedSqliteMemoryLimit(int64_t bytes = kWholeFileRead);
     ~ScopedSqliteMemoryLimit();
     ScopedSqliteMemoryLimit(const ScopedSqliteMemoryLimit&) = delete;
     ScopedSqliteMemoryLimit& operator=(const ScopedSqliteMemoryLimit&) = delete;

@@ -2,6 +2,8 @@
 
 #include "core/users/kav_user_records.h"
 
+#include <QStringList>
+
 namespace kav {
 
 const AreaTableText AreaTable<TKavStdRow>::kText = {
@@ -74,11 +76,11 @@ void AreaTable<TKavStdRow>::BindOwn(SqlParams& params, const TKavStdRow& row)
         .Text(":s_operatorid", AnsiField(row.operator_id));
 }
 
-void AreaTable<TKavStdRow>::ReadOwn(TKavStdRow& row, const SqliteStatement& stmt)
+void AreaTable<TKavStdRow>::ReadOwn(TKavStdRow& row, const SqliteStatement& stmt, const AreaColumns& columns)
 {
-    row.area_no = int16_t(stmt.Int(QStringLiteral("area_no")));
-    row.areaname_auto = int32_t(stmt.Int(QStringLiteral("areaname_auto")));
-    SetAnsiField(row.operator_id, stmt.Text(QStringLiteral("operator_id")));
+    row.area_no = int16_t(stmt.Int(columns.own[0]));
+    row.areaname_auto = int32_t(stmt.Int(columns.own[1]));
+    SetAnsiField(row.operator_id, stmt.Text(columns.own[2]));
 }
 
 void AreaTable<TKavLogonRow>::BindOwn(SqlParams& params, const TKavLogonRow& row)
@@ -97,16 +99,17 @@ void AreaTable<TKavLogonRow>::BindOwn(SqlParams& params, const TKavLogonRow& row
         .Text(":l_alias", AnsiField(row.alias));
 }
 
-void AreaTable<TKavLogonRow>::ReadOwn(TKavLogonRow& row, const SqliteStatement& stmt)
+void AreaTable<TKavLogonRow>::ReadOwn(TKavLogonRow& row, const SqliteStatement& stmt, const AreaColumns& columns)
 {
-    SetAnsiField(row.username, stmt.Text(QStringLiteral("username")));
-    SetAnsiField(row.fullname, stmt.Text(QStringLiteral("fullname")));
-    SetAnsiField(row.comment, stmt.Text(QStringLiteral("comment")));
-    SetAnsiField(row.domain, stmt.Text(QStringLiteral("domain")));
-    SetAnsiField(row.group, stmt.Text(QStringLiteral("groupname")) + stmt.Text(QStringLiteral("groupfunc")));
-    row.function = int32_t(stmt.Int(QStringLiteral("function")));
-    SetAnsiField(row.extcode, stmt.Text(QStringLiteral("extcode")));
-    SetAnsiField(row.alias, stmt.Text(QStringLiteral("alias")));
+    const auto& own = columns.own;
+    SetAnsiField(row.username, stmt.Text(own[0]));
+    SetAnsiField(row.fullname, stmt.Text(own[1]));
+    SetAnsiField(row.comment, stmt.Text(own[2]));
+    SetAnsiField(row.domain, stmt.Text(own[3]));
+    SetAnsiField(row.group, stmt.Text(own[4]) + stmt.Text(own[5]));
+    row.function = int32_t(stmt.Int(own[6]));
+    SetAnsiField(row.extcode, stmt.Text(own[7]));
+    SetAnsiField(row.alias, stmt.Text(own[8]));
 }
 
 void AreaTable<TKavExtRow>::BindOwn(SqlParams& params, const TKavExtRow& row)
@@ -114,28 +117,50 @@ void AreaTable<TKavExtRow>::BindOwn(SqlParams& params, const TKavExtRow& row)
     params.Text(":e_filename", WideField(row.filename)).Text(":e_areaname", AnsiField(row.areaname));
 }
 
-void AreaTable<TKavExtRow>::ReadOwn(TKavExtRow& row, const SqliteStatement& stmt)
+void AreaTable<TKavExtRow>::ReadOwn(TKavExtRow& row, const SqliteStatement& stmt, const AreaColumns& columns)
 {
-    (void)SetWideField(row.filename, stmt.Text(QStringLiteral("filename")));
-    SetAnsiField(row.areaname, stmt.Text(QStringLiteral("areaname")));
+    (void)SetWideField(row.filename, stmt.Text(columns.own[0]));
+    SetAnsiField(row.areaname, stmt.Text(columns.own[1]));
 }
 
 template <typename Row>
-void ReadCommonColumns(Row& row, const SqliteStatement& stmt)
+AreaColumns FindAreaColumns(const SqliteStatement& stmt)
 {
     const AreaTableText& t = AreaTable<Row>::kText;
-    AreaTable<Row>::Id(row) = int32_t(stmt.Int(QString::fromLatin1(t.prefix) + QStringLiteral("_auto")));
-    SetQdvNo(row.qdv_no, stmt.Text(QStringLiteral("qdv_no")));
-    SetExpiryFromColumn(row.invalid_date, stmt.Text(QStringLiteral("invalid_date")));
-    row.s_pin = int16_t(stmt.Int(QStringLiteral("s_pin")));
-    row.h_pin = int16_t(stmt.Int(QStringLiteral("h_pin")));
-    AreaTable<Row>::SetBlock(row, stmt.Bytes(QString::fromLatin1(t.prefix) + QStringLiteral("_data")));
-    AreaTable<Row>::ReadOwn(row, stmt);
+    const QString prefix = QString::fromLatin1(t.prefix);
+    AreaColumns columns;
+    columns.id = stmt.ColumnIndex(prefix + QStringLiteral("_auto"));
+    columns.qdvNo = stmt.ColumnIndex(QStringLiteral("qdv_no"));
+    columns.invalidDate = stmt.ColumnIndex(QStringLiteral("invalid_date"));
+    columns.sPin = stmt.ColumnIndex(QStringLiteral("s_pin"));
+    columns.hPin = stmt.ColumnIndex(QStringLiteral("h_pin"));
+    columns.data = stmt.ColumnIndex(prefix + QStringLiteral("_data"));
+    const QStringList own = QString::fromLatin1(t.ownColumns).split(u',', Qt::SkipEmptyParts);
+    for (qsizetype n = 0; n < own.size() && n < qsizetype(columns.own.size()); ++n) {
+        columns.own[size_t(n)] = stmt.ColumnIndex(own[n]);
+    }
+    return columns;
 }
 
-template void ReadCommonColumns(TKavStdRow&, const SqliteStatement&);
-template void ReadCommonColumns(TKavLogonRow&, const SqliteStatement&);
-template void ReadCommonColumns(TKavUAreaRow&, const SqliteStatement&);
-template void ReadCommonColumns(TKavExtRow&, const SqliteStatement&);
+template <typename Row>
+void ReadCommonColumns(Row& row, const SqliteStatement& stmt, const AreaColumns& columns)
+{
+    AreaTable<Row>::Id(row) = int32_t(stmt.Int(columns.id));
+    SetQdvNo(row.qdv_no, stmt.Text(columns.qdvNo));
+    SetExpiryFromColumn(row.invalid_date, stmt.Text(columns.invalidDate));
+    row.s_pin = int16_t(stmt.Int(columns.sPin));
+    row.h_pin = int16_t(stmt.Int(columns.hPin));
+    AreaTable<Row>::SetBlock(row, stmt.Bytes(columns.data));
+    AreaTable<Row>::ReadOwn(row, stmt, columns);
+}
+
+template AreaColumns FindAreaColumns<TKavStdRow>(const SqliteStatement&);
+template AreaColumns FindAreaColumns<TKavLogonRow>(const SqliteStatement&);
+template AreaColumns FindAreaColumns<TKavUAreaRow>(const SqliteStatement&);
+template AreaColumns FindAreaColumns<TKavExtRow>(const SqliteStatement&);
+template void ReadCommonColumns(TKavStdRow&, const SqliteStatement&, const AreaColumns&);
+template void ReadCommonColumns(TKavLogonRow&, const SqliteStatement&, const AreaColumns&);
+template void ReadCommonColumns(TKavUAreaRow&, const SqliteStatement&, const AreaColumns&);
+template void ReadCommonColumns(TKavExtRow&, const SqliteStatement&, const AreaColumns&);
 
 }  // namespace kav

@@ -8,11 +8,24 @@
 #include "core/db/kav_sqlite.h"
 
 #include <QString>
+#include <array>
 
 namespace kav {
 
 template <typename Row>
 struct AreaTable;
+
+// Positions of the columns an area reader takes from its select, found by
+// name once per prepared statement: a list reads one row per user.
+struct AreaColumns {
+    int id = -1;
+    int qdvNo = -1;
+    int invalidDate = -1;
+    int sPin = -1;
+    int hPin = -1;
+    int data = -1;
+    std::array<int, 9> own{};  // in the order of the table's ownColumns
+};
 
 // Shared description text of one table.
 struct AreaTableText {
@@ -32,7 +45,7 @@ struct AreaTable<TKavStdRow> {
     static QByteArray Block(const TKavStdRow& row) { return BlockBytes(row.std_data); }
     static void SetBlock(TKavStdRow& row, const QByteArray& bytes) { CopyBlockFrom(row.std_data, bytes); }
     static void BindOwn(SqlParams& params, const TKavStdRow& row);
-    static void ReadOwn(TKavStdRow& row, const SqliteStatement& stmt);
+    static void ReadOwn(TKavStdRow& row, const SqliteStatement& stmt, const AreaColumns& columns);
 };
 
 template <>
@@ -42,7 +55,7 @@ struct AreaTable<TKavLogonRow> {
     static QByteArray Block(const TKavLogonRow& row) { return BlockBytes(row.logon_data); }
     static void SetBlock(TKavLogonRow& row, const QByteArray& bytes) { CopyBlockFrom(row.logon_data, bytes); }
     static void BindOwn(SqlParams& params, const TKavLogonRow& row);
-    static void ReadOwn(TKavLogonRow& row, const SqliteStatement& stmt);
+    static void ReadOwn(TKavLogonRow& row, const SqliteStatement& stmt, const AreaColumns& columns);
 };
 
 template <>
@@ -52,7 +65,7 @@ struct AreaTable<TKavUAreaRow> {
     static QByteArray Block(const TKavUAreaRow& row) { return BlockBytes(row.uarea_data); }
     static void SetBlock(TKavUAreaRow& row, const QByteArray& bytes) { CopyBlockFrom(row.uarea_data, bytes); }
     static void BindOwn(SqlParams&, const TKavUAreaRow&) {}
-    static void ReadOwn(TKavUAreaRow&, const SqliteStatement&) {}
+    static void ReadOwn(TKavUAreaRow&, const SqliteStatement&, const AreaColumns&) {}
 };
 
 template <>
@@ -62,7 +75,7 @@ struct AreaTable<TKavExtRow> {
     static QByteArray Block(const TKavExtRow& row) { return BlockBytes(row.ext_data); }
     static void SetBlock(TKavExtRow& row, const QByteArray& bytes) { CopyBlockFrom(row.ext_data, bytes); }
     static void BindOwn(SqlParams& params, const TKavExtRow& row);
-    static void ReadOwn(TKavExtRow& row, const SqliteStatement& stmt);
+    static void ReadOwn(TKavExtRow& row, const SqliteStatement& stmt, const AreaColumns& columns);
 };
 
 // The expiry date as stored: "0" when the row has none.
@@ -74,8 +87,11 @@ void SetExpiryFromColumn(char (&date)[9], const QString& text);
 // groupfunc (which keeps the ";").
 void SplitGroupText(const QString& group, QString& groupName, QString& groupFunc);
 
-// Common columns of a read area row.
+// The columns of a select of the table's own rows ("SELECT * ...").
 template <typename Row>
-void ReadCommonColumns(Row& row, const SqliteStatement& stmt);
+AreaColumns FindAreaColumns(const SqliteStatement& stmt);
+// Common and own columns of a read area row.
+template <typename Row>
+void ReadCommonColumns(Row& row, const SqliteStatement& stmt, const AreaColumns& columns);
 
 }  // namespace kav

@@ -139,6 +139,7 @@ int QueryUserList(const TKavUserRow& filter, const UserRowCallback& callback, TK
         std::array<int, 6> joined{-1, -1, -1, -1, -1, -1};
         TKavUserRecords rows;
         bool firstRow = true;
+        AreaRecordReader areas(db);
         return ReadRows(query, [&](const SqliteStatement& stmt, bool& more) {
             rows = TKavUserRecords{};
             FillUserRowFromColumns(rows.user, stmt);
@@ -164,7 +165,7 @@ int QueryUserList(const TKavUserRow& filter, const UserRowCallback& callback, TK
                     SetExpiryFromColumn(rows.logon.invalid_date, stmt.Text(joined[5]));
                 }
             } else {
-                int rc = ReadAreaRecords(db, rows, msg);
+                int rc = areas.Read(rows, msg);
                 if (rc != kDbOk) {
                     return rc;
                 }

@@ -7,6 +7,9 @@
 #include "core/users/kav_user_cipher.h"
 #include "core/users/kav_user_fill.h"
 
+#include <array>
+#include <optional>
+
 namespace kav {
 
 namespace {
@@ -35,53 +38,97 @@ QString AreaSelectSql(bool withState)
            QStringLiteral(" LIMIT 1;");
 }
 
+// One area table's select, prepared at its first use and held: a list reads
+// one row of it per user. There are two, with and without the issue state.
 template <typename Row>
-int ReadAreaRow(SqliteDb& db, Row& row, TKavAreaNameRow* name, int32_t id, QString& message)
-{
-    const AreaTableText& t = AreaTable<Row>::kText;
-    const int issueValue = AreaReadIssueValue(gUserIssueStatus);
-    SqlParams params;
-    params.Int(t.idParam, id);
-    if (issueValue >= 0) {
-        params.Int(":issue_status", issueValue);
+class AreaSelect {
+public:
+    int Read(SqliteDb& db, Row& row, TKavAreaNameRow* name, int32_t id, QString& message)
+    {
+        const AreaTableText& t = AreaTable<Row>::kText;
+        static const QString failMessage = QString::fromUtf8(t.readFail);
+        const int issueValue = AreaReadIssueValue(gUserIssueStatus);
+        Prepared& prepared = m_prepared[issueValue >= 0 ? 1 : 0];
+        if (!prepared.stmt) {
+            prepared.stmt.emplace(db.Prepare(AreaSelectSql<Row>(issueValue >= 0)));
+            if (!*prepared.stmt) {
+                prepared.stmt.reset();
+                message = failMessage;
+                return kDbFailed;
+            }
+            prepared.columns = FindAreaColumns<Row>(**prepared.stmt);
+            if constexpr (std::is_same_v<Row, TKavStdRow>) {
+                prepared.areaName = (*prepared.stmt)->ColumnIndex(QStringLiteral("joined_areaname"));
+                prepared.subcode = (*prepared.stmt)->ColumnIndex(QStringLiteral("joined_subcode"));
+            }
+        }
+        SqliteStatement& stmt = **prepared.stmt;
+        SqlParams params;
+        params.Int(t.idParam, id);
+        if (issueValue >= 0) {
+            params.Int(":issue_status", issueValue);
+        }
+        const SqliteStatement::Step step = stmt.Bind(params) ? stmt.Next() : SqliteStatement::Step::Error;
+        if (step != SqliteStatement::Step::Row) {
+            stmt.Reset();
+            if (step == SqliteStatement::Step::Done) {
+                return kDbNoData;
+            }
+            message = failMessage;
+            return kDbFailed;
+        }
+        row = Row{};
+        ReadCommonColumns(row, stmt, prepared.columns);
+        if constexpr (std::is_same_v<Row, TKavStdRow>) {
+            *name = TKavAreaNameRow{};
+            name->areaname_auto = row.areaname_auto;
+            SetAnsiField(name->areaname, stmt.Text(prepared.areaName));
+            SetAnsiField(name->subcode, stmt.Text(prepared.subcode));
+        }
+        // No half-read select keeps its read lock between users.
+        stmt.Reset();
+        return kDbOk;
     }
-    const QString failMessage = QString::fromUtf8(t.readFail);
-    UserQuery query(db, AreaSelectSql<Row>(issueValue >= 0), params, failMessage, message);
-    const int step = query.Next();
-    if (step <= 0) {
-        return step < 0 ? kDbFailed : kDbNoData;
-    }
-    const SqliteStatement& stmt = query.Row();
-    row = Row{};
-    ReadCommonColumns(row, stmt);
-    if constexpr (std::is_same_v<Row, TKavStdRow>) {
-        *name = TKavAreaNameRow{};
-        name->areaname_auto = row.areaname_auto;
-        SetAnsiField(name->areaname, stmt.Text(QStringLiteral("joined_areaname")));
-        SetAnsiField(name->subcode, stmt.Text(QStringLiteral("joined_subcode")));
-    }
-    return kDbOk;
-}
 
-// Reads one area; in the states 30 and 90 a missing or failing pending row is
-// read once more from the issued row.
-template <typename Row>
-int ReadAreaWithFallback(SqliteDb& db, Row& row, TKavAreaNameRow* name, int32_t id, QString& message)
-{
-    AreaTable<Row>::Id(row) = id;
-    int rc = ReadAreaRow(db, row, name, id, message);
-    if (rc != kDbOk && (gUserIssueStatus == issue_state::kConfirm || gUserIssueStatus == issue_state::kPending)) {
-        const uint16_t saved = gUserIssueStatus;
-        gUserIssueStatus = issue_state::kIssued;
-        rc = ReadAreaRow(db, row, name, id, message);
-        gUserIssueStatus = saved;
+    // Reads one area; in the states 30 and 90 a missing or failing pending
+    // row is read once more from the issued row.
+    int ReadWithFallback(SqliteDb& db, Row& row, TKavAreaNameRow* name, int32_t id, QString& message)
+    {
+        AreaTable<Row>::Id(row) = id;
+        int rc = Read(db, row, name, id, message);
+        if (rc != kDbOk && (gUserIssueStatus == issue_state::kConfirm || gUserIssueStatus == issue_state::kPending)) {
+            const uint16_t saved = gUserIssueStatus;
+            gUserIssueStatus = issue_state::kIssued;
+            rc = Read(db, row, name, id, message);
+            gUserIssueStatus = saved;
+        }
+        return rc;
     }
-    return rc;
-}
+
+private:
+    struct Prepared {
+        std::optional<SqlStatementRef> stmt;
+        AreaColumns columns;
+        int areaName = -1;
+        int subcode = -1;
+    };
+    std::array<Prepared, 2> m_prepared;
+};
 
 }  // namespace
 
-int ReadAreaRecords(SqliteDb& db, TKavUserRecords& records, QString& message)
+struct AreaRecordReader::Selects {
+    AreaSelect<TKavStdRow> std;
+    AreaSelect<TKavLogonRow> logon;
+    AreaSelect<TKavUAreaRow> uarea;
+    AreaSelect<TKavExtRow> ext;
+};
+
+AreaRecordReader::AreaRecordReader(SqliteDb& db) : m_db(db), m_selects(std::make_unique<Selects>()) {}
+
+AreaRecordReader::~AreaRecordReader() = default;
+
+int AreaRecordReader::Read(TKavUserRecords& records, QString& message)
 {
     for (int area = 0; area < kAreaCount; ++area) {
         const int32_t id = records.user.areas[area].auto_;
@@ -90,19 +137,24 @@ int ReadAreaRecords(SqliteDb& db, TKavUserRecords& records, QString& message)
         }
         int rc = kDbOk;
         if (area < kStdAreaCount) {
-            rc = ReadAreaWithFallback(db, records.std[area], &records.names[area], id, message);
+            rc = m_selects->std.ReadWithFallback(m_db, records.std[area], &records.names[area], id, message);
         } else if (area == kAreaLogon) {
-            rc = ReadAreaWithFallback<TKavLogonRow>(db, records.logon, nullptr, id, message);
+            rc = m_selects->logon.ReadWithFallback(m_db, records.logon, nullptr, id, message);
         } else if (area == kAreaUArea) {
-            rc = ReadAreaWithFallback<TKavUAreaRow>(db, records.uarea, nullptr, id, message);
+            rc = m_selects->uarea.ReadWithFallback(m_db, records.uarea, nullptr, id, message);
         } else {
-            rc = ReadAreaWithFallback<TKavExtRow>(db, records.ext[area - kAreaExt1], nullptr, id, message);
+            rc = m_selects->ext.ReadWithFallback(m_db, records.ext[area - kAreaExt1], nullptr, id, message);
         }
         if (rc != kDbOk) {
             return rc;
         }
     }
     return kDbOk;
+}
+
+int ReadAreaRecords(SqliteDb& db, TKavUserRecords& records, QString& message)
+{
+    return AreaRecordReader(db).Read(records, message);
 }
 
 int ReadUserData(TKavUserRecords& records, TKavResult& result, QString& message)

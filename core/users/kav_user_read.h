@@ -8,6 +8,7 @@
 #include "core/users/kav_user_records.h"
 
 #include <QString>
+#include <memory>
 
 namespace kav {
 
@@ -20,5 +21,22 @@ namespace kav {
 // the area readers. In the states 30 and 90 an area without a pending row is
 // read from its issued row.
 [[nodiscard]] int ReadAreaRecords(SqliteDb& db, TKavUserRecords& records, QString& message);
+
+// ReadAreaRecords for one user after another over one connection, as a list
+// of users reads them: each table's select is prepared once and its columns
+// found once. Lives no longer than the connection.
+class AreaRecordReader {
+public:
+    explicit AreaRecordReader(SqliteDb& db);
+    ~AreaRecordReader();
+    AreaRecordReader(const AreaRecordReader&) = delete;
+    AreaRecordReader& operator=(const AreaRecordReader&) = delete;
+    [[nodiscard]] int Read(TKavUserRecords& records, QString& message);
+
+private:
+    struct Selects;
+    SqliteDb& m_db;
+    std::unique_ptr<Selects> m_selects;
+};
 
 }  // namespace kav
