@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <sstream>
@@ -292,29 +293,28 @@ void Journal(const char* procedure, const std::string& args, uint32_t status, bo
         }
         journal.view = HeldView();
     }
-    // Formatted on the stack, as every call leaves a line.
-    const auto format = [&](char* out, size_t room) {
-        return std::snprintf(out, room, "%d %s%s%s -> %04X%s\n", static_cast<int>(ThisProcess()), procedure,
-                             args.empty() ? "" : " ", args.c_str(), status, injected ? " (injected)" : "");
-    };
-    char buffer[512];
-    std::string longLine;
-    const char* line = buffer;
-    int size = format(buffer, sizeof buffer);
-    if (size >= static_cast<int>(sizeof buffer)) {
-        longLine.resize(static_cast<size_t>(size) + 1);
-        size = format(longLine.data(), longLine.size());
-        line = longLine.data();
-    }
-    if (size <= 0) {
-        return;
-    }
     const auto now = std::chrono::steady_clock::now();
-    if (journal.pending.empty()) {
+    std::string& pending = journal.pending;
+    if (pending.empty()) {
         journal.pendingSince = now;
     }
-    journal.pending.append(line, static_cast<size_t>(size));
-    if (!defer || journal.pending.size() >= kJournalBuffer || now - journal.pendingSince >= kJournalDelay) {
+    // "<pid> <procedure>[ <args>] -> <status, 4 or more hex digits>[ (injected)]",
+    // appended in place: every call leaves one.
+    char digits[16];
+    const char* const pidEnd = std::to_chars(digits, digits + sizeof digits, static_cast<int>(ThisProcess())).ptr;
+    pending.append(digits, static_cast<size_t>(pidEnd - digits)).append(1, ' ').append(procedure);
+    if (!args.empty()) {
+        pending.append(1, ' ').append(args);
+    }
+    pending.append(" -> ");
+    const char* const hexEnd = std::to_chars(digits, digits + sizeof digits, status, 16).ptr;
+    const auto hexSize = static_cast<size_t>(hexEnd - digits);
+    pending.append(hexSize < 4 ? 4 - hexSize : 0, '0');
+    for (const char* c = digits; c != hexEnd; ++c) {
+        pending.append(1, *c >= 'a' ? static_cast<char>(*c - 'a' + 'A') : *c);
+    }
+    pending.append(injected ? " (injected)\n" : "\n");
+    if (!defer || pending.size() >= kJournalBuffer || now - journal.pendingSince >= kJournalDelay) {
         journal.Flush();
     }
 }

@@ -1,9 +1,11 @@
+// The digest's own functions, which OpenSSL 3 marks as deprecated in favour
+// of EVP, keep a state that copies as a plain struct (see KeyedMac).
+#define OPENSSL_SUPPRESS_DEPRECATED
 #include "devices/sim/sim_crypto.h"
 
 #include <openssl/evp.h>
-#include <openssl/core_names.h>
-#include <openssl/params.h>
 #include <openssl/rand.h>
+#include <openssl/sha.h>
 
 #include <algorithm>
 #include <array>
@@ -17,73 +19,74 @@ namespace {
 
 // Algorithms are fetched once for the process; fetching them implicitly on
 // every call cost more than the work.
-EVP_MAC* HmacAlgorithm()
-{
-    static EVP_MAC* const mac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
-    return mac;
-}
-
 const EVP_CIPHER* Aes128Ctr()
 {
     static EVP_CIPHER* const cipher = EVP_CIPHER_fetch(nullptr, "AES-128-CTR", nullptr);
     return cipher;
 }
 
-struct MacCtxFree {
-    void operator()(EVP_MAC_CTX* ctx) const { EVP_MAC_CTX_free(ctx); }
-};
 struct CipherCtxFree {
     void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
 };
 
-// HMAC-SHA256 under one key, keyed once and restarted for each message.
+// HMAC-SHA256 under one key: the digest states after the padded key are
+// kept, so that a message costs its own blocks and two finalisations. The
+// cipher below makes four MACs per call; through the EVP interface, which
+// copies a digest context by allocating it, these cost more than the hashing.
 class KeyedMac {
 public:
-    bool HasKey(const Bytes& key) const { return m_ctx && m_keyed && key == m_key; }
+    bool HasKey(const Bytes& key) const { return m_keyed && key == m_key; }
     bool SetKey(const Bytes& key)
     {
         if (HasKey(key)) {
             return true;
         }
         m_keyed = false;
-        if (!m_ctx) {
-            m_ctx.reset(HmacAlgorithm() ? EVP_MAC_CTX_new(HmacAlgorithm()) : nullptr);
+        uint8_t block[SHA256_CBLOCK] = {};
+        if (key.size() > sizeof block) {
+            SHA256(key.data(), key.size(), block);
+        } else if (!key.empty()) {
+            std::copy(key.begin(), key.end(), block);
         }
-        if (!m_ctx) {
+        uint8_t pad[SHA256_CBLOCK];
+        for (size_t i = 0; i < sizeof pad; ++i) {
+            pad[i] = block[i] ^ 0x36;
+        }
+        if (SHA256_Init(&m_inner) != 1 || SHA256_Update(&m_inner, pad, sizeof pad) != 1) {
             return false;
         }
-        char digest[] = "SHA256";
-        const OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string("digest", digest, 0), OSSL_PARAM_construct_end()};
-        static const uint8_t kEmpty = 0;
-        if (EVP_MAC_init(m_ctx.get(), key.empty() ? &kEmpty : key.data(), key.size(), params) != 1) {
+        for (size_t i = 0; i < sizeof pad; ++i) {
+            pad[i] = block[i] ^ 0x5c;
+        }
+        if (SHA256_Init(&m_outer) != 1 || SHA256_Update(&m_outer, pad, sizeof pad) != 1) {
             return false;
         }
         m_key = key;
         m_keyed = true;
-        m_fresh = true;
         return true;
     }
     // The MAC of the concatenated parts into out (32 bytes).
-    bool Compute(std::initializer_list<std::pair<const uint8_t*, size_t>> parts, uint8_t* out)
+    bool Compute(std::initializer_list<std::pair<const uint8_t*, size_t>> parts, uint8_t* out) const
     {
-        if (!m_fresh && EVP_MAC_init(m_ctx.get(), nullptr, 0, nullptr) != 1) {
-            return false;
-        }
-        m_fresh = false;
+        SHA256_CTX ctx = m_inner;
         for (const auto& [data, size] : parts) {
-            if (size != 0 && EVP_MAC_update(m_ctx.get(), data, size) != 1) {
+            if (size != 0 && SHA256_Update(&ctx, data, size) != 1) {
                 return false;
             }
         }
-        size_t len = 0;
-        return EVP_MAC_final(m_ctx.get(), out, &len, 32) == 1 && len == 32;
+        uint8_t inner[SHA256_DIGEST_LENGTH];
+        if (SHA256_Final(inner, &ctx) != 1) {
+            return false;
+        }
+        ctx = m_outer;
+        return SHA256_Update(&ctx, inner, sizeof inner) == 1 && SHA256_Final(out, &ctx) == 1;
     }
 
 private:
-    std::unique_ptr<EVP_MAC_CTX, MacCtxFree> m_ctx;
+    SHA256_CTX m_inner{};
+    SHA256_CTX m_outer{};
     Bytes m_key;
     bool m_keyed = false;
-    bool m_fresh = false;
 };
 
 }  // namespace
