@@ -3,7 +3,8 @@
 // database of N generated users, against listing the same users as the main
 // list does: the import of N lines (the merge runs the same road), the export
 // of all users as merge lines and the export of the listed users. Each size
-// runs in a process of its own.
+// runs in a process of its own; listing and export are timed three times in
+// turn and their medians compared.
 //
 //   window_runs_bench [users ...]      (default: 10000 100000)
 
@@ -29,6 +30,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 using namespace kav;
 
@@ -129,6 +131,13 @@ double DeleteAllThroughDialog(int users)
     return seconds;
 }
 
+// The middle of three or more times.
+double Median(std::vector<double> times)
+{
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
 int RunSize(const QString& folder, int users)
 {
     BenchWindow bench;
@@ -137,28 +146,40 @@ int RunSize(const QString& folder, int users)
         ImportThroughWindow(bench, input, folder + QStringLiteral("/import%1.kvdb").arg(users), users);
     if (import < 0)
         return 1;
+    // Listing and export take turns, three times each: the machine's speed
+    // drifts over seconds, so one of each, minutes apart, compares badly.
+    constexpr int kRounds = 3;
+    std::vector<double> listings;
+    std::vector<double> exports;
     TUserDataList list;
-    const double listing = ListUsers(bench, list);
-    if (listing < 0 || list.Count() != users) {
-        std::fprintf(stderr, "listing failed (%d rows)\n", list.Count());
-        return 1;
-    }
     const QString merged = folder + QStringLiteral("/export%1.csv").arg(users);
-    const double exportAll = ExportThroughWindow(bench, [&](const ExportProgress& progress, QString& error) {
-        return ExportCsvFile(107, merged, progress, error);
-    });
+    for (int round = 0; round < kRounds; ++round) {
+        list.Clear();
+        listings.push_back(ListUsers(bench, list));
+        if (listings.back() < 0 || list.Count() != users) {
+            std::fprintf(stderr, "listing failed (%d rows)\n", list.Count());
+            return 1;
+        }
+        exports.push_back(ExportThroughWindow(bench, [&](const ExportProgress& progress, QString& error) {
+            return ExportCsvFile(107, merged, progress, error);
+        }));
+        if (exports.back() < 0)
+            return 1;
+    }
+    const double listing = Median(listings);
+    const double exportAll = Median(exports);
     const double exportList = ExportThroughWindow(bench, [&](const ExportProgress& progress, QString& error) {
         return ExportListCsv(list, folder + QStringLiteral("/list%1.csv").arg(users), progress, error);
     });
-    if (exportAll < 0 || exportList < 0)
+    if (exportList < 0)
         return 1;
     const double deletion = DeleteAllThroughDialog(users);
     if (deletion < 0)
         return 1;
-    std::printf("%7d users: listing %6.3f s; through the window: export %6.3f s (%4.2f x listing), list export "
-                "%6.3f s (%4.2f x), import %6.2f s, bulk deletion %6.2f s; peak memory %6.1f MB\n",
-                users, listing, exportAll, exportAll / listing, exportList, exportList / listing, import, deletion,
-                double(bench::PeakMemoryKiB()) / 1024.0);
+    std::printf("%7d users (median of %d): listing %6.3f s; through the window: export %6.3f s (%4.2f x listing), "
+                "list export %6.3f s (%4.2f x), import %6.2f s, bulk deletion %6.2f s; peak memory %6.1f MB\n",
+                users, kRounds, listing, exportAll, exportAll / listing, exportList, exportList / listing, import,
+                deletion, double(bench::PeakMemoryKiB()) / 1024.0);
     return 0;
 }
 
