@@ -2,8 +2,9 @@
 // (the main list query, one list row per user, the model and the view):
 // prints the time until the first rows are painted, the same query run bare
 // on the same file with SQLite alone (every row stepped, every column read)
-// and their ratio, the peak memory, and what opening the database costs
-// against opening an empty one. Each measurement runs in a process of its own.
+// and their ratio (medians of three turns each), the peak memory, and what
+// opening the database costs against opening an empty one. Each size runs in
+// a process of its own.
 //
 //   main_list_bench [users ...]      (default: 10000 100000)
 
@@ -25,7 +26,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 using namespace kav;
 
@@ -99,19 +102,15 @@ double BareQuery(const QString& path, int& rows)
     return seconds;
 }
 
-int ListOnce(const QString& folder, int users)
+struct ListTimes {
+    double fill = -1;
+    double firstPaint = -1;
+};
+
+// The main list filled with every user into its model and view, until the
+// first paint of the visible rows.
+ListTimes FillList(int users)
 {
-    const QString path = DatabasePath(folder, users);
-    if (!OpenAndReport(path, qPrintable(QStringLiteral("%1 users:").arg(users)))) {
-        return 1;
-    }
-    int bareRows = 0;
-    const double bare = BareQuery(path, bareRows);
-    if (bare < 0 || bareRows < users) {
-        std::fprintf(stderr, "bare query failed (%d rows)\n", bareRows);
-        return 1;
-    }
-    const long memoryBefore = bench::PeakMemoryKiB();
     TUserDataList list;
     UserListModel model(list);
     UserListView view;
@@ -126,18 +125,60 @@ int ListOnce(const QString& folder, int users)
     QString message;
     const int rc = QueryMainUserList(
         {}, [&loader](const UserListQueryRow& row) { return loader.AddRow(row); }, message);
-    const double fill = Seconds(timer);
+    ListTimes times;
+    times.fill = Seconds(timer);
     model.Reset();
     const QPixmap painted = view.grab();  // the first paint of the visible rows
-    const double firstPaint = Seconds(timer);
+    times.firstPaint = Seconds(timer);
     if (rc != kDbOk || list.Count() != users || painted.isNull()) {
         std::fprintf(stderr, "list failed (%d, %d rows): %s\n", rc, list.Count(), qPrintable(message));
+        return {};
+    }
+    return times;
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+int ListOnce(const QString& folder, int users)
+{
+    const QString path = DatabasePath(folder, users);
+    if (!OpenAndReport(path, qPrintable(QStringLiteral("%1 users:").arg(users)))) {
         return 1;
     }
-    std::printf("%7d users: list filled in %6.3f s, first paint after %6.3f s; bare query %6.3f s (%d rows); "
-                "ratio %4.2f; peak memory %6.1f MB (%6.1f MB before the list)\n",
-                users, fill, firstPaint, bare, bareRows, firstPaint / bare, double(bench::PeakMemoryKiB()) / 1024.0,
-                double(memoryBefore) / 1024.0);
+    // The bare query and the list take turns three times and their medians
+    // are compared: the machine's speed drifts over seconds.
+    constexpr int kRounds = 3;
+    std::vector<double> bares;
+    std::vector<double> fills;
+    std::vector<double> paints;
+    int bareRows = 0;
+    long memoryBefore = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        bares.push_back(BareQuery(path, bareRows));
+        if (bares.back() < 0 || bareRows < users) {
+            std::fprintf(stderr, "bare query failed (%d rows)\n", bareRows);
+            return 1;
+        }
+        if (round == 0) {
+            memoryBefore = bench::PeakMemoryKiB();
+        }
+        const ListTimes times = FillList(users);
+        if (times.firstPaint < 0) {
+            return 1;
+        }
+        fills.push_back(times.fill);
+        paints.push_back(times.firstPaint);
+    }
+    const double bare = Median(bares);
+    const double firstPaint = Median(paints);
+    std::printf("%7d users (median of %d): list filled in %6.3f s, first paint after %6.3f s; bare query %6.3f s "
+                "(%d rows); ratio %4.2f; peak memory %6.1f MB (%6.1f MB before the list)\n",
+                users, kRounds, Median(fills), firstPaint, bare, bareRows, firstPaint / bare,
+                double(bench::PeakMemoryKiB()) / 1024.0, double(memoryBefore) / 1024.0);
     return 0;
 }
 
