@@ -205,9 +205,21 @@ TEST_F(MainWindowCsvTest, ImportRefusesForeignBytesAndFilesThatAreNoFiles)
 
 TEST_F(MainWindowCsvTest, ExportsAskToShowTheFileAndAppendTheExtension)
 {
-    ui.service.PushFile(WriteCsv("users.csv", {Line("abe", "Pw#12345")}));
+    // Users whose areas differ from one to the next: each line holds its own.
+    QStringList ito = Items("ito", "Pw#12345");
+    ito[1] = "AREA3";
+    ito[7] = "AREA2";
+    ito[9] = "OP2";
+    ito[10] = "20301231";
+    ito[11] = "010000000";
+    ito[12] = "0";
+    ito[25] = "jiro";
+    QStringList udo = Items("udo", "");
+    for (int i = 25; i < 40; ++i) udo[i] = QString();
+    ui.service.PushFile(
+        WriteCsv("users.csv", {Line("abe", "Pw#12345"), JoinCsvItems(ito), JoinCsvItems(udo)}));
     window->Item("MU_Import")->trigger();
-    ASSERT_EQ(window->UserList().Count(), 1);
+    ASSERT_EQ(window->UserList().Count(), 3) << ui.service.MessageTexts().join(" / ").toStdString();
     ui.service.Clear();
 
     ASSERT_TRUE(QDir().mkpath(world.File("out")));
@@ -222,7 +234,16 @@ TEST_F(MainWindowCsvTest, ExportsAskToShowTheFileAndAppendTheExtension)
     EXPECT_EQ(ui.service.Messages()[0].text, "ＣＳＶファイルに出力しました。\r\n\r\n" + world.File("out/all.csv") +
                                                  "\r\n\r\nファイルの場所を表示しますか？");
     EXPECT_EQ(ui.service.Messages()[0].icon, MsgIcon::Information);
-    EXPECT_TRUE(test::ReadAll(world.File("out/all.csv")).startsWith(",abe,AREA1,"));
+    const QList<QByteArray> lines = test::ReadAll(world.File("out/all.csv")).split('\n');
+    ASSERT_EQ(lines.size(), 4);
+    // Name, standard areas 1 and 2, the logon user name.
+    const auto parts = [&lines](int n) {
+        const QStringList items = QString::fromLatin1(lines[n]).split(u',');
+        return QStringList{items.value(1), items.value(2), items.value(8), items.value(26)};
+    };
+    EXPECT_EQ(parts(0), QStringList({"abe", "AREA1", "", "taro"}));
+    EXPECT_EQ(parts(1), QStringList({"ito", "AREA3", "AREA2", "jiro"}));
+    EXPECT_EQ(parts(2), QStringList({"udo", "AREA1", "", ""}));
 
     ui.service.Clear();
     ui.service.PushFile(world.File("out/list.CSV"));
@@ -230,6 +251,7 @@ TEST_F(MainWindowCsvTest, ExportsAskToShowTheFileAndAppendTheExtension)
     window->Item("MF_ListExport")->trigger();
     EXPECT_EQ(FileRequests()[0].directory, world.File("out"));
     EXPECT_TRUE(test::ReadAll(world.File("out/list.CSV")).startsWith("abe,"));
+    EXPECT_EQ(test::ReadAll(world.File("out/list.CSV")).count('\n'), 3);
     EXPECT_EQ(ui.service.Events().back().kind, RecordingUiService::Event::Folder);
 
     // A folder that cannot take the file: an error, and the window is usable again.
