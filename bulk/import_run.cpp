@@ -170,6 +170,7 @@ ImportOutcome ImportUserFile(int16_t code, const QString& csvPath, const QDate& 
             errors.Add(message, raw, line, code);
         }
     }
+    progress.Finish();
     errors.Close();
     if (errors.Written() || errors.Failed()) {
         outcome.errorFile = ImportErrorFilePath(csvPath);

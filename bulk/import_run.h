@@ -22,7 +22,8 @@ public:
     virtual void Line(int count) {  // the count of lines read so far; keep the window alive
         (void)count;
     }
-    virtual void End() {}  // close the wait form, enable the window, clear the status panel
+    virtual void Finish() {}  // every line read: show the last count before the closing messages
+    virtual void End() {}     // close the wait form, enable the window, clear the status panel
 };
 
 struct ImportOutcome {

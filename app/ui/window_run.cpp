@@ -27,6 +27,12 @@ void WindowRun::Line(int count)
     m_progress.UpdateCount(count, m_countSuffix);
 }
 
+void WindowRun::Finish()
+{
+    // A count held back inside the interval would leave an older one in view.
+    m_progress.Flush();
+}
+
 void WindowRun::End()
 {
     CloseWaitForm();

@@ -19,6 +19,7 @@ public:
     WindowRun(QWidget* window, QLabel* panel, QString waitText, QString countSuffix);
     void Begin() override;
     void Line(int count) override;
+    void Finish() override;
     void End() override;
 
 private:

@@ -122,6 +122,42 @@ TEST_F(MainWindowCsvTest, ImportFromTheMenuFillsTheListAndRemembersTheFolder)
     EXPECT_EQ(FileRequests()[0].filter, "発行データ マージファイル(*.csv);;すべてのファイル (*.*)");
 }
 
+// Records what the status panel shows when each message appears.
+class PanelAtMessages : public RecordingUiService {
+public:
+    explicit PanelAtMessages(std::function<QString()> panel) : m_panel(std::move(panel)) {}
+    MsgButton ShowMessage(const MessageRequest& request) override
+    {
+        panels << m_panel();
+        return RecordingUiService::ShowMessage(request);
+    }
+    QStringList panels;
+
+private:
+    std::function<QString()> m_panel;
+};
+
+TEST_F(MainWindowCsvTest, TheImportsClosingMessageFindsEveryLineCounted)
+{
+    // Lines read faster than the count is repainted: the message after the
+    // last one must not find an older count in the status panel.
+    QStringList lines;
+    for (int n = 0; n < 300; ++n) lines << Line(QString("user%1").arg(n), n % 2 ? "" : "Pw#12345");
+    const QString path = WriteCsv("users.csv", lines);
+    PanelAtMessages service([this] { return window->StatusPanelText(1); });
+    UiService* const previous = SetUiService(&service);
+    service.PushFile(path);
+    service.PushAnswer(MsgNo);   // not to the error file's folder
+    service.PushAnswer(MsgYes);  // more users than the list shows at first: all of them
+    window->Item("MU_Import")->trigger();
+    SetUiService(previous);
+    ASSERT_EQ(service.MessageTexts().size(), 2) << service.MessageTexts().join(" / ").toStdString();
+    EXPECT_TRUE(service.MessageTexts()[0].startsWith("読み込みに失敗したデータをログファイルに出力しました。"));
+    EXPECT_EQ(service.panels[0], QString("300件読み込み中..."));
+    EXPECT_EQ(window->UserList().Count(), 150);
+    EXPECT_EQ(window->StatusPanelText(1), "");
+}
+
 TEST_F(MainWindowCsvTest, ShiftedLinesNeverRepeatTheWindowsPasswordInTheErrorFile)
 {
     // Lines written by hand, not by the export: items joined by commas alone,
