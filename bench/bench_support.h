@@ -1,6 +1,6 @@
 #pragma once
 // What the benchmarks share: the sizes to run, a process per size, the peak
-// memory of the process, and the simulated QDV in a temporary folder with a B
+// memory of the process, the median of repeated times, and the simulated QDV in a temporary folder with a B
 // administrator logged in.
 
 #include "card/qdv/startup_login.h"
@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -33,6 +34,17 @@ inline std::vector<int> BenchSizes(int argc, char** argv)
         sizes = {10000, 100000};
     }
     return sizes;
+}
+
+// Rounds of a comparison: two measurements take turns this many times and
+// their medians are compared, since the machine's speed drifts over seconds.
+inline constexpr int kRounds = 3;
+
+// The middle one of the times.
+inline double Median(std::vector<double> times)
+{
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
 }
 
 // Runs `run` in a child process of its own, so that its peak memory is its

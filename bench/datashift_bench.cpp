@@ -5,8 +5,9 @@
 //
 // Beside each conversion the floor runs in the same run: conversion_floor
 // inserts the rows the conversion stored with bare SQLite (another process,
-// so its peak memory is its own). The time ratio to the floor, and the time
-// of the largest size against the smallest, are printed at the end.
+// so its peak memory is its own); the two take turns three times and their
+// medians are compared. The time ratio to the floor, and the time of the
+// largest size against the smallest, are printed at the end.
 //
 //   datashift_bench [lines ...]      (default: 10000 100000)
 
@@ -25,8 +26,10 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 using namespace kav;
 using namespace kav::datashift;
@@ -83,7 +86,9 @@ bool RunFloor(const QString& converted, const QString& floorDb, Figures& floor)
     return true;
 }
 
-bool RunOnce(const QString& folder, int lines, Figures& conversion)
+// The conversion and its floor take turns three times and their medians are
+// compared: the machine's speed drifts over seconds.
+bool RunSize(const QString& folder, int lines, Figures& conversion)
 {
     const QString input = folder + QStringLiteral("/lines%1.csv").arg(lines);
     {
@@ -92,24 +97,36 @@ bool RunOnce(const QString& folder, int lines, Figures& conversion)
             return false;
         for (int n = 0; n < lines; ++n) file.write(Line(n));
     }
-    const QString db = folder + QStringLiteral("/bench%1.kvdb").arg(lines);
-    ConversionProgress progress;
-    QElapsedTimer timer;
-    timer.start();
-    const ExecOutcome outcome = ExecuteConversion(InputPaths{input, true, db, QString()}, NewDbOptions{}, progress);
-    conversion.seconds = double(timer.nsecsElapsed()) / 1e9;
-    conversion.peakMiB = double(bench::PeakMemoryKiB()) / 1024.0;
-    if (!outcome.completed) {
-        std::fprintf(stderr, "conversion of %d lines failed: %s\n", lines, qPrintable(outcome.error));
-        return false;
+    std::vector<double> conversions;
+    std::vector<double> floors;
+    double floorPeakMiB = 0;
+    for (int round = 0; round < bench::kRounds; ++round) {
+        const QString db = folder + QStringLiteral("/bench%1.kvdb").arg(lines);
+        const QString floorDb = folder + QStringLiteral("/floor%1.kvdb").arg(lines);
+        QFile::remove(db);
+        QFile::remove(floorDb);
+        ConversionProgress progress;
+        QElapsedTimer timer;
+        timer.start();
+        const ExecOutcome outcome = ExecuteConversion(InputPaths{input, true, db, QString()}, NewDbOptions{}, progress);
+        conversions.push_back(double(timer.nsecsElapsed()) / 1e9);
+        if (!outcome.completed) {
+            std::fprintf(stderr, "conversion of %d lines failed: %s\n", lines, qPrintable(outcome.error));
+            return false;
+        }
+        Figures floor;
+        if (!RunFloor(db, floorDb, floor))
+            return false;
+        floors.push_back(floor.seconds);
+        floorPeakMiB = std::max(floorPeakMiB, floor.peakMiB);
     }
-    Figures floor;
-    if (!RunFloor(db, folder + QStringLiteral("/floor%1.kvdb").arg(lines), floor))
-        return false;
-    std::printf("%7d lines: conversion %7.2f s (%8.0f lines/s, peak %6.1f MB)  floor %6.2f s (peak %6.1f MB)  "
-                "ratio %.2f\n",
-                lines, conversion.seconds, lines / conversion.seconds, conversion.peakMiB, floor.seconds,
-                floor.peakMiB, conversion.seconds / floor.seconds);
+    conversion.seconds = bench::Median(conversions);
+    conversion.peakMiB = double(bench::PeakMemoryKiB()) / 1024.0;
+    const double floor = bench::Median(floors);
+    std::printf("%7d lines (median of %d): conversion %7.2f s (%8.0f lines/s, peak %6.1f MB)  floor %6.2f s "
+                "(peak %6.1f MB)  ratio %.2f\n",
+                lines, bench::kRounds, conversion.seconds, lines / conversion.seconds, conversion.peakMiB, floor,
+                floorPeakMiB, conversion.seconds / floor);
     std::fflush(stdout);
     return true;
 }
@@ -128,7 +145,7 @@ int main(int argc, char** argv)
     const std::vector<int> sizes = bench::BenchSizes(argc, argv);
     std::vector<Figures> runs(sizes.size());
     for (size_t i = 0; i < sizes.size(); ++i)
-        if (!RunOnce(dir.path(), sizes[i], runs[i]))
+        if (!RunSize(dir.path(), sizes[i], runs[i]))
             return 1;
     if (sizes.size() > 1)
         std::printf("%d lines cost %.1f times %d lines (%.1f times the lines)\n", sizes.back(),

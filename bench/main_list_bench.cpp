@@ -26,7 +26,6 @@
 
 #include <sqlite3.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -137,12 +136,6 @@ ListTimes FillList(int users)
     return times;
 }
 
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 int ListOnce(const QString& folder, int users)
 {
     const QString path = DatabasePath(folder, users);
@@ -151,13 +144,12 @@ int ListOnce(const QString& folder, int users)
     }
     // The bare query and the list take turns three times and their medians
     // are compared: the machine's speed drifts over seconds.
-    constexpr int kRounds = 3;
     std::vector<double> bares;
     std::vector<double> fills;
     std::vector<double> paints;
     int bareRows = 0;
     long memoryBefore = 0;
-    for (int round = 0; round < kRounds; ++round) {
+    for (int round = 0; round < bench::kRounds; ++round) {
         bares.push_back(BareQuery(path, bareRows));
         if (bares.back() < 0 || bareRows < users) {
             std::fprintf(stderr, "bare query failed (%d rows)\n", bareRows);
@@ -173,11 +165,11 @@ int ListOnce(const QString& folder, int users)
         fills.push_back(times.fill);
         paints.push_back(times.firstPaint);
     }
-    const double bare = Median(bares);
-    const double firstPaint = Median(paints);
+    const double bare = bench::Median(bares);
+    const double firstPaint = bench::Median(paints);
     std::printf("%7d users (median of %d): list filled in %6.3f s, first paint after %6.3f s; bare query %6.3f s "
                 "(%d rows); ratio %4.2f; peak memory %6.1f MB (%6.1f MB before the list)\n",
-                users, kRounds, Median(fills), firstPaint, bare, bareRows, firstPaint / bare,
+                users, bench::kRounds, bench::Median(fills), firstPaint, bare, bareRows, firstPaint / bare,
                 double(bench::PeakMemoryKiB()) / 1024.0, double(memoryBefore) / 1024.0);
     return 0;
 }

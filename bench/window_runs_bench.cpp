@@ -131,13 +131,6 @@ double DeleteAllThroughDialog(int users)
     return seconds;
 }
 
-// The middle of three or more times.
-double Median(std::vector<double> times)
-{
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
 int RunSize(const QString& folder, int users)
 {
     BenchWindow bench;
@@ -148,12 +141,11 @@ int RunSize(const QString& folder, int users)
         return 1;
     // Listing and export take turns, three times each: the machine's speed
     // drifts over seconds, so one of each, minutes apart, compares badly.
-    constexpr int kRounds = 3;
     std::vector<double> listings;
     std::vector<double> exports;
     TUserDataList list;
     const QString merged = folder + QStringLiteral("/export%1.csv").arg(users);
-    for (int round = 0; round < kRounds; ++round) {
+    for (int round = 0; round < bench::kRounds; ++round) {
         list.Clear();
         listings.push_back(ListUsers(bench, list));
         if (listings.back() < 0 || list.Count() != users) {
@@ -166,8 +158,8 @@ int RunSize(const QString& folder, int users)
         if (exports.back() < 0)
             return 1;
     }
-    const double listing = Median(listings);
-    const double exportAll = Median(exports);
+    const double listing = bench::Median(listings);
+    const double exportAll = bench::Median(exports);
     const double exportList = ExportThroughWindow(bench, [&](const ExportProgress& progress, QString& error) {
         return ExportListCsv(list, folder + QStringLiteral("/list%1.csv").arg(users), progress, error);
     });
@@ -178,7 +170,7 @@ int RunSize(const QString& folder, int users)
         return 1;
     std::printf("%7d users (median of %d): listing %6.3f s; through the window: export %6.3f s (%4.2f x listing), "
                 "list export %6.3f s (%4.2f x), import %6.2f s, bulk deletion %6.2f s; peak memory %6.1f MB\n",
-                users, kRounds, listing, exportAll, exportAll / listing, exportList, exportList / listing, import,
+                users, bench::kRounds, listing, exportAll, exportAll / listing, exportList, exportList / listing, import,
                 deletion, double(bench::PeakMemoryKiB()) / 1024.0);
     return 0;
 }
