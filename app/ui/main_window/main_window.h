@@ -82,6 +82,9 @@ public:
     [[nodiscard]] bool CheckBeforeCommand();
     void RefreshAfterCommand();
     [[nodiscard]] bool LoadSelectedUser(const QString& userName);
+    // A dialog's list read with the window disabled behind the wait form
+    // ("読み込み中です..."); what `read` gives.
+    [[nodiscard]] bool ReadBehindWaitForm(const std::function<bool()>& read);
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -24,7 +24,6 @@
 #include "core/ui_qt/busy_cursor.h"
 #include "core/ui_qt/kav_dialog.h"
 #include "core/ui_qt/message_owner.h"
-#include "core/ui_qt/wait_form.h"
 #include "core/users/kav_row_fill.h"
 #include "core/users/kav_user_admin.h"
 #include "core/users/kav_user_lookup.h"
@@ -111,17 +110,11 @@ void TFormStavoMain::ContinueIssue()
     }
     TFormContinue* form = nullptr;
     QString message;
-    bool loaded = false;
-    {
-        const auto busy = BusyCursor();
-        setEnabled(false);
-        ShowWaitForm(QStringLiteral("読み込み中です..."));
+    const bool loaded = ReadBehindWaitForm([&] {
         form = new TFormContinue(this);
         form->setAttribute(Qt::WA_DeleteOnClose);
-        loaded = form->GetUserListData(message);
-        CloseWaitForm();
-        setEnabled(true);
-    }
+        return form->GetUserListData(message);
+    });
     if (!loaded) {
         const bool noData = message == QStringLiteral("連続発行の対象となるデータがありません。");
         ShowMessageBox(kTitle, message, noData ? MsgIcon::Information : MsgIcon::Error);

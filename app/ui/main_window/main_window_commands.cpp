@@ -11,6 +11,7 @@
 #include "core/text/kav_text.h"
 #include "core/ui/kav_ui.h"
 #include "core/ui_qt/busy_cursor.h"
+#include "core/ui_qt/wait_form.h"
 #include "ui_main_window.h"
 
 #include <QApplication>
@@ -51,6 +52,17 @@ bool TFormStavoMain::CheckBeforeCommand()
 {
     const auto busy = BusyCursor();
     return kav::CheckBeforeCommand(m_prepared, Selection());
+}
+
+bool TFormStavoMain::ReadBehindWaitForm(const std::function<bool()>& read)
+{
+    const auto busy = BusyCursor();
+    setEnabled(false);
+    ShowWaitForm(QStringLiteral("読み込み中です..."));
+    const bool ok = read();
+    CloseWaitForm();
+    setEnabled(true);
+    return ok;
 }
 
 bool TFormStavoMain::RunCommandRoad(int16_t code, const std::function<void()>& show,

@@ -8,9 +8,7 @@
 #include "core/state/kav_global_rows.h"
 #include "core/state/named_codes.h"
 #include "core/ui/kav_ui.h"
-#include "core/ui_qt/busy_cursor.h"
 #include "core/ui_qt/message_owner.h"
-#include "core/ui_qt/wait_form.h"
 #include "remote/remote_settings.h"
 #include "remote/ui/remote_check_form.h"
 #include "remote/ui/remote_settings_form.h"
@@ -62,17 +60,8 @@ void TFormStavoMain::OnRemoteCheck(int16_t code)
     }
     // The dialog lives for this command only: its list and the credentials it deciphered go with it.
     TFormRemoteCheck form(code, gRemoteStandAlone, this);
-    bool loaded = false;
     QString error;
-    {
-        const auto busy = BusyCursor();
-        setEnabled(false);
-        ShowWaitForm(QStringLiteral("読み込み中です..."));
-        loaded = form.GetUserListData(error);
-        CloseWaitForm();
-        setEnabled(true);
-    }
-    if (!loaded) {
+    if (!ReadBehindWaitForm([&] { return form.GetUserListData(error); })) {
         ShowMessageBox(kTitle, error, MsgIcon::Error);
     } else if (form.Rows().Count() == 0) {
         ShowMessageBox(kTitle, QStringLiteral("リモート更新データがありません。"), MsgIcon::Information);

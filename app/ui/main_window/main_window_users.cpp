@@ -17,7 +17,6 @@
 #include "core/ui_qt/busy_cursor.h"
 #include "core/ui_qt/kav_dialog.h"
 #include "core/ui_qt/message_owner.h"
-#include "core/ui_qt/wait_form.h"
 #include "core/state/named_codes.h"
 #include "core/users/kav_user_admin.h"
 #include "ui_main_window.h"
@@ -160,16 +159,8 @@ void TFormStavoMain::OnMultiDelete()
         return;
     }
     TFormDelete form(this);
-    bool loaded = false;
     QString message;
-    {
-        const auto busy = BusyCursor();
-        setEnabled(false);
-        ShowWaitForm(QStringLiteral("読み込み中です..."));
-        loaded = form.GetUserListData(message);
-        CloseWaitForm();
-        setEnabled(true);
-    }
+    const bool loaded = ReadBehindWaitForm([&] { return form.GetUserListData(message); });
     if (loaded && CheckBeforeCommand()) {
         ExecCentred(&form);
         SetMessageOwner(this);
