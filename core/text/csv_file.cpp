@@ -3,6 +3,7 @@
 #include "core/text/code_page.h"
 #include "core/text/csv_line.h"
 #include "core/text/text_encoding.h"
+#include "platform/regular_file.h"
 
 #include <QFileInfo>
 
@@ -36,17 +37,30 @@ void ChopLineEnd(QByteArray& line)
 
 QString InputFileRefusal(const QString& path)
 {
-    const QFileInfo info(path);
-    if (!info.exists())
-        return QStringLiteral("ファイルが見つかりません。");
-    QFile file(path);
-    if (!info.isFile() || !file.open(QIODevice::ReadOnly))
-        return QStringLiteral("ファイルの読み込みに失敗しました。");
+    QFile file;
+    switch (platform::OpenRegularFile(path, file)) {
+        case platform::RegularFile::Missing:
+            return QStringLiteral("ファイルが見つかりません。");
+        case platform::RegularFile::Refused:
+            return QStringLiteral("ファイルの読み込みに失敗しました。");
+        case platform::RegularFile::Opened:
+            break;
+    }
     file.close();
     const auto encoding = DetectFileEncoding(path);
     if (!encoding || (*encoding != kEncodingShiftJis && *encoding != kEncodingAscii))
         return QStringLiteral("この文字コードで作成されたファイルには未対応です。\r\nShift_JIS形式でファイルを"
                               "再作成してください。");
+    return QString();
+}
+
+QString OpenInputFile(const QString& path, QFile& file)
+{
+    const QString refusal = InputFileRefusal(path);
+    if (!refusal.isEmpty())
+        return refusal;
+    if (platform::OpenRegularFile(path, file) != platform::RegularFile::Opened)
+        return QStringLiteral("ファイルの読み込みに失敗しました。");
     return QString();
 }
 

@@ -18,6 +18,11 @@ namespace kav {
 // neither code page 932 nor plain ASCII.
 [[nodiscard]] QString InputFileRefusal(const QString& path);
 
+// Opens a CSV input file for reading after the checks of InputFileRefusal;
+// the refusal, or "ファイルの読み込みに失敗しました。" when what is there to open
+// is no regular file any more, and empty when file is open.
+[[nodiscard]] QString OpenInputFile(const QString& path, QFile& file);
+
 // The next line of the device without its CR LF (or LF) end.
 [[nodiscard]] QByteArray ReadRawLine(QIODevice& device);
 
