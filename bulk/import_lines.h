@@ -15,10 +15,12 @@ namespace kav {
 inline constexpr int kImportLineItemCount = 46;
 inline constexpr int kMergeLineItemCount = 47;
 
-// The item of each layout that holds the Windows password; the error file
-// masks it, and more of a line whose items cannot be told apart for sure.
-inline constexpr PasswordItemLayout kImportPasswordItems{kImportLineItemCount, 38, 38};
-inline constexpr PasswordItemLayout kMergePasswordItems{kMergeLineItemCount, 39, 39};
+// The items that name the user (import: the user name; merge: the serial
+// number and the user name) and the item that holds the Windows password:
+// an error file keeps only the former.
+inline constexpr PasswordItemLayout kImportPasswordItems{1, 38};
+inline constexpr PasswordItemLayout kMergePasswordItems{2, 39};
+static_assert(NamesBeforePasswords(kImportPasswordItems) && NamesBeforePasswords(kMergePasswordItems));
 
 // context.code decides the layout (206 import, 208 merge). Also sets
 // gUserIssueStatus for the write: 0 for an import, 10 for a merged user with

@@ -7,7 +7,6 @@
 
 #include <QFileInfo>
 
-#include <algorithm>
 #include <climits>
 
 namespace kav {
@@ -151,20 +150,11 @@ bool OpenOwnerOnlyErrorFile(QFile& file)
     return file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
-MaskedItems PasswordItems(QStringView line, const PasswordItemLayout& layout, bool cut)
+int FirstMaskedItem(QStringView line, const PasswordItemLayout& layout)
 {
-    const auto items = SplitCsvItems(line);
-    const int count = int(items.size());
-    // Items that a blank or a closing quote parted instead of a comma.
-    int unparted = 0;
-    for (size_t i = 1; i < items.size(); ++i)
-        if (!line.mid(items[i - 1].end, items[i].begin - items[i - 1].end).contains(u','))
-            ++unparted;
-    if (count == layout.itemCount && unparted == 0 && !cut)
-        return {layout.first, layout.last};
-    const int missing = std::max(0, layout.itemCount - (count - unparted));
-    const bool excess = count > layout.itemCount || unparted > 0 || cut;
-    return {std::max(0, layout.first - missing), excess ? -1 : layout.last};
+    // A line that does not reach its first password lost items before it.
+    const bool reachesPassword = int(SplitCsvItems(line).size()) > layout.firstPassword;
+    return reachesPassword ? layout.nameItems : 0;
 }
 
 QByteArray ErrorFileLine(const QString& reason, const QByteArray& raw, const QString& text,
@@ -172,8 +162,7 @@ QByteArray ErrorFileLine(const QString& reason, const QByteArray& raw, const QSt
 {
     const QByteArray kept = cut ? KeepWholeCharacters(raw, kCutLineBytes) : raw;
     const QString keptText = cut ? DecodeLineLossy(kept) : text;
-    const MaskedItems mask = PasswordItems(keptText, layout, cut);
-    const QString masked = MaskCsvItems(keptText, mask.first, mask.last < 0 ? INT_MAX : mask.last);
+    const QString masked = MaskCsvItems(keptText, FirstMaskedItem(keptText, layout), INT_MAX);
     QByteArray bytes = EncodeLineLossy(reason);
     bytes += ',';
     bytes += masked == keptText ? kept : EncodeLineLossy(masked);
