@@ -82,7 +82,7 @@ TEST_F(ImportRunTest, GoodLinesAreStoredAndRefusedOnesGoToTheErrorFileWithoutPas
     for (const QString& line : errors) {
         EXPECT_FALSE(line.contains("TopSecret9") || line.contains("Another#2")) << line.toStdString();
     }
-    // Every item after the user name is masked; the line keeps its items.
+    // Every item after the ones that can name the user is masked; the line keeps its items.
     EXPECT_EQ(errors[0].count(u','), kImportLineItemCount);
     EXPECT_FALSE(errors[0].contains("OP1"));
 
