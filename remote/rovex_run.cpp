@@ -19,6 +19,7 @@
 #include "core/text/kav_text.h"
 #include "core/text/text_encoding.h"
 #include "core/users/kav_user_records.h"
+#include "platform/regular_file.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -39,7 +40,7 @@ void AddLine(QString& text, const QString& line)
 bool OpenRovexFile(const QString& path, QFile& file, QString& error)
 {
     error = CheckRovexFile(path);
-    if (error.isEmpty() && !file.open(QIODevice::ReadOnly))
+    if (error.isEmpty() && platform::OpenRegularFile(path, file) != platform::RegularFile::Opened)
         error = kReadError;
     return error.isEmpty();
 }
