@@ -312,15 +312,79 @@ protected:
         QApplication::processEvents();
     }
 
-    void Execute(TFormProperty* dialog)
+    // "読み込み追加(&R)..." over the card of the registered user: the read
+    // dialog answered with the passwords, the property dialog compared with
+    // `onCard` and executed untouched; then the stored row compared.
+    void ReadBack(const QString& user, const Fields& onCard)
+    {
+        ui.service.PushAnswer(MsgOk);  // replace the registered user's row
+        bool executed = false;
+        std::function<void(QWidget*)> onProperty = [&](QWidget* property) {
+            // The read dialog stays modal while its wait form pumps.
+            if (!property->inherits("kav::TFormProperty")) {
+                WhenModal(onProperty);
+                return;
+            }
+            auto* dialog = static_cast<TFormProperty*>(property);
+            QApplication::processEvents();
+            Fields shown;
+            for (const auto& [key, value] : Shown(dialog)) {
+                if (onCard.count(key) != 0) {
+                    shown[key] = value;
+                }
+            }
+            EXPECT_EQ(Differences(Expected(onCard), shown), QStringList());
+            Execute(dialog);
+            executed = true;
+            if (dialog->isVisible()) {
+                dialog->reject();
+            }
+        };
+        WhenModalOf("kav::TFormKeyRead", [&](QWidget* read) {
+            if (auto* issuer = read->findChild<QLineEdit*>("Ed_SPass"); issuer->isEnabled() && issuer->text().isEmpty()) {
+                issuer->setText(QString::fromLatin1(gFixedIssuerPassword));
+            }
+            read->findChild<QLineEdit*>("Ed_NewHPass1")->setText(kOwner);
+            read->findChild<QLineEdit*>("Ed_NewHPass2")->setText(kOwner);
+            WhenModal(onProperty);
+            read->findChild<QPushButton*>("Btn_Exec")->click();
+        });
+        ui.service.Clear();
+        window->Item("MK_Read")->trigger();
+        EXPECT_TRUE(executed);
+        EXPECT_TRUE(ui.service.MessageTexts().contains("認証キーから読み込んだデータを登録しました。"))
+            << ui.service.MessageTexts().join('|').toStdString();
+        const Fields after = StoredFields(user);
+        Fields kept;
+        for (const auto& [key, value] : after) {
+            if (onCard.count(key) != 0) {
+                kept[key] = value;
+            }
+        }
+        EXPECT_EQ(Differences(onCard, kept), QStringList());
+    }
+
+    // Types the owner password (the issuer's is fixed), enters and leaves the
+    // file fields and executes.
+    static void RunOnCard(TFormProperty* dialog)
+    {
+        for (const char* name : {"Ed_PassH1", "Ed_PassH2"}) {
+            dialog->findChild<QLineEdit*>(name)->setText(kOwner);
+        }
+        VisitFileFields(dialog);
+        Execute(dialog);
+    }
+
+    static void Execute(TFormProperty* dialog)
     {
         dialog->findChild<QPushButton*>("Btn_Exec")->click();
         QApplication::processEvents();
     }
 };
 
-// Round trip through each command that opens a stored user: what is shown
-// and what executing without touching anything stores.
+// Round trip through each command that opens a stored user (show, update,
+// copy, first issue, rewrite of the card, read-back of the card): what is
+// shown and what executing without touching anything stores.
 TEST_P(StoredValuesTest, LongestValuesAreShownWholeAndKeptByAnUntouchedExecute)
 {
     for (const bool full : {true, false}) {
@@ -371,11 +435,7 @@ TEST_P(StoredValuesTest, LongestValuesAreShownWholeAndKeptByAnUntouchedExecute)
             for (const char* name : {"RBtn_AllDeSelect", "RBtn_AllIssue"}) {
                 EXPECT_FALSE(dialog->findChild<QRadioButton*>(name)->isEnabled()) << name;
             }
-            for (const char* name : {"Ed_PassH1", "Ed_PassH2"}) {
-                dialog->findChild<QLineEdit*>(name)->setText(kOwner);
-            }
-            VisitFileFields(dialog);
-            Execute(dialog);
+            RunOnCard(dialog);
         }));
         EXPECT_TRUE(ui.service.MessageTexts().contains("認証キーの発行処理が完了しました。"))
             << ui.service.MessageTexts().join('|').toStdString();
@@ -384,6 +444,25 @@ TEST_P(StoredValuesTest, LongestValuesAreShownWholeAndKeptByAnUntouchedExecute)
                         user),
                   1);
         EXPECT_EQ(Differences(stored, StoredFields(user)), QStringList());
+
+        // Written to the card again from the database.
+        ui.service.PushAnswer(MsgYes);  // rewrite the card's areas
+        ASSERT_TRUE(OnProperty(user, "MK_WriteToKey", [&](TFormProperty* dialog) {
+            EXPECT_EQ(Differences(Expected(stored), Shown(dialog)), QStringList());
+            RunOnCard(dialog);
+        }));
+        EXPECT_TRUE(ui.service.MessageTexts().contains("認証キーに書き出し発行を行いました。"))
+            << ui.service.MessageTexts().join('|').toStdString();
+        EXPECT_EQ(Differences(stored, StoredFields(user)), QStringList());
+
+        // Read back from the card over the registered user: what the card
+        // holds comes back whole.
+        Fields onCard;
+        for (const char* key : {"std1 name", "std1 operator", "std4 name", "std4 operator", "logon user", "domain",
+                                "group", "alias", "windows password"}) {
+            onCard[key] = stored.at(key);
+        }
+        ReadBack(user, onCard);
         ASSERT_EQ(KavSimRemoveCard(), KAV_SIM_OK);
     }
 }
