@@ -262,12 +262,15 @@ int CheckOwnDatabase(QString& message)
     return RunReading(message, [](SqliteDb& db, QString& msg) {
         for (const char* table : kDataTables) {
             bool exists = false;
-            if (!TableExists(db, table, exists) || !exists) {
-                msg = dbmsg::kAccess;
-                return kDbFailed;
+            if (!TableExists(db, table, exists)) {
+                break;
+            }
+            if (exists) {
+                return kDbOk;
             }
         }
-        return kDbOk;
+        msg = dbmsg::kAccess;
+        return kDbFailed;
     });
 }
 
