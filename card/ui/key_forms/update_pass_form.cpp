@@ -189,7 +189,8 @@ void TFormUpdatePass::Btn_ExecClick()
         if (areaWent && WritePassChangeFormat(CommandCode, m_buffers, recordFailure) == 0) {
             recordFailure.clear();
         }
-        shortfall = areaWent ? PassChangeShortfall(aborted != 0, recordFailure) : QString();
+        // An area the run stopped at may hold the new passwords in part.
+        shortfall = PassChangeShortfall(aborted != 0, recordFailure);
     }
     CloseWaitForm();
     setEnabled(true);

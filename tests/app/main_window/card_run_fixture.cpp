@@ -76,7 +76,6 @@ const QString& SuccessText(CardCommand command)
         {CardCommand::Continuous, QStringLiteral("認証キーに発行しました。")},
         {CardCommand::IssuerPassword, QStringLiteral("パスワードを変更しました。")},
         {CardCommand::OwnerPassword, QStringLiteral("パスワードを変更しました。")},
-        {CardCommand::ReadBack, QStringLiteral("認証キーから読み込んだデータを登録しました。")},
         {CardCommand::SpareCard, QStringLiteral("シリアル番号の登録のみ行いました。")},
     };
     return texts.at(command);
@@ -99,8 +98,6 @@ const char* CommandName(CardCommand command)
             return "issuer password";
         case CardCommand::OwnerPassword:
             return "owner password";
-        case CardCommand::ReadBack:
-            return "read-back";
         case CardCommand::SpareCard:
             return "spare card";
     }
@@ -256,21 +253,6 @@ RunSeen CardRunTest::Run(CardCommand command, const QString& name, const std::fu
                 CloseIfOpen(dialog);
             });
             choose(command == CardCommand::IssuerPassword ? "MK_PassChange_S" : "MK_PassChange_H");
-            break;
-        }
-        case CardCommand::ReadBack: {
-            WhenShown property("kav::TFormProperty", [](QWidget* dialog) {
-                Click(dialog, "Btn_Exec");
-                CloseIfOpen(dialog);
-            });
-            WhenShown read("kav::TFormKeyRead", [&](QWidget* dialog) {
-                Type(dialog, "Ed_SPass", issuer);
-                Type(dialog, "Ed_NewHPass1", QString::fromLatin1(kMenuOwner));
-                Type(dialog, "Ed_NewHPass2", QString::fromLatin1(kMenuOwner));
-                Click(dialog, "Btn_Exec");  // the logon question's default: the Windows password was generated
-                CloseIfOpen(dialog);
-            });
-            choose("MK_Read");  // the overwrite question's default: overwrite
             break;
         }
         case CardCommand::SpareCard:

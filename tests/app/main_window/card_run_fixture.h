@@ -23,7 +23,6 @@ enum class CardCommand {
     Continuous,      // "連続発行(&C)..."
     IssuerPassword,  // "発行者(&S)..."
     OwnerPassword,   // "所有者(&H)..."
-    ReadBack,        // "読み込み追加(&R)..." of the user's card
     SpareCard,       // "予備の認証キーを登録(&S)"
 };
 
