@@ -281,15 +281,16 @@ RemoteRunResult Run::Execute()
     if (folderOk && !(check ? CheckPass() : CancelPass())) {
         m_result.failed = true;
     }
-    if (m_result.failed) {
-        m_view.SetProgressText(check ? QStringLiteral("チェックが失敗しました。") : QStringLiteral("削除が失敗しました。"));
-    }
     m_view.SetWaitText(QStringLiteral("処理中です..."));
     if (EndDBBatch(message) != kDbOk) {
         Fail(message);
         ForgetUncommittedOutcomes();
     } else {
         DeleteConsumedFiles();
+    }
+    // After the commit: a count shown before a commit that failed was not stored.
+    if (m_result.failed) {
+        m_view.SetProgressText(check ? QStringLiteral("チェックが失敗しました。") : QStringLiteral("削除が失敗しました。"));
     }
     if (m_connected) {
         DisconnectCheckFolder(*m_folder, m_settings.path);
