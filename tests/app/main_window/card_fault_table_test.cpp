@@ -236,7 +236,8 @@ TEST_P(CardFaultTable, EachCardCallFailingInTurn)
 INSTANTIATE_TEST_SUITE_P(Commands, CardFaultTable,
                          ::testing::Values(CardCommand::FirstIssue, CardCommand::Update, CardCommand::Delete,
                                            CardCommand::Continuous, CardCommand::IssuerPassword,
-                                           CardCommand::OwnerPassword, CardCommand::SpareCard),
+                                           CardCommand::OwnerPassword, CardCommand::SpareCard,
+                                           CardCommand::ReadBack),
                          [](const testing::TestParamInfo<CardCommand>& info) {
                              QString name;
                              for (const QString& word : QString::fromLatin1(CommandName(info.param))

@@ -77,6 +77,7 @@ const QString& SuccessText(CardCommand command)
         {CardCommand::IssuerPassword, QStringLiteral("パスワードを変更しました。")},
         {CardCommand::OwnerPassword, QStringLiteral("パスワードを変更しました。")},
         {CardCommand::SpareCard, QStringLiteral("シリアル番号の登録のみ行いました。")},
+        {CardCommand::ReadBack, QStringLiteral("認証キーから読み込んだデータを登録しました。")},
     };
     return texts.at(command);
 }
@@ -100,6 +101,8 @@ const char* CommandName(CardCommand command)
             return "owner password";
         case CardCommand::SpareCard:
             return "spare card";
+        case CardCommand::ReadBack:
+            return "read back";
     }
     return "?";
 }
@@ -259,6 +262,23 @@ RunSeen CardRunTest::Run(CardCommand command, const QString& name, const std::fu
             Select(name);
             choose("MK_SpareCard");
             break;
+        case CardCommand::ReadBack: {
+            // The questions (replace the registered user, the generated
+            // Windows password) take their default answers.
+            WhenShown property("kav::TFormProperty", [](QWidget* dialog) {
+                Click(dialog, "Btn_Exec");
+                CloseIfOpen(dialog);
+            });
+            WhenShown read("kav::TFormKeyRead", [&](QWidget* dialog) {
+                Type(dialog, "Ed_SPass", issuer);
+                Type(dialog, "Ed_NewHPass1", QString::fromLatin1(kMenuOwner));
+                Type(dialog, "Ed_NewHPass2", QString::fromLatin1(kMenuOwner));
+                Click(dialog, "Btn_Exec");
+                CloseIfOpen(dialog);
+            });
+            choose("MK_Read");
+            break;
+        }
     }
     QApplication::processEvents();
 

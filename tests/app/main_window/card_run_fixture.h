@@ -24,6 +24,7 @@ enum class CardCommand {
     IssuerPassword,  // "発行者(&S)..."
     OwnerPassword,   // "所有者(&H)..."
     SpareCard,       // "予備の認証キーを登録(&S)"
+    ReadBack,        // "読み込み追加(&R)..." over the card's registered user
 };
 
 const char* CommandName(CardCommand command);
