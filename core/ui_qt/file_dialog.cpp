@@ -5,7 +5,9 @@
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
+#include <QListView>
 #include <QLocale>
+#include <QStyle>
 #include <QTreeView>
 
 #include "core/ui/kav_ui.h"
@@ -52,6 +54,11 @@ void PrepareFileDialog(QFileDialog& dialog)
             FitColumnsToContents(view, ListRoom::KeepWidths);
         }
     }
+    // The places at the left show their names whole.
+    if (auto* places = dialog.findChild<QListView*>(QStringLiteral("sidebar"))) {
+        places->setMinimumWidth(places->sizeHintForColumn(0) + 2 * places->frameWidth() +
+                                places->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, places));
+    }
     // The size, type and date columns hold their texts; the name column
     // keeps what is left, its cut names in their tooltips.
     if (auto* tree = dialog.findChild<QTreeView*>()) {
@@ -64,6 +71,8 @@ void PrepareFileDialog(QFileDialog& dialog)
             QObject::connect(files, &QFileSystemModel::directoryLoaded, tree, fit);
         }
         fit();
+        tree->header()->setStretchLastSection(false);
+        tree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     }
 }
 
