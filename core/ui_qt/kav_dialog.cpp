@@ -164,6 +164,7 @@ void KavDialog::setVisible(bool visible)
     // it is larger than that window. A dialog that its opener placed (centred
     // on the screen) stays where it was put.
     FitToScreen(this);
+    m_opening = true;
     if (!testAttribute(Qt::WA_Moved)) {
         CentreOverOwner(this);
     }
@@ -186,6 +187,10 @@ void KavDialog::showEvent(QShowEvent* event)
         FitToScreen(this);
         SetWindowSettled(this, true);
     });
+    if (m_opening) {
+        m_opening = false;
+        Opened();
+    }
 }
 
 }  // namespace kav
