@@ -19,7 +19,7 @@
 namespace kav {
 namespace {
 
-const QString kTitle = QString::fromLatin1(kKeydeskTitle);
+const QString kRovexFormTitle = QString::fromLatin1(kKeydeskTitle);
 constexpr int kStatusColumn = 3;
 
 // The passwords of the last run: the next showing offers them again.
@@ -170,7 +170,7 @@ bool TFormRovex::LoadFile(RovexMode mode, const QString& path)
         m_ui->Chk_OnlyHPass->setEnabled(mode == RovexMode::Update);
     }
     if (!listing.error.isEmpty())
-        ShowMessageBox(kTitle, listing.error, MsgIcon::Error);
+        ShowMessageBox(kRovexFormTitle, listing.error, MsgIcon::Error);
     return listing.ok;
 }
 
@@ -186,7 +186,7 @@ void TFormRovex::Execute()
     in.today = CurrentDate();
     const RovexInputCheck check = CheckRovexInput(in);
     if (!check.ok) {
-        ShowMessageBox(kTitle, check.message, MsgIcon::Error);
+        ShowMessageBox(kRovexFormTitle, check.message, MsgIcon::Error);
         if (auto* field = findChild<QWidget*>(check.focus); field && field->isEnabled())
             field->setFocus();
         return;
@@ -216,11 +216,11 @@ void TFormRovex::Execute()
     std::fill(std::begin(input.owner), std::end(input.owner), '\0');
     m_ui->ListView_Rovex->viewport()->update();
     if (creation.leftoversRemoved > 0)
-        ShowMessageBox(kTitle, LeftoversRemovedText(creation.leftoversRemoved), MsgIcon::Information);
+        ShowMessageBox(kRovexFormTitle, LeftoversRemovedText(creation.leftoversRemoved), MsgIcon::Information);
     if (!creation.error.isEmpty())
-        ShowMessageBox(kTitle, creation.error, MsgIcon::Error);
+        ShowMessageBox(kRovexFormTitle, creation.error, MsgIcon::Error);
     if (creation.written > 0 &&
-        ShowMessageBox(kTitle,
+        ShowMessageBox(kRovexFormTitle,
                        QStringLiteral("リモート更新ファイルを作成しました。\r\n\r\n") + creation.lastFile +
                            QStringLiteral("\r\n\r\nファイルの場所を表示しますか？"),
                        MsgIcon::Information, MsgYes | MsgNo) == MsgYes)
