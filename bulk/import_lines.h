@@ -15,10 +15,14 @@ namespace kav {
 inline constexpr int kImportLineItemCount = 46;
 inline constexpr int kMergeLineItemCount = 47;
 
-// The item of each layout that holds the Windows password; the error file
-// masks it, and more of a line whose items cannot be told apart for sure.
-inline constexpr PasswordItemLayout kImportPasswordItems{kImportLineItemCount, 38, 38};
-inline constexpr PasswordItemLayout kMergePasswordItems{kMergeLineItemCount, 39, 39};
+// The leading items that can name the user and the item that holds the
+// Windows password: an error file keeps only the former. Each layout keeps
+// one item more than its own (the user name; the serial number and the user
+// name), so that a line with an extra item in front, a merge line in an
+// import file say, still shows whose it is.
+inline constexpr PasswordItemLayout kImportPasswordItems{2, 38};
+inline constexpr PasswordItemLayout kMergePasswordItems{3, 39};
+static_assert(NamesBeforePasswords(kImportPasswordItems) && NamesBeforePasswords(kMergePasswordItems));
 
 // context.code decides the layout (206 import, 208 merge). Also sets
 // gUserIssueStatus for the write: 0 for an import, 10 for a merged user with

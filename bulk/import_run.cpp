@@ -107,10 +107,8 @@ ImportOutcome ImportUserFile(int16_t code, const QString& csvPath, const QDate& 
 {
     ImportOutcome outcome;
     CommandCode = code;
-    QFile input(csvPath);
-    QString refusal = InputFileRefusal(csvPath);
-    if (refusal.isEmpty() && !input.open(QIODevice::ReadOnly))
-        refusal = QStringLiteral("ファイルの読み込みに失敗しました。");
+    QFile input;
+    const QString refusal = OpenInputFile(csvPath, input);
     if (!refusal.isEmpty()) {
         ShowError(kTitle, refusal);
         return outcome;

@@ -7,6 +7,7 @@
 #include "datashift/error_file.h"
 #include "datashift/input_checks.h"
 #include "datashift/line_reader.h"
+#include "platform/regular_file.h"
 
 #include <QFile>
 
@@ -34,8 +35,8 @@ bool CheckDbInfoFile(const QString& path, QString& message)
         message = QString::fromUtf16(kEncodingRefused);
         return false;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QFile file;
+    if (platform::OpenRegularFile(path, file) != platform::RegularFile::Opened) {
         message = QString::fromUtf16(kOpenRefused);
         return false;
     }
@@ -57,8 +58,9 @@ ConversionOutcome ConvertDbInfoFile(const QString& dbInfoPath, bool newDb, Conve
         outcome.message = runMessage;
         return outcome;
     }
-    QFile input(dbInfoPath);
-    if (!input.open(QIODevice::ReadOnly)) {
+    // The path may name something else by now: opened again without blocking.
+    QFile input;
+    if (platform::OpenRegularFile(dbInfoPath, input) != platform::RegularFile::Opened) {
         outcome.fileRefused = true;
         outcome.message = QString::fromUtf16(kOpenRefused);
         return outcome;

@@ -13,8 +13,10 @@
 
 namespace kav::datashift {
 
-// Items 22 to 26 of a line, which the conversion does not read, may hold passwords.
-inline constexpr PasswordItemLayout kDbInfoPasswordItems{kDbInfoItemCount, kUnreadItemFirst, kUnreadItemLast};
+// The serial number and the user name name a line; items 22 to 26, which the
+// conversion does not read, may hold passwords.
+inline constexpr PasswordItemLayout kDbInfoPasswordItems{2, kUnreadItemFirst};
+static_assert(NamesBeforePasswords(kDbInfoPasswordItems));
 
 // The error line (with its line break) of a refused input line: raw as read,
 // text its decoded form; cut: the input line was longer than what was kept,

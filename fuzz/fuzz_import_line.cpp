@@ -60,11 +60,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                    AnsiField(gUserRow.kav_username).isEmpty())) {
             __builtin_trap();
         }
-        // The masked items always take in the password item, wherever a shift put it.
+        // The masked items always run to the end of the line and take in
+        // every item a shift can move the password into.
         const PasswordItemLayout layout = merge ? kMergePasswordItems : kImportPasswordItems;
-        const MaskedItems masked = PasswordItems(line, layout, false);
-        if (masked.first < 0 || masked.first > layout.first ||
-            (masked.last >= 0 && (masked.last < layout.last || itemCount > layout.itemCount))) {
+        const int first = FirstMaskedItem(line, layout);
+        if ((first != 0 && first != layout.nameItems) || (itemCount <= layout.firstPassword && first != 0)) {
             __builtin_trap();
         }
     }

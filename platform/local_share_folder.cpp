@@ -1,5 +1,7 @@
 #include "platform/local_share_folder.h"
 
+#include "platform/regular_file.h"
+
 #include <QFile>
 
 #include <dirent.h>
@@ -30,24 +32,6 @@ uint32_t FromErrno(int error, bool isFolder)
 
 struct DirCloser {
     void operator()(DIR* dir) const { closedir(dir); }
-};
-
-// An open descriptor, closed when it goes.
-class OpenFd {
-public:
-    explicit OpenFd(int fd) : m_fd(fd) {}
-    ~OpenFd()
-    {
-        if (m_fd >= 0) {
-            close(m_fd);
-        }
-    }
-    OpenFd(const OpenFd&) = delete;
-    OpenFd& operator=(const OpenFd&) = delete;
-    int Get() const { return m_fd; }
-
-private:
-    int m_fd;
 };
 
 }  // namespace
@@ -104,18 +88,14 @@ uint32_t LocalShareFolder::Read(const QString& name, qint64 maxSize, QByteArray&
     }
     // Opened without following a link and without waiting for a FIFO's
     // writer; only a regular file is read.
-    const OpenFd fd(open(QFile::encodeName(m_path + u'/' + name).constData(),
-                         O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (fd.Get() < 0) {
-        return errno == ENOENT ? share_status::kFileNotFound : share_status::kAccessDenied;
-    }
-    struct stat st {};
-    if (fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        return share_status::kAccessDenied;
-    }
     QFile file;
-    if (!file.open(fd.Get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
-        return share_status::kAccessDenied;
+    switch (OpenRegularFile(m_path + u'/' + name, file, LinkPolicy::NoFollow)) {
+        case RegularFile::Missing:
+            return share_status::kFileNotFound;
+        case RegularFile::Refused:
+            return share_status::kAccessDenied;
+        case RegularFile::Opened:
+            break;
     }
     data = file.read(maxSize + 1);
     if (file.error() != QFileDevice::NoError || data.size() > maxSize) {

@@ -252,7 +252,12 @@ RemoteRunResult Run::Execute()
     if (check) {
         m_view.SetWaitText(QStringLiteral("更新状態をチェックしています..."));
     }
-    const bool folderOk = m_settings.standAlone || OpenFolder();
+    // Stand-alone checks confirm without files; cancelling still looks into a
+    // configured folder, so that an update the user's PC applied is not cancelled.
+    const bool lookInFolder =
+        !m_settings.standAlone ||
+        (!check && RemoteSettingsMissing(m_settings.folderMode, m_settings.path, m_settings.credentials).isEmpty());
+    const bool folderOk = !lookInFolder || OpenFolder();
     if (folderOk && !(check ? CheckPass() : CancelPass())) {
         m_result.failed = true;
     }

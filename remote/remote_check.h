@@ -2,7 +2,8 @@
 // The remote status check: the users with a pending remote update, and the
 // two runs over the checked rows, checking (602: confirm or fail each row by
 // its status file, or confirm without files stand-alone) and cancelling (603:
-// remove the pending update of each row that has no status file).
+// remove the pending update of each row that has no status file; stand-alone
+// too, whenever a check folder is configured).
 //
 // A consumed status file is deleted only after the batch that stores its
 // outcome has been committed; a file that cannot be deleted is reported, and

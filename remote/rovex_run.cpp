@@ -4,6 +4,7 @@
 #include "card/driver/kav_carvo.h"
 #include "card/qdv/kav_remote_id.h"
 #include "card/remote_file/kav_remote_blocks.h"
+#include "card/remote_file/kav_remote_leftovers.h"
 #include "card/remote_file/kav_remote_params.h"
 #include "card/remote_file/kav_remote_write.h"
 #include "core/current_user/kav_current_user.h"
@@ -18,6 +19,7 @@
 #include "core/text/kav_text.h"
 #include "core/text/text_encoding.h"
 #include "core/users/kav_user_records.h"
+#include "platform/regular_file.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -29,11 +31,16 @@ namespace {
 
 const QString kReadError = QStringLiteral("CSVファイルの読み込み中にエラーが発生しました。");
 
+void AddLine(QString& text, const QString& line)
+{
+    text = text.isEmpty() ? line : text + QStringLiteral("\r\n") + line;
+}
+
 // The file opened for one pass.
 bool OpenRovexFile(const QString& path, QFile& file, QString& error)
 {
     error = CheckRovexFile(path);
-    if (error.isEmpty() && !file.open(QIODevice::ReadOnly))
+    if (error.isEmpty() && platform::OpenRegularFile(path, file) != platform::RegularFile::Opened)
         error = kReadError;
     return error.isEmpty();
 }
@@ -103,12 +110,6 @@ bool WriteUser(const RovexRunInput& input, QString& file, QString& message)
 
 }  // namespace
 
-QString LeftoversRemovedText(int removed)
-{
-    return QStringLiteral("前回中断されたリモート更新ファイルの作成で残っていた一時ファイルを%1件削除しました。")
-        .arg(removed);
-}
-
 QString TRovexDataItem::ColumnText(int column) const
 {
     return FieldColumn(column, {&FKavUserName, &FSerialNo, &FDataType, &FDataStatus});
@@ -126,7 +127,8 @@ RovexListing ListRovexFile(RovexMode mode, bool onlyOwnerPassword, const QString
     rows.Clear();
     view.LinesCounted(0);
     QFile file(path);
-    if (!OpenRovexFile(path, file, listing.error))
+    if (!OpenRovexFile(path, file, listing.error) ||
+        !SettleRemoteLeftovers(gDataFolder, listing.leftovers, listing.error))
         return listing;
     // The checks add new area names to the database as the import does; the
     // listing keeps none of them: every line is rolled back.
@@ -178,10 +180,11 @@ RovexCreation CreateRemoteFiles(const RovexRunInput& input, TRovexDataList& rows
 {
     RovexCreation creation;
     QFile file(input.path);
-    if (!OpenRovexFile(input.path, file, creation.error) || BeginDBBatch(creation.error) != kDbOk)
+    // A pass killed before or after its commit left its files under temporary names.
+    if (!OpenRovexFile(input.path, file, creation.error) ||
+        !SettleRemoteLeftovers(gDataFolder, creation.leftovers, creation.error) ||
+        BeginDBBatch(creation.error) != kDbOk)
         return creation;
-    // A pass killed before its commit left its files under temporary names.
-    creation.leftoversRemoved = RemoveStagedLeftovers(RemoteFilesFolder(gDataFolder));
     CommandCode = cmd::kRemoteCsvIssue;
     // The list only ever writes remote update files: the card in the reader is never touched.
     const bool remoteBefore = std::exchange(gRemoteMode, true);
@@ -237,7 +240,15 @@ RovexCreation CreateRemoteFiles(const RovexRunInput& input, TRovexDataList& rows
             fail(w.row);
         }
         written.clear();
-        creation.error = creation.error.isEmpty() ? endMessage : creation.error + QStringLiteral("\r\n") + endMessage;
+        AddLine(creation.error, endMessage);
+    }
+    // A committed user whose file could not be named keeps it under its
+    // temporary name; the next pass names it.
+    if (const QStringList unrenamed = TakeUnrenamedFiles(); !unrenamed.isEmpty()) {
+        std::erase_if(written, [](const Written& w) { return !QFile::exists(w.file); });
+        AddLine(creation.error,
+                QStringLiteral("リモート更新ファイルの名前を変更できませんでした。一時ファイルのまま残しています。\r\n") +
+                    unrenamed.join(QStringLiteral("\r\n")));
     }
     gRemoteMode = remoteBefore;
     creation.written = int(written.size());

@@ -12,6 +12,7 @@
 // again and its row shows "失敗".
 
 #include "bulk/kav_row_list.h"
+#include "core/db/kav_staged_files.h"
 #include "remote/rovex_rules.h"
 
 #include <QDate>
@@ -46,9 +47,6 @@ public:
     virtual void PumpMessages() = 0;
 };
 
-// What the dialog says after a pass that removed leftovers.
-[[nodiscard]] QString LeftoversRemovedText(int removed);
-
 // The file must exist, be a regular file that can be read, and be in code
 // page 932 or plain ASCII; the message otherwise.
 [[nodiscard]] QString CheckRovexFile(const QString& path);
@@ -56,8 +54,11 @@ public:
 struct RovexListing {
     bool ok = false;  // some line can be issued or updated, and no error
     QString error;
+    StagedLeftovers leftovers;  // what an earlier pass that was killed left
 };
-// The listing pass: the list is filled afresh, one row per line.
+// The listing pass: the list is filled afresh, one row per line. First
+// settles what an earlier creation pass that was killed left in the folder,
+// so that a user it stored as pending is listed with its file.
 [[nodiscard]] RovexListing ListRovexFile(RovexMode mode, bool onlyOwnerPassword, const QString& path,
                                          TRovexDataList& rows, RovexRunView& view);
 
@@ -75,11 +76,13 @@ struct RovexCreation {
     int written = 0;           // files written and committed
     QString lastFile;          // the path of the last of them
     QString error;             // shown by the dialog
-    int leftoversRemoved = 0;  // temporaries of an earlier pass that was killed
+    StagedLeftovers leftovers;  // what an earlier pass that was killed left
 };
 // The creation pass in its own batch. Stops at the first user whose file or
-// database write fails; the users before it stay written. First removes what
-// an earlier pass killed before its commit left in the folder.
+// database write fails; the users before it stay written. First settles what
+// an earlier pass that was killed left in the folder (see
+// SettleRemoteLeftovers). A file whose rename fails after the commit stays
+// under its temporary name for the next pass, and the error names it.
 [[nodiscard]] RovexCreation CreateRemoteFiles(const RovexRunInput& input, TRovexDataList& rows, RovexRunView& view);
 
 }  // namespace kav

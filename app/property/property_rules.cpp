@@ -4,6 +4,7 @@
 #include "app/command_table.h"
 #include "core/text/code_page.h"
 #include "core/text/kav_text.h"
+#include "platform/regular_file.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -283,8 +284,8 @@ AreaFileCheck CheckAreaDataFile(const QString& path, const QStringList& excluded
         out.missing = true;
         return out;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QFile file;
+    if (platform::OpenRegularFile(path, file) != platform::RegularFile::Opened) {
         out.message = QStringLiteral("ファイルの読み込みに失敗しました。");
         return out;
     }

@@ -8,18 +8,20 @@
 #include "core/text/code_page.h"
 #include "core/state/kav_global.h"
 #include "core/text/kav_text.h"
+#include "platform/regular_file.h"
 
 namespace kav {
 namespace {
 
 constexpr char kAccountFileMark[] = "KAV Application Logon";
 
-// Reads at most `limit` bytes from the start of the file; false when it
-// cannot be opened or read.
+// Reads at most `limit` bytes from the start of the file; false when it is
+// no regular file (a FIFO or a device would hold the card run) or cannot be
+// opened or read.
 bool ReadHead(const QString& path, qint64 limit, QByteArray& data)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QFile file;
+    if (platform::OpenRegularFile(path, file) != platform::RegularFile::Opened) {
         return false;
     }
     data = file.read(limit);

@@ -10,6 +10,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <utility>
 #include <cstdio>
 #include <vector>
 
@@ -26,6 +27,7 @@ struct StagedFile {
 };
 
 std::vector<StagedFile> g_files;
+QStringList g_unrenamed;  // committed, but the rename failed
 
 // "<final name>.<16 hex digits>.uncommitted"
 const QRegularExpression& TemporaryName()
@@ -92,30 +94,53 @@ void DiscardStagedFiles()
     }
 }
 
-int RemoveStagedLeftovers(const QString& folder)
+StagedLeftovers SettleStagedLeftovers(const QString& folder,
+                                      const std::function<bool(const QString& finalName)>& committed)
 {
+    StagedLeftovers settled;
     if (folder.isEmpty()) {
-        return 0;
+        return settled;
     }
     QStringList folders{folder};
     for (const QString& sub : QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
         folders << QDir(folder).filePath(sub);
     }
-    int removed = 0;
     for (const QString& dir : folders) {
-        const QStringList names = QDir(dir).entryList({QStringLiteral("*") + kSuffix},
-                                                      QDir::Files | QDir::Hidden | QDir::NoSymLinks | QDir::System);
-        for (const QString& name : names) {
-            const QString path = QDir(dir).absoluteFilePath(name);
+        // Newest first: of several temporaries for one final name, the newest
+        // is the one its rows were committed with, and it makes the others stale.
+        const QFileInfoList entries =
+            QDir(dir).entryInfoList({QStringLiteral("*") + kSuffix},
+                                    QDir::Files | QDir::Hidden | QDir::NoSymLinks | QDir::System, QDir::Time);
+        for (const QFileInfo& entry : entries) {
+            const QString path = entry.absoluteFilePath();
+            const QRegularExpressionMatch match = TemporaryName().match(entry.fileName());
             // Only names this unit gives; a file this run staged and has not yet committed stays.
             const bool ours = std::ranges::any_of(
                 g_files, [&](const StagedFile& f) { return QFileInfo(f.temporary).absoluteFilePath() == path; });
-            if (TemporaryName().match(name).hasMatch() && !ours && QFile::remove(path)) {
-                ++removed;
+            if (!match.hasMatch() || ours) {
+                continue;
+            }
+            const QString finalName = entry.fileName().left(match.capturedStart());
+            const QFileInfo target(QDir(dir).filePath(finalName));
+            const bool stale = target.isFile() && target.lastModified() >= entry.lastModified();
+            if (!stale && committed(finalName)) {
+                if (std::rename(QFile::encodeName(path).constData(),
+                                QFile::encodeName(target.absoluteFilePath()).constData()) == 0) {
+                    ++settled.finished;
+                } else {
+                    settled.kept << path;
+                }
+            } else if (QFile::remove(path)) {
+                ++settled.removed;
             }
         }
     }
-    return removed;
+    return settled;
+}
+
+QStringList TakeUnrenamedFiles()
+{
+    return std::exchange(g_unrenamed, {});
 }
 
 namespace staged {
@@ -139,9 +164,12 @@ void Settle(bool committed)
     for (const StagedFile& f : files) {
         // Files staged outside the batch and never tied to one of its lines
         // have no row that was committed.
-        if (!committed || !f.attached || std::rename(QFile::encodeName(f.temporary).constData(),
-                                       QFile::encodeName(f.final).constData()) != 0) {
+        if (!committed || !f.attached) {
             QFile::remove(f.temporary);
+        } else if (std::rename(QFile::encodeName(f.temporary).constData(), QFile::encodeName(f.final).constData()) !=
+                   0) {
+            // Its row is stored: the file stays for the next run to name.
+            g_unrenamed << f.temporary;
         }
     }
 }

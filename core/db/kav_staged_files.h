@@ -5,11 +5,15 @@
 // line of a batch goes with that line; one staged before its write (the card
 // step of a single command comes first) goes with the next line the batch
 // opens. A rolled-back line, or a batch that does not commit, removes its
-// files; a program killed in between leaves only temporaries, which
-// RemoveStagedLeftovers clears at the next run.
+// files. A program killed before the commit leaves temporaries without rows;
+// one killed after it, temporaries whose rows were committed.
+// SettleStagedLeftovers sorts them out at the next run.
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 namespace kav {
 
@@ -22,9 +26,25 @@ namespace kav {
 // it wrote their rows.
 void DiscardStagedFiles();
 
+// What SettleStagedLeftovers did with the temporaries it found.
+struct StagedLeftovers {
+    int finished = 0;  // given their final name: their rows had been committed
+    int removed = 0;   // removed: no committed row, or their final file is newer
+    QStringList kept;  // committed, but the rename failed: left as they are
+};
+
 // The temporaries that a killed run left in folder and in the folders
-// directly below it are removed; the number removed.
-[[nodiscard]] int RemoveStagedLeftovers(const QString& folder);
+// directly below it: one whose final name committed() accepts (its rows were
+// committed) gets that name, unless a file newer than it holds the name
+// already; every other one is removed. Where several wait for one final
+// name, the newest is the one its rows were committed with.
+[[nodiscard]] StagedLeftovers SettleStagedLeftovers(const QString& folder,
+                                                    const std::function<bool(const QString& finalName)>& committed);
+
+// The temporaries whose rows were committed but that could not be given their
+// final name at the commit (they are left in place for the next run); the
+// list is emptied.
+[[nodiscard]] QStringList TakeUnrenamedFiles();
 
 // The batch layer's side (kav_db_connection.cpp).
 namespace staged {

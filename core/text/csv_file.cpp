@@ -3,10 +3,10 @@
 #include "core/text/code_page.h"
 #include "core/text/csv_line.h"
 #include "core/text/text_encoding.h"
+#include "platform/regular_file.h"
 
 #include <QFileInfo>
 
-#include <algorithm>
 #include <climits>
 
 namespace kav {
@@ -36,17 +36,30 @@ void ChopLineEnd(QByteArray& line)
 
 QString InputFileRefusal(const QString& path)
 {
-    const QFileInfo info(path);
-    if (!info.exists())
-        return QStringLiteral("ファイルが見つかりません。");
-    QFile file(path);
-    if (!info.isFile() || !file.open(QIODevice::ReadOnly))
-        return QStringLiteral("ファイルの読み込みに失敗しました。");
+    QFile file;
+    switch (platform::OpenRegularFile(path, file)) {
+        case platform::RegularFile::Missing:
+            return QStringLiteral("ファイルが見つかりません。");
+        case platform::RegularFile::Refused:
+            return QStringLiteral("ファイルの読み込みに失敗しました。");
+        case platform::RegularFile::Opened:
+            break;
+    }
     file.close();
     const auto encoding = DetectFileEncoding(path);
     if (!encoding || (*encoding != kEncodingShiftJis && *encoding != kEncodingAscii))
         return QStringLiteral("この文字コードで作成されたファイルには未対応です。\r\nShift_JIS形式でファイルを"
                               "再作成してください。");
+    return QString();
+}
+
+QString OpenInputFile(const QString& path, QFile& file)
+{
+    const QString refusal = InputFileRefusal(path);
+    if (!refusal.isEmpty())
+        return refusal;
+    if (platform::OpenRegularFile(path, file) != platform::RegularFile::Opened)
+        return QStringLiteral("ファイルの読み込みに失敗しました。");
     return QString();
 }
 
@@ -137,20 +150,11 @@ bool OpenOwnerOnlyErrorFile(QFile& file)
     return file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
-MaskedItems PasswordItems(QStringView line, const PasswordItemLayout& layout, bool cut)
+int FirstMaskedItem(QStringView line, const PasswordItemLayout& layout)
 {
-    const auto items = SplitCsvItems(line);
-    const int count = int(items.size());
-    // Items that a blank or a closing quote parted instead of a comma.
-    int unparted = 0;
-    for (size_t i = 1; i < items.size(); ++i)
-        if (!line.mid(items[i - 1].end, items[i].begin - items[i - 1].end).contains(u','))
-            ++unparted;
-    if (count == layout.itemCount && unparted == 0 && !cut)
-        return {layout.first, layout.last};
-    const int missing = std::max(0, layout.itemCount - (count - unparted));
-    const bool excess = count > layout.itemCount || unparted > 0 || cut;
-    return {std::max(0, layout.first - missing), excess ? -1 : layout.last};
+    // A line that does not reach its first password lost items before it.
+    const bool reachesPassword = int(SplitCsvItems(line).size()) > layout.firstPassword;
+    return reachesPassword ? layout.nameItems : 0;
 }
 
 QByteArray ErrorFileLine(const QString& reason, const QByteArray& raw, const QString& text,
@@ -158,8 +162,7 @@ QByteArray ErrorFileLine(const QString& reason, const QByteArray& raw, const QSt
 {
     const QByteArray kept = cut ? KeepWholeCharacters(raw, kCutLineBytes) : raw;
     const QString keptText = cut ? DecodeLineLossy(kept) : text;
-    const MaskedItems mask = PasswordItems(keptText, layout, cut);
-    const QString masked = MaskCsvItems(keptText, mask.first, mask.last < 0 ? INT_MAX : mask.last);
+    const QString masked = MaskCsvItems(keptText, FirstMaskedItem(keptText, layout), INT_MAX);
     QByteArray bytes = EncodeLineLossy(reason);
     bytes += ',';
     bytes += masked == keptText ? kept : EncodeLineLossy(masked);

@@ -18,6 +18,11 @@ namespace kav {
 // neither code page 932 nor plain ASCII.
 [[nodiscard]] QString InputFileRefusal(const QString& path);
 
+// Opens a CSV input file for reading after the checks of InputFileRefusal;
+// the refusal, or "ファイルの読み込みに失敗しました。" when what is there to open
+// is no regular file any more, and empty when file is open.
+[[nodiscard]] QString OpenInputFile(const QString& path, QFile& file);
+
 // The next line of the device without its CR LF (or LF) end.
 [[nodiscard]] QByteArray ReadRawLine(QIODevice& device);
 
@@ -51,31 +56,31 @@ struct InputLine {
 // place, is removed first rather than written through.
 [[nodiscard]] bool OpenOwnerOnlyErrorFile(QFile& file);
 
-// Where the lines of a format may hold passwords: the number of items of a
-// valid line and the first and last item that may hold one.
+// Where the lines of a format may hold passwords. A refused line is no
+// line whose items can be trusted: a comma too many before a password and
+// one too few after it keep the number of items and move the password into
+// the next item. So an error file keeps only the items that name the line's
+// user, which come before every password.
 struct PasswordItemLayout {
-    int itemCount = 0;
-    int first = 0;
-    int last = 0;
+    int nameItems = 0;      // the leading items that tell the user (a serial number, the user name)
+    int firstPassword = 0;  // the first item that holds a password in a line split as it should be
 };
 
-// The items of a refused line masked in an error file, first and last (-1
-// for the end of the line). A line split for sure (the layout's number of
-// items, each parted from the one before by a comma, not cut) masks the
-// layout's items. Any other line masks every item that could hold a
-// password after a shift: with k items too few the range starts k items
-// earlier, and with any item in excess (an item parted by a blank or a
-// closing quote counts as one, and so does a line that was cut) it runs to
-// the end of the line.
-struct MaskedItems {
-    int first = 0;
-    int last = 0;
-};
-[[nodiscard]] MaskedItems PasswordItems(QStringView line, const PasswordItemLayout& layout, bool cut);
+// The layout keeps no password in the clear when the line is split as it should be.
+[[nodiscard]] constexpr bool NamesBeforePasswords(const PasswordItemLayout& layout)
+{
+    return layout.nameItems >= 0 && layout.nameItems <= layout.firstPassword;
+}
+
+// The first item of a refused line that is masked; every item from it to the
+// end of the line is. The name items stay in the clear unless the line is
+// too short to reach its first password: items were lost before it (or an
+// unclosed quote took in the rest of the line), so any item may hold it.
+[[nodiscard]] int FirstMaskedItem(QStringView line, const PasswordItemLayout& layout);
 
 // One line of an error file, CR LF ended: the reason, a comma and the line as
-// read (raw; text its decoded form) with the items that may hold passwords
-// masked. cut: the input line went on past what was read, and only its
+// read (raw; text its decoded form) with every item that may hold a
+// password masked (FirstMaskedItem). cut: the input line went on past what was read, and only its
 // start is written.
 [[nodiscard]] QByteArray ErrorFileLine(const QString& reason, const QByteArray& raw, const QString& text,
                                        const PasswordItemLayout& layout, bool cut);

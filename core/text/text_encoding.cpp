@@ -1,5 +1,7 @@
 #include "core/text/text_encoding.h"
 
+#include "platform/regular_file.h"
+
 #include <QFile>
 
 namespace kav {
@@ -125,8 +127,8 @@ int DetectBufferEncoding(QByteArrayView bytes)
 
 std::optional<int> DetectFileEncoding(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QFile file;
+    if (platform::OpenRegularFile(path, file) != platform::RegularFile::Opened) {
         return std::nullopt;
     }
     const QByteArray head = file.read(static_cast<qint64>(kEncodingSampleSize));

@@ -27,8 +27,8 @@ inline constexpr std::size_t kEncodingSampleSize = 512;
 int DetectBufferEncoding(const unsigned char* bytes, std::size_t length);
 int DetectBufferEncoding(QByteArrayView bytes);
 
-// The guess over the first 512 bytes of a file; nothing when the file cannot
-// be read.
+// The guess over the first 512 bytes of a file; nothing when it is no regular
+// file (opened without blocking) or cannot be read.
 [[nodiscard]] std::optional<int> DetectFileEncoding(const QString& path);
 
 }  // namespace kav

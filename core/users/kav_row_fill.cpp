@@ -6,6 +6,7 @@
 #include "core/state/named_codes.h"
 #include "core/text/code_page.h"
 #include "core/users/kav_user_records.h"
+#include "platform/regular_file.h"
 
 #include <QDate>
 #include <QFile>
@@ -372,9 +373,9 @@ bool SetExtAreaRow(int code, bool setPin, int areaNo, const QString& filePath, Q
                 message = ExtMessage(areaNo, kFileMissing);
                 return false;
             }
-            QFile file(filePath);
+            QFile file;
             auto& buffer = gExtFileBuffers[areaNo - 1];
-            if (!file.open(QIODevice::ReadOnly)) {
+            if (platform::OpenRegularFile(filePath, file) != platform::RegularFile::Opened) {
                 message = ExtMessage(areaNo, QStringLiteral("ファイルの読み込みに失敗しました。"));
                 return false;
             }

@@ -3,7 +3,6 @@
 #include "core/db/kav_db_connection.h"
 #include "core/state/kav_clock.h"
 #include "core/state/kav_global.h"
-#include "core/state/kav_global_rows.h"
 #include "core/state/named_codes.h"
 #include "core/users/kav_user_cipher.h"
 #include "core/users/kav_user_records.h"
@@ -77,7 +76,6 @@ int RenameKavUser(const QString& newName, const QString& oldName, QString& messa
         message = kUserWriteFail;
         return kDbFailed;
     }
-    const bool keepHistory = gUserRow.key_status != key_state::kNone;
     return RunWriting(message, kUserWriteFail, [&](SqliteDb& db, QString& msg) {
         const QString now = CurrentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         if (!db.Exec(QStringLiteral("UPDATE user_tbl SET kav_username=:kav_username_new,data_date=:datadate WHERE "
@@ -93,9 +91,14 @@ int RenameKavUser(const QString& newName, const QString& oldName, QString& messa
         if (db.Changes() == 0) {
             return int(kDbNoData);
         }
-        if (keepHistory && !db.Exec(QStringLiteral("INSERT INTO user_tbl_log SELECT * FROM user_tbl WHERE "
-                                                   "issue_status=:issue_status AND kav_username=:kav_username;"),
-                                    SqlParams().Int(":issue_status", value).Text(":kav_username", newName))) {
+        // The history copy of a user with a card: judged by the renamed row
+        // itself, in this transaction, whatever the caller holds in memory.
+        if (!db.Exec(QStringLiteral("INSERT INTO user_tbl_log SELECT * FROM user_tbl WHERE issue_status=:issue_status "
+                                    "AND kav_username=:kav_username AND key_status<>:keystatus;"),
+                     SqlParams()
+                         .Int(":issue_status", value)
+                         .Text(":kav_username", newName)
+                         .Int(":keystatus", key_state::kNone))) {
             msg = kUserWriteFail;
             return int(kDbFailed);
         }

@@ -9,8 +9,8 @@ namespace kav {
 
 // Renames the user's row of the current issue state (0, or 10 for 10, 20, 30
 // and 999), on a connection of its own, and keeps a history copy of the
-// renamed row when the current user's key_status is not 0. 0, 9, or 11 when
-// no row of that name and state exists.
+// renamed row when its key_status is not 0 (a user with a card). 0, 9, or 11
+// when no row of that name and state exists.
 [[nodiscard]] int RenameKavUser(const QString& newName, const QString& oldName, QString& message);
 
 // Deletes the user named in row (with its nine area ids): its area rows of the

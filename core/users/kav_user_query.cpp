@@ -205,8 +205,8 @@ int QueryUserLogonList(const TKavUserRow& filterUser, const TKavLogonRow& filter
             QStringLiteral(
                 "SELECT issue_status,kav_username,serialno,key_status,key_date,user_data,logon.logon_auto,logon.qdv_no,"
                 "logon.username,logon.fullname,logon.comment,logon.domain,logon.groupname,logon.groupfunc,"
-                "logon.function,logon.extcode,logon.alias,logon.invalid_date,logon.s_pin,logon.h_pin,logon.logon_data "
-                "FROM (SELECT * FROM user_tbl WHERE issue_status=:issue_status) user_tbl LEFT OUTER JOIN (SELECT * "
+                "logon.function,logon.extcode,logon.alias,logon.invalid_date,logon.s_pin,logon.h_pin,logon.logon_data,"
+                "data_date FROM (SELECT * FROM user_tbl WHERE issue_status=:issue_status) user_tbl LEFT OUTER JOIN (SELECT * "
                 "FROM "
                 "logon_tbl WHERE logon_issue_status=:issue_status) logon ON user_tbl.logon_auto=logon.logon_auto "
                 "WHERE ") +
@@ -221,6 +221,8 @@ int QueryUserLogonList(const TKavUserRow& filterUser, const TKavLogonRow& filter
             SetAnsiField(user.serialno, stmt.Text(2));
             user.key_status = int16_t(stmt.Int(3));
             user.key_date = SystemTimeFromText(stmt.Text(4));
+            // The logon-side lists keep a user's newest row by it.
+            user.data_date = SystemTimeFromText(stmt.Text(21));
             CopyBlockFrom(user.user_data, stmt.Bytes(5));
             TKavLogonRow& logon = rows.logon;
             logon.logon_auto = int32_t(stmt.Int(6));

@@ -6,6 +6,7 @@
 #include <QMenuBar>
 #include <QRegularExpressionValidator>
 
+#include "card/remote_file/kav_remote_leftovers.h"
 #include "card/remote_file/kav_remote_params.h"
 #include "core/result/kav_message_box.h"
 #include "core/state/kav_clock.h"
@@ -21,6 +22,14 @@ namespace {
 
 const QString kRovexFormTitle = QString::fromLatin1(kKeydeskTitle);
 constexpr int kStatusColumn = 3;
+
+// What a pass did with the files that an earlier pass, killed, left.
+void ShowLeftovers(const StagedLeftovers& settled)
+{
+    const QString text = RemoteLeftoversText(settled);
+    if (!text.isEmpty())
+        ShowMessageBox(kRovexFormTitle, text, settled.kept.isEmpty() ? MsgIcon::Information : MsgIcon::Warning);
+}
 
 // The passwords of the last run: the next showing offers them again.
 struct LastRunPasswords {
@@ -169,6 +178,7 @@ bool TFormRovex::LoadFile(RovexMode mode, const QString& path)
             m_ui->Chk_OnlyHPass->setChecked(false);
         m_ui->Chk_OnlyHPass->setEnabled(mode == RovexMode::Update);
     }
+    ShowLeftovers(listing.leftovers);
     if (!listing.error.isEmpty())
         ShowMessageBox(kRovexFormTitle, listing.error, MsgIcon::Error);
     return listing.ok;
@@ -215,8 +225,7 @@ void TFormRovex::Execute()
     std::fill(std::begin(input.issuer), std::end(input.issuer), '\0');
     std::fill(std::begin(input.owner), std::end(input.owner), '\0');
     m_ui->ListView_Rovex->viewport()->update();
-    if (creation.leftoversRemoved > 0)
-        ShowMessageBox(kRovexFormTitle, LeftoversRemovedText(creation.leftoversRemoved), MsgIcon::Information);
+    ShowLeftovers(creation.leftovers);
     if (!creation.error.isEmpty())
         ShowMessageBox(kRovexFormTitle, creation.error, MsgIcon::Error);
     if (creation.written > 0 &&

@@ -3,6 +3,7 @@
 #include "app/ui/main_window/main_window.h"
 #include "core/binding/kav_first.h"
 #include "core/current_user/kav_current_user.h"
+#include "core/db/kav_db_connection.h"
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
 #include "core/state/named_codes.h"
@@ -66,6 +67,59 @@ protected:
         ASSERT_EQ(WriteCurrentUser(message), 0) << message.toStdString();
     }
 
+    // Gives the user an issued row and, a day later, a pending remote update
+    // of it, the issued row still marked as on the card, with the logon area's
+    // rows of both states.
+    void MakeIssuedWithPendingUpdate(const QString& name)
+    {
+        QString message;
+        const int rc = RunWriting(message, QString(), [&](SqliteDb& db, QString&) {
+            const SqlParams user = SqlParams().Text(":kav_username", name);
+            const QStringList steps = {
+                "UPDATE logon_tbl SET logon_issue_status=10 WHERE logon_auto=(SELECT logon_auto FROM user_tbl WHERE "
+                "kav_username=:kav_username)",
+                "UPDATE user_tbl SET issue_status=10,key_status=1,logon_status=4,key_date='2030-06-01 09:00:00',"
+                "data_date='2030-06-01 09:00:00' WHERE kav_username=:kav_username",
+                "CREATE TEMP TABLE pending_logon AS SELECT * FROM logon_tbl WHERE logon_auto=(SELECT logon_auto FROM "
+                "user_tbl WHERE kav_username=:kav_username)",
+                "UPDATE pending_logon SET logon_issue_status=90",
+                "INSERT INTO logon_tbl SELECT * FROM pending_logon",
+                "CREATE TEMP TABLE pending_user AS SELECT * FROM user_tbl WHERE kav_username=:kav_username",
+                "UPDATE pending_user SET issue_status=90,key_status=3,logon_status=5,key_date='',"
+                "data_date='2030-06-02 09:00:00'",
+                "INSERT INTO user_tbl SELECT * FROM pending_user",
+            };
+            for (const QString& sql : steps) {
+                if (!db.Exec(sql, sql.contains(":kav_username") ? user : SqlParams())) {
+                    ADD_FAILURE() << sql.toStdString();
+                    return 9;
+                }
+            }
+            return 0;
+        });
+        ASSERT_EQ(rc, 0) << message.toStdString();
+    }
+
+    // The rows the dialog that the menu item opens lists after its search.
+    template <typename Form>
+    QStringList SearchedRows(const char* item)
+    {
+        QStringList rows;
+        test::WhenModal([&](QWidget* modal) {
+            auto* form = qobject_cast<Form*>(modal);
+            if (form != nullptr) {
+                modal->findChild<QPushButton*>("Btn_Search")->click();
+                for (int n = 0; n < form->Rows().Count(); ++n) {
+                    const TLogonDataItem& row = form->Rows().Get(n);
+                    rows << row.FKavUserName + u'/' + QString::number(row.FIssueStatus);
+                }
+            }
+            modal->close();
+        });
+        window->Item(item)->trigger();
+        return rows;
+    }
+
     test::TempWorld world;
     test::ScopedEnv runtime{"XDG_RUNTIME_DIR", world.Path()};
     ScopedRecordingUi ui;
@@ -104,6 +158,18 @@ TEST_F(LogonCommandsTest, EmergencyCodesStartWithTheSelectedUsersLogonName)
     });
     window->Item("MF_LogonPass")->trigger();
     EXPECT_EQ(logonUser, "");
+}
+
+TEST_F(LogonCommandsTest, AUserWithAnIssuedAndAPendingRowIsListedOnceByTheNewerRow)
+{
+    MakeIssuedWithPendingUpdate("abc");
+    MakeIssuedWithPendingUpdate("xyz");
+    // No user selected: the emergency codes' search then lists every user.
+    window->findChild<QTableView*>("ListView_Users")->clearSelection();
+    const QStringList expected{"abc/90", "xyz/90"};
+    EXPECT_EQ(SearchedRows<TFormLogonFile>("MF_LogonFile"), expected);
+    EXPECT_EQ(SearchedRows<TFormLogonPass>("MF_LogonPass"), expected);
+    EXPECT_TRUE(ui.service.MessageTexts().isEmpty()) << ui.service.MessageTexts().join(u'\n').toStdString();
 }
 
 TEST_F(LogonCommandsTest, RegistrationFilesOpenTheirDialog)

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace kav {
@@ -59,6 +60,60 @@ TEST_F(UserCommandsTest, RenameRefusesWhatANewUserWouldNotGetAndRenamesInTheList
     EXPECT_EQ(Rows("sato"), 0);
     EXPECT_GE(window->UserList().IndexOf("tanaka"), 0);
     EXPECT_EQ(window->UserList().IndexOf("sato"), -1);
+}
+
+TEST_F(UserCommandsTest, RenameKeepsAHistoryCopyOfAnIssuedUserAndRefusesAFailedRemoteUpdate)
+{
+    AddUser("issued", "00000000000000AB", true);
+    Exec(QStringLiteral("UPDATE user_tbl SET issue_status=10,key_status=1 WHERE kav_username=:kav_username"), "issued");
+    AddUser("plain");
+    AddUser("failed", "00000000000000CD", true);
+    Exec(QStringLiteral("UPDATE user_tbl SET issue_status=9,key_status=1 WHERE kav_username=:kav_username"), "failed");
+    // Answers the rename dialog when it opens; the watch ends with the call.
+    const auto rename = [&](const QString& from, const QString& to) {
+        ui.service.Clear();
+        bool shown = false;
+        QTimer watch;
+        watch.setInterval(5);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (QWidget* dialog = QApplication::activeModalWidget()) {
+                watch.stop();
+                shown = true;
+                dialog->findChild<QLineEdit*>("Ed_NewKavName")->setText(to);
+                dialog->findChild<QPushButton*>("Btn_OK")->click();
+            }
+        });
+        watch.start();
+        if (SearchAndSelect(from) < 0) {
+            ADD_FAILURE() << "not listed: " << from.toStdString();
+            return false;
+        }
+        window->Item("MU_ChangeUserName")->trigger();
+        return shown;
+    };
+    const auto logRows = [&](const QString& name) {
+        return Value(QStringLiteral("SELECT COUNT(*) FROM user_tbl_log WHERE kav_username=:kav_username AND "
+                                    "issue_status=10 AND key_status=1"),
+                     name);
+    };
+
+    EXPECT_TRUE(rename("issued", "issued2"));
+    EXPECT_EQ(ui.service.MessageTexts(), QStringList({"Kavユーザー名を変更しました。"}));
+    EXPECT_EQ(Rows("issued2"), 1);
+    EXPECT_EQ(logRows("issued2"), 1);
+
+    // A user who never had a card leaves no history.
+    EXPECT_TRUE(rename("plain", "plain2"));
+    EXPECT_EQ(Rows("plain2"), 1);
+    EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM user_tbl_log WHERE kav_username=:kav_username"), "plain2"),
+              0);
+
+    // After a failed remote update the dialog does not open and says why.
+    EXPECT_FALSE(rename("failed", "failed2"));
+    EXPECT_EQ(ui.service.MessageTexts(),
+              QStringList({"リモート更新に失敗した状態でKavユーザー名を変更することはできません。"}));
+    EXPECT_EQ(Rows("failed"), 1);
+    EXPECT_EQ(Rows("failed2"), 0);
 }
 
 TEST_F(UserCommandsTest, DeletingOneUserAsksAndRefusesAnIssuedUserWithoutForce)

@@ -1,15 +1,20 @@
 // Import and merge runs over whole files on the simulated QDV: what is stored,
 // the error file beside the database, the closing question, and the lines a
 // failing write must not take with it.
+#include "bulk/import_lines.h"
 #include "bulk/import_run.h"
 #include "core/db/kav_sqlite.h"
 #include "core/state/kav_global.h"
 #include "core/text/code_page.h"
 #include "core/text/csv_line.h"
 #include "tests/bulk/csv_db_fixture.h"
+#include "tests/support/shifted_items.h"
 
 #include <QFile>
 #include <QFileInfo>
+
+#include <random>
+#include <vector>
 
 namespace kav {
 namespace {
@@ -77,7 +82,9 @@ TEST_F(ImportRunTest, GoodLinesAreStoredAndRefusedOnesGoToTheErrorFileWithoutPas
     for (const QString& line : errors) {
         EXPECT_FALSE(line.contains("TopSecret9") || line.contains("Another#2")) << line.toStdString();
     }
-    EXPECT_TRUE(errors[0].contains(",1,********,2,"));
+    // Every item after the ones that can name the user is masked; the line keeps its items.
+    EXPECT_EQ(errors[0].count(u','), kImportLineItemCount);
+    EXPECT_FALSE(errors[0].contains("OP1"));
 
     EXPECT_EQ(Column("SELECT kav_username FROM user_tbl ORDER BY kav_username"), QStringList({"suzuki", "yamada"}));
     EXPECT_EQ(Value("SELECT COUNT(*) FROM user_tbl WHERE issue_status=0 AND key_status=0"), 2);
@@ -86,6 +93,102 @@ TEST_F(ImportRunTest, GoodLinesAreStoredAndRefusedOnesGoToTheErrorFileWithoutPas
     EXPECT_EQ(Value("SELECT COUNT(*) FROM logon_tbl"), 2);
     EXPECT_EQ(Column("SELECT areaname FROM areaname_tbl ORDER BY areaname"), QStringList({"AREA1", "受付"}));
     EXPECT_EQ(Value("SELECT COUNT(*) FROM user_tbl_log"), 0);
+}
+
+// Lines of a user who is registered already, so that each one is refused,
+// with a unique Windows password; plain commas, so that a blank parts items.
+class ShiftedLinesTest : public ImportRunTest {
+protected:
+    struct Layout {
+        int16_t code;
+        const char* file;
+        int password;   // the item of the Windows password
+        QString name;   // of the user of every line
+        QString start;  // what an error line of a line that names its user holds
+    };
+    static QStringList Line(const Layout& layout, int n)
+    {
+        const QMap<int, QString> changes{
+            {0, layout.name}, {26, "TaroYamada"}, {38, QStringLiteral("PwMark%1x").arg(n)}, {45, "remark"}};
+        return layout.code == 208 ? MergeItems("1111222233334444", changes) : ImportItems(changes);
+    }
+    // Runs the lines after one that registers the user; the error file's lines.
+    QStringList RunRefused(const Layout& layout, const QStringList& lines)
+    {
+        const QString path = WriteCsv(layout.file, QStringList{Line(layout, 0).join(u',')} + lines);
+        m_ui.service.PushAnswer(MsgNo);
+        const ImportOutcome outcome = Run(layout.code, path);
+        EXPECT_EQ(outcome.stored, 1) << layout.file;
+        EXPECT_EQ(outcome.refused, lines.size()) << layout.file;
+        return ErrorLines(layout.file);
+    }
+
+    const std::vector<Layout> m_layouts{{206, "import.csv", 38, "imported", ",imported,"},
+                                        {208, "merge.csv", 39, "merged", ",1111222233334444,merged,"}};
+};
+
+TEST_F(ShiftedLinesTest, NoPasswordOfAShiftedLineReachesTheErrorFile)
+{
+    struct Shape {
+        const char* what;
+        int before;  // extra (> 0) or missing (< 0) commas ten items before the password
+        int after;   // the same, two items after it
+    };
+    const Shape shapes[] = {
+        {"as laid out", 0, 0},
+        {"an extra comma before, one fewer after", 1, -1},
+        {"a missing comma early, an extra one late", -1, 1},
+        {"two extra before, two fewer after", 2, -2},
+        {"two fewer before, two extra after", -2, 2},
+        {"an extra comma before", 1, 0},
+        {"a missing comma before", -1, 0},
+        {"an extra comma after", 0, 1},
+        {"a missing comma after", 0, -1},
+    };
+    for (const Layout& layout : m_layouts) {
+        QStringList lines;
+        int n = 1;
+        for (const Shape& shape : shapes) {
+            QStringList items = Line(layout, n++);
+            test::ShiftAt(items, layout.password + 2, shape.after);
+            test::ShiftAt(items, layout.password - 10, shape.before);
+            lines << items.join(u',');
+        }
+        // The password run together with the item before it, and a blank
+        // that parts an item with the last comma missing.
+        QStringList joined = Line(layout, n++);
+        test::JoinWithNext(joined, layout.password - 1);
+        test::AddEmptyItem(joined, layout.password + 3);
+        lines << joined.join(u',');
+        QStringList parted = Line(layout, n++);
+        parted[layout.password - 12] = "OP1 OP2";
+        test::JoinWithNext(parted, int(parted.size()) - 2);
+        lines << parted.join(u',');
+
+        const QStringList errors = RunRefused(layout, lines);
+        ASSERT_EQ(errors.size(), lines.size()) << layout.file;
+        for (qsizetype i = 0; i < errors.size(); ++i) {
+            EXPECT_FALSE(errors[i].contains("PwMark")) << layout.file << ": " << errors[i].toStdString();
+            // Each still names its user for the administrator.
+            EXPECT_TRUE(errors[i].contains(layout.start)) << layout.file << ": " << errors[i].toStdString();
+        }
+    }
+}
+
+TEST_F(ShiftedLinesTest, NoPasswordOfARandomlyShiftedLineReachesTheErrorFile)
+{
+    std::mt19937 random(39);  // fixed: a failure repeats
+    for (const Layout& layout : m_layouts) {
+        QStringList lines;
+        for (int n = 1; n <= 300; ++n) {
+            lines << test::ShiftAtRandom(Line(layout, n), layout.code == 208 ? 2 : 1, random).join(u',');
+        }
+        const QStringList errors = RunRefused(layout, lines);
+        ASSERT_EQ(errors.size(), lines.size()) << layout.file;
+        for (const QString& error : errors) {
+            EXPECT_FALSE(error.contains("PwMark")) << layout.file << ": " << error.toStdString();
+        }
+    }
 }
 
 TEST_F(ImportRunTest, MergedUsersKeepTheirSerialsAndHistoryCopies)

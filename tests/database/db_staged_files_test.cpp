@@ -4,6 +4,7 @@
 #include "core/db/kav_staged_files.h"
 #include "tests/database/db_fixture.h"
 
+#include <QDateTime>
 #include <QDir>
 
 namespace kav::test {
@@ -114,7 +115,9 @@ TEST_F(StagedFilesTest, LeftoversOfAKilledRunAreRemovedBesideAndOneFolderBelow)
     ASSERT_EQ(BeginDBBatch(message), kDbOk);
     ASSERT_EQ(BeginBatchItem(message), kDbOk);
     Stage("current.dat");
-    EXPECT_EQ(RemoveStagedLeftovers(folder), 2);
+    const StagedLeftovers settled = SettleStagedLeftovers(folder, [](const QString&) { return false; });
+    EXPECT_EQ(settled.removed, 2);
+    EXPECT_EQ(settled.finished, 0);
     ASSERT_EQ(EndBatchItem(true, message), kDbOk);
     ASSERT_EQ(EndDBBatch(message), kDbOk);
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::System, QDir::Name),
@@ -124,6 +127,62 @@ TEST_F(StagedFilesTest, LeftoversOfAKilledRunAreRemovedBesideAndOneFolderBelow)
     EXPECT_TRUE(QFile::exists(outside));
     EXPECT_TRUE(QDir(dated).entryList(QDir::Files).isEmpty());
     EXPECT_EQ(QDir(deeper).entryList(QDir::Files).size(), 1);
+}
+
+// A killed run's temporaries whose rows were committed get their final names;
+// of several for one name the newest wins, and a final file newer than a
+// temporary is not replaced by it.
+TEST_F(StagedFilesTest, LeftoversWhoseRowsWereCommittedGetTheirNames)
+{
+    const QDateTime base = QDateTime::currentDateTime().addDays(-1);
+    const auto put = [&](const char* name, const QByteArray& content, int ageSeconds) {
+        QFile file(Final(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(content), content.size());
+        ASSERT_TRUE(file.flush());  // before the time is set: a later write would set it again
+        ASSERT_TRUE(file.setFileTime(base.addSecs(-ageSeconds), QFileDevice::FileModificationTime));
+    };
+    put("a.dat.0000000000000001.uncommitted", "a-old", 20);
+    put("a.dat.0000000000000002.uncommitted", "a-new", 10);
+    put("b.dat.0000000000000003.uncommitted", "b", 10);  // no committed row
+    put("c.dat.0000000000000004.uncommitted", "c-temp", 20);
+    put("c.dat", "c-final", 10);  // written after the temporary
+    put("d.dat.0000000000000005.uncommitted", "d-temp", 10);
+    put("d.dat", "d-final", 20);  // an earlier file of the same name
+    const StagedLeftovers settled = SettleStagedLeftovers(
+        folder, [](const QString& name) { return name != QStringLiteral("b.dat"); });
+    EXPECT_EQ(settled.finished, 2);
+    EXPECT_EQ(settled.removed, 3);
+    EXPECT_TRUE(settled.kept.isEmpty());
+    EXPECT_EQ(Names(), (QStringList{"a.dat", "c.dat", "d.dat"}));
+    EXPECT_EQ(ReadAll(Final("a.dat")), "a-new");
+    EXPECT_EQ(ReadAll(Final("c.dat")), "c-final");
+    EXPECT_EQ(ReadAll(Final("d.dat")), "d-temp");
+
+    // A rename that fails keeps the file of a committed row and names it.
+    put("e.dat.0000000000000006.uncommitted", "e", 10);
+    ASSERT_TRUE(QDir().mkpath(Final("e.dat")));
+    const StagedLeftovers blocked = SettleStagedLeftovers(folder, [](const QString&) { return true; });
+    EXPECT_EQ(blocked.kept, QStringList{Final("e.dat.0000000000000006.uncommitted")});
+    EXPECT_EQ(blocked.finished + blocked.removed, 0);
+    EXPECT_TRUE(QFile::exists(Final("e.dat.0000000000000006.uncommitted")));
+}
+
+// A file whose rows were committed but that cannot take its name at the
+// commit stays under its temporary name and is reported, never removed.
+TEST_F(StagedFilesTest, AFileThatCannotBeNamedAfterTheCommitIsKeptAndReported)
+{
+    ASSERT_EQ(BeginDBBatch(message), kDbOk);
+    Line("blocked.dat", true);
+    Line("fine.dat", true);
+    ASSERT_TRUE(QDir().mkpath(Final("blocked.dat")));  // the name is taken meanwhile
+    ASSERT_EQ(EndDBBatch(message), kDbOk);
+    const QStringList unrenamed = TakeUnrenamedFiles();
+    ASSERT_EQ(unrenamed.size(), 1);
+    EXPECT_TRUE(QFileInfo(unrenamed[0]).fileName().startsWith(QStringLiteral("blocked.dat.")));
+    EXPECT_EQ(ReadAll(unrenamed[0]), "blocked.dat");
+    EXPECT_EQ(Names(), (QStringList{QStringLiteral("~"), QStringLiteral("fine.dat")}));
+    EXPECT_TRUE(TakeUnrenamedFiles().isEmpty()) << "taken once";
 }
 
 }  // namespace

@@ -12,13 +12,17 @@
 #include "core/ui/kav_ui.h"
 #include "tests/datashift/memory_target.h"
 #include "tests/datashift/qstring_print.h"
+#include "tests/support/fifo_guard.h"
+#include "tests/support/shifted_items.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <random>
 #include <sys/stat.h>
 
 namespace kav::datashift {
@@ -35,6 +39,13 @@ QStringList Items(const QString& name)
     items[6] = "111111111";
     for (int i = kUnreadItemFirst; i <= kUnreadItemLast; ++i) items[i] = QStringLiteral("Pw%1x").arg(i);
     return items;
+}
+
+// Extra (> 0) or missing (< 0) commas ten items before the passwords and two after them.
+void ShiftAround(QStringList& items, int before, int after)
+{
+    test::ShiftAt(items, kUnreadItemLast + 2, after);
+    test::ShiftAt(items, kUnreadItemFirst - 10, before);
 }
 
 QByteArray Sjis(const QString& text)
@@ -80,6 +91,11 @@ TEST_F(BadInput, NoPasswordReachesTheErrorFileHoweverTheItemsShift)
         {"a missing item and a split password", [](QStringList& i) { i[23] = "Pw23a Pw23b", i.removeAt(10); }},
         {"unterminated quote earlier", [](QStringList& i) { i[4] = "|OP1"; }},
         {"split password with the last item missing", [](QStringList& i) { i[22] = "Pw22a Pw22b", i.removeLast(); }},
+        // The number of items kept: the shift before the passwords made up for after them.
+        {"an extra comma before, one fewer after", [](QStringList& i) { ShiftAround(i, 1, -1); }},
+        {"a missing comma early, an extra one late", [](QStringList& i) { ShiftAround(i, -1, 1); }},
+        {"two extra before, two fewer after", [](QStringList& i) { ShiftAround(i, 2, -2); }},
+        {"two fewer before, two extra after", [](QStringList& i) { ShiftAround(i, -2, 2); }},
     };
     target.registeredNames = QStringList{"dup"};  // refuses the lines that split as they should
     QByteArray content;
@@ -103,7 +119,7 @@ TEST_F(BadInput, NoPasswordReachesTheErrorFileHoweverTheItemsShift)
     }
 }
 
-TEST(PasswordItems, RangeFollowsWhatTheSplitCanTell)
+TEST(PasswordItems, OnlyTheNameItemsOfALineThatReachesItsPasswordsStay)
 {
     const auto line = [](const std::function<void(QStringList&)>& change) {
         QStringList items(kDbInfoItemCount, "a");
@@ -111,26 +127,41 @@ TEST(PasswordItems, RangeFollowsWhatTheSplitCanTell)
         return items.join(u',');
     };
     struct Case {
+        const char* what;
         QString line;
-        bool cut;
         int first;
-        int last;
     };
     const Case cases[] = {
-        {line([](QStringList&) {}), false, 22, 26},
-        {line([](QStringList&) {}), true, 22, -1},
-        {line([](QStringList& i) { i.removeAt(0); }), false, 21, 26},
-        {line([](QStringList& i) { i.removeAt(0), i.removeAt(0), i.removeAt(0); }), false, 19, 26},
-        {line([](QStringList& i) { i.append("b"); }), false, 22, -1},
-        {line([](QStringList& i) { i[3] = "a b"; }), false, 22, -1},
-        {line([](QStringList& i) { i[3] = "|a|b", i.removeAt(0); }), false, 21, -1},
-        {QString(), false, 0, 26},
+        {"as laid out", line([](QStringList&) {}), 2},
+        {"the items shifted, their number kept", line([](QStringList& i) { ShiftAround(i, 1, -1); }), 2},
+        {"an item in excess", line([](QStringList& i) { i.append("b"); }), 2},
+        {"just long enough to reach the first password", line([](QStringList& i) { i = i.mid(0, 23); }), 2},
+        {"too short to reach it", line([](QStringList& i) { i = i.mid(0, 22); }), 0},
+        {"an unclosed quote in the user name", line([](QStringList& i) { i[1] = "|a"; }), 0},
+        {"empty", QString(), 0},
     };
     for (const Case& c : cases) {
-        const MaskedItems items = PasswordItems(c.line, kDbInfoPasswordItems, c.cut);
-        EXPECT_EQ(items.first, c.first) << c.line.toStdString();
-        EXPECT_EQ(items.last, c.last) << c.line.toStdString();
+        EXPECT_EQ(FirstMaskedItem(c.line, kDbInfoPasswordItems), c.first) << c.what;
     }
+}
+
+TEST_F(BadInput, NoPasswordOfARandomlyShiftedLineReachesTheErrorFile)
+{
+    std::mt19937 random(39);  // fixed: a failure repeats
+    target.registeredNames = QStringList{"dup"};
+    QByteArray content;
+    constexpr int kLines = 300;
+    for (int n = 0; n < kLines; ++n) {
+        QStringList items = Items("dup");
+        for (int i = kUnreadItemFirst; i <= kUnreadItemLast; ++i) items[i] = QStringLiteral("Mark%1x%2").arg(n).arg(i);
+        content += Sjis(test::ShiftAtRandom(items, 2, random).join(u',')) + "\r\n";
+    }
+    ui.service.PushAnswer(MsgNo);
+    const QString path = Input(content);
+    EXPECT_EQ(Run(path).refused, kLines);
+    const QStringList lines = ErrorLines(path);
+    ASSERT_EQ(lines.size(), kLines);
+    for (const QString& line : lines) EXPECT_FALSE(line.contains("Mark")) << line.toStdString();
 }
 
 TEST_F(BadInput, TheErrorFileIsReadableByItsOwnerOnlyAndReplacesNoLinkTarget)
@@ -217,6 +248,21 @@ TEST(LineReader, KeepsLinesUpToTheBoundAndSkipsTheRestOfLongerOnes)
     ASSERT_TRUE(ReadRawLine(input, line));
     EXPECT_EQ(line.bytes, "last");
     EXPECT_FALSE(ReadRawLine(input, line));
+}
+
+TEST_F(BadInput, AnInputThatIsNoRegularFileIsRefusedAtOnce)
+{
+    test::FifoGuard fifo(world.File("pipe.csv"));
+    ASSERT_TRUE(fifo.Made());
+    ASSERT_TRUE(QDir().mkpath(world.File("folder.csv")));
+    // /dev/null: a device whose reading would end, so that a regression fails rather than loops.
+    for (const QString& path : {world.File("pipe.csv"), QStringLiteral("/dev/null"), world.File("folder.csv")}) {
+        const ConversionOutcome outcome = Run(path);
+        EXPECT_TRUE(outcome.fileRefused) << path.toStdString();
+        EXPECT_EQ(outcome.message, QString::fromUtf16(kOpenRefused)) << path.toStdString();
+    }
+    EXPECT_TRUE(target.stored.empty());
+    EXPECT_FALSE(fifo.Released()) << "waited for the FIFO";
 }
 
 TEST(DbInfoLine, ExtensionFilesThatAreNotRegularFilesAreRefusedWithoutWaiting)

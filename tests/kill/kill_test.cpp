@@ -60,16 +60,16 @@ bool RunAndKill(const QStringList& args, int delayMs, const QString& deviceDir)
     return running;
 }
 
-// Starts the child and kills it once it says it has staged its files and
-// waits. False when it ended without saying so.
-bool KillWhenStaged(const QStringList& args, const QString& deviceDir)
+// Starts the child and kills it once it says the word and waits. False when
+// it ended without saying so.
+bool KillWhenSaid(const QStringList& args, const QByteArray& word, const QString& deviceDir)
 {
     QProcess child;
     StartChild(child, args, deviceDir);
     bool said = false;
     while (!said && child.state() == QProcess::Running && child.waitForReadyRead(60000)) {
         while (child.canReadLine()) {
-            said = said || child.readLine().trimmed() == "staged";
+            said = said || child.readLine().trimmed() == word;
         }
     }
     Kill(child);
@@ -189,71 +189,130 @@ QString RemoteListSetUp(const QString& dbPath, const QString& listPath, int user
     return listPath;
 }
 
-// Every finished remote update file belongs to a user whose pending row was
-// committed; the number of files and of leftovers.
+// What a killed creation pass left in the folder, checked against the
+// register: every file under its final name belongs to a user whose pending
+// row was committed on the file's day; the number of files, and of the
+// leftovers with and without such a row.
 struct RemoteFolder {
     int files = 0;
-    int leftovers = 0;
+    int committedLeftovers = 0;
+    int otherLeftovers = 0;
 };
 RemoteFolder ExpectOnlyCommittedFiles(const QString& dbPath, const QString& folder)
 {
     SqliteDb db;
     EXPECT_TRUE(db.Open(dbPath));
     RemoteFolder seen;
-    for (const QString& name : QDir(folder).entryList(QDir::Files)) {
-        if (name.endsWith(QStringLiteral(".uncommitted"))) {
-            ++seen.leftovers;
+    for (QString name : QDir(folder).entryList(QDir::Files)) {
+        const bool leftover = name.endsWith(QStringLiteral(".uncommitted"));
+        name = name.section(u'.', 0, 0);  // "KD-user-serial-yyyymmdd(start-end)"
+        const QString ymd = name.section(u'-', 3, 3).left(8);
+        int64_t pending = 0;
+        EXPECT_TRUE(db.QueryInt(QStringLiteral("SELECT count(*) FROM user_tbl WHERE kav_username=:n AND serialno=:s "
+                                               "AND issue_status=90 AND replace(substr(data_date,1,10),'-','')=:d"),
+                                pending,
+                                SqlParams()
+                                    .Text(":n", name.section(u'-', 1, 1))
+                                    .Text(":s", name.section(u'-', 2, 2))
+                                    .Text(":d", ymd)));
+        if (leftover) {
+            ++(pending == 1 ? seen.committedLeftovers : seen.otherLeftovers);
             continue;
         }
         ++seen.files;
-        const QString user = name.section(u'-', 1, 1);
-        int64_t pending = 0;
-        EXPECT_TRUE(db.QueryInt(QStringLiteral("SELECT count(*) FROM user_tbl WHERE kav_username=:n AND "
-                                               "issue_status=90"),
-                                pending, SqlParams().Text(":n", user)));
         EXPECT_EQ(pending, 1) << name.toStdString() << " applies to a card while the register forgot it";
     }
     return seen;
 }
 
+int64_t PendingUsers(const QString& dbPath)
+{
+    SqliteDb db;
+    EXPECT_TRUE(db.Open(dbPath));
+    return One(db, QStringLiteral("SELECT count(*) FROM user_tbl WHERE issue_status=90"));
+}
+
+// The next pass after a kill: it names the files of the users the killed one
+// committed, removes the other leftovers, says how many of each, and writes
+// the rest. Every user then is pending with its file.
+void ExpectTheNextPassFinishes(const QStringList& args, const QString& deviceDir, const QString& db,
+                               const QString& folder, int users)
+{
+    const RemoteFolder before = ExpectOnlyCommittedFiles(db, folder);
+    QProcess child;
+    StartChild(child, args, deviceDir);
+    ASSERT_TRUE(child.waitForFinished(120000));
+    ASSERT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
+    const QList<QByteArray> said = child.readAllStandardOutput().trimmed().split('\n').last().split(' ');
+    ASSERT_EQ(said.size(), 3);
+    EXPECT_EQ(said[0].toInt(), before.committedLeftovers) << "named";
+    EXPECT_EQ(said[1].toInt(), before.otherLeftovers) << "removed";
+    EXPECT_EQ(said[2].toInt(), 0) << "kept";
+    const RemoteFolder after = ExpectOnlyCommittedFiles(db, folder);
+    EXPECT_EQ(after.committedLeftovers + after.otherLeftovers, 0);
+    EXPECT_EQ(after.files, users);
+    EXPECT_EQ(PendingUsers(db), users);
+}
+
 TEST(KillTest, CreatingRemoteUpdateFilesKilledAtAnyPointLeavesNoFileWithoutItsRow)
 {
+    constexpr int kUsers = 300;
     TempWorld world;
     ASSERT_EQ(KavSimInitQdv("12345"), KAV_SIM_OK);
     ASSERT_EQ(KavSimAddAdmin("ZURIV001", "pass0001"), KAV_SIM_OK);
-    const QString db = world.File(QStringLiteral("site.kvdb"));
-    const QString list = RemoteListSetUp(db, world.File(QStringLiteral("list.csv")), 300);
-    const QString folder = world.File(QStringLiteral("Remote Files"));
-    const QStringList args{QStringLiteral("remote-list"), db, list, QStringLiteral("ZURIV001"),
+    const QString fresh = world.File(QStringLiteral("fresh.kvdb"));
+    const QString list = RemoteListSetUp(fresh, world.File(QStringLiteral("list.csv")), kUsers);
+    // Each case on its own copy of the register, with its own folder beside it.
+    int cases = 0;
+    const auto site = [&] {
+        const QString dir = world.File(QStringLiteral("site%1").arg(++cases));
+        EXPECT_TRUE(QDir().mkpath(dir));
+        const QString db = QDir(dir).filePath(QStringLiteral("site.kvdb"));
+        EXPECT_TRUE(QFile::copy(fresh, db));
+        return db;
+    };
+    const auto args = [&](const QString& db) {
+        return QStringList{QStringLiteral("remote-list"), db, list, QStringLiteral("ZURIV001"),
                            QStringLiteral("pass0001")};
+    };
+    const auto folderOf = [](const QString& db) {
+        return QFileInfo(db).dir().filePath(QStringLiteral("Remote Files"));
+    };
+
     // Killed where the pass says it is: after its first file, halfway, and
-    // with every file written but the batch not yet committed. Each pass
-    // first clears what the one before it left.
-    for (const int files : {1, 150, 300}) {
-        SCOPED_TRACE(files);
-        ASSERT_TRUE(KillWhenStaged(args + QStringList{QString::number(files)}, world.DeviceDir()));
-        const RemoteFolder left = ExpectOnlyCommittedFiles(db, folder);
-        EXPECT_EQ(left.files, 0);
-        EXPECT_EQ(left.leftovers, files);
+    // with every file written but the batch not yet committed; then after the
+    // commit, before the first file has its name, after one and halfway.
+    struct Stop {
+        const char* at;
+        const char* word;
+        int files;      // under their final names after the kill
+        int leftovers;  // under temporary names
+        bool committed;
+    };
+    const Stop stops[] = {
+        {"staged=1", "staged", 0, 1, false},       {"staged=150", "staged", 0, 150, false},
+        {"staged=300", "staged", 0, 300, false},   {"renamed=0", "renamed", 0, 300, true},
+        {"renamed=1", "renamed", 1, 299, true},    {"renamed=150", "renamed", 150, 150, true},
+    };
+    for (const Stop& stop : stops) {
+        SCOPED_TRACE(stop.at);
+        const QString db = site();
+        ASSERT_TRUE(KillWhenSaid(args(db) + QStringList{QString::fromLatin1(stop.at)}, stop.word, world.DeviceDir()));
+        const RemoteFolder left = ExpectOnlyCommittedFiles(db, folderOf(db));
+        EXPECT_EQ(left.files, stop.files);
+        EXPECT_EQ(stop.committed ? left.committedLeftovers : left.otherLeftovers, stop.leftovers);
+        EXPECT_EQ(stop.committed ? left.otherLeftovers : left.committedLeftovers, 0);
+        EXPECT_EQ(PendingUsers(db), stop.committed ? kUsers : 0);
+        ExpectTheNextPassFinishes(args(db), world.DeviceDir(), db, folderOf(db), kUsers);
     }
-    // And at moments the clock picks, the commit and the renaming among them.
+    // And at moments the clock picks: wherever they land, the same holds.
     for (const int delayMs : {30, 300, 700}) {
         SCOPED_TRACE(delayMs);
-        (void)RunAndKill(args, delayMs, world.DeviceDir());
-        (void)ExpectOnlyCommittedFiles(db, folder);
+        const QString db = site();
+        (void)RunAndKill(args(db), delayMs, world.DeviceDir());
+        (void)ExpectOnlyCommittedFiles(db, folderOf(db));
+        ExpectTheNextPassFinishes(args(db), world.DeviceDir(), db, folderOf(db), kUsers);
     }
-
-    // The next pass removes what the killed ones left, says how many, and writes the files.
-    const RemoteFolder before = ExpectOnlyCommittedFiles(db, folder);
-    QProcess child;
-    StartChild(child, args, world.DeviceDir());
-    ASSERT_TRUE(child.waitForFinished(120000));
-    EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
-    const QList<QByteArray> out = child.readAllStandardOutput().trimmed().split('\n');
-    EXPECT_EQ(out.last().toInt(), before.leftovers);
-    const RemoteFolder after = ExpectOnlyCommittedFiles(db, folder);
-    EXPECT_EQ(after.leftovers, 0);
-    EXPECT_EQ(after.files, 300);
 }
 
 TEST(KillTest, ARegistryWriterKilledAtAnyPointLeavesAFileThatParses)

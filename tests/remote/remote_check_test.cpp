@@ -246,6 +246,33 @@ TEST_F(RemoteCheckTest, StandAloneConfirmsWithoutAnyFolder)
     EXPECT_EQ(IssueState(), issue_state::kIssued);
 }
 
+// Stand-alone, a cancel looks for status files only where a check folder is
+// configured; a configured folder it cannot reach stops it rather than
+// cancelling blind.
+TEST_F(RemoteCheckTest, StandAloneCancelLooksIntoAConfiguredFolderOnly)
+{
+    struct Case {
+        const char* user;
+        QString path;
+        bool failed;
+        const QString& outcome;
+    };
+    const Case cases[] = {
+        {"nofolder", QString(), false, remote_text::kCancelled},  // nothing configured
+        {"missing", m_dataDir.filePath("missing"), true, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.user);
+        IssueRemote(QString::fromLatin1(c.user));
+        m_settings.standAlone = true;
+        m_settings.path = c.path;
+        List(false).Get(0).FChecked = true;
+        const RemoteRunResult run = RunCheck(kRemoteCancelCommand);
+        EXPECT_EQ(run.failed, c.failed) << run.errors.join('\n').toStdString();
+        EXPECT_EQ(m_list.Get(0).FDataStatus, c.outcome);
+    }
+}
+
 TEST_F(RemoteCheckTest, TheCheckWindowConfirmsTheCheckedRowsAsShown)
 {
     GuiApp();

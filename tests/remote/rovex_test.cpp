@@ -550,5 +550,52 @@ TEST_F(RovexTest, TheDialogListsTheLinesAndWritesTheFilesAsShown)
     EXPECT_EQ(gSettings.stored.remoteDays, 14);
 }
 
+// A pass killed after its commit left the file of a stored user under its
+// temporary name: opening a list names it (the user is pending and could not
+// be listed again), removes a leftover that has no row, and says so; the file
+// then applies and its user is confirmed.
+TEST_F(RovexTest, OpeningAListFinishesTheFilesOfUsersAKilledPassStored)
+{
+    GuiApp();
+    const QString alice = NewCard();
+    Register("alice", alice);
+    const QString bob = NewCard();
+    Register("bob", bob);
+    const QString path = WriteList({Line(Items(alice, "alice")), Line(Items(bob, "bob"))});
+    ASSERT_TRUE(ListRovexFile(RovexMode::Issue, false, path, m_rows, m_rovexView).ok);
+    ASSERT_EQ(Create(path).written, 2);
+    const QStringList files = RemoteFiles();
+    ASSERT_EQ(files.size(), 2);
+    const QString folder = m_dataDir.filePath("Remote Files/");
+    const QByteArray content = ReadAll(folder + files[0]);
+    // alice's file as the kill left it, and one of a pass that never committed.
+    ASSERT_TRUE(QFile::rename(folder + files[0], folder + files[0] + ".0123456789abcdef.uncommitted"));
+    ASSERT_TRUE(WriteAll(folder + "KD-carol-00000000000000CC-20300101(20300101-20300107).dat.fedcba9876543210.uncommitted",
+                         "x"));
+
+    TFormRovex form;
+    form.show();
+    QApplication::processEvents();
+    m_ui.service.Clear();
+    m_ui.service.PushFile(path);
+    form.findChild<QAction*>("MF_FileOpen_Issue")->trigger();
+    QApplication::processEvents();
+    ASSERT_FALSE(m_ui.service.Events().empty());
+    EXPECT_EQ(m_ui.service.MessageTexts().value(0),
+              "前回中断されたリモート更新ファイルの作成で登録済みだったリモート更新ファイル1件の作成を完了しました。\r\n"
+              "前回中断されたリモート更新ファイルの作成で残っていた一時ファイルを1件削除しました。");
+    EXPECT_EQ(RemoteFiles(), files);
+    EXPECT_EQ(ReadAll(folder + files[0]), content);
+    EXPECT_FALSE(form.findChild<QPushButton*>("Btn_KeyUpdate")->isEnabled()) << "both are pending";
+    form.close();
+
+    EXPECT_EQ(ApplyWithCard(alice, files[0]), 0);
+    ASSERT_EQ(List().Count(), 2);
+    const RemoteRunResult check = RunCheck();
+    EXPECT_FALSE(check.failed) << check.errors.join('\n').toStdString();
+    EXPECT_EQ(m_list.Get(0).FDataStatus, remote_text::kDone);
+    EXPECT_EQ(m_list.Get(1).FDataStatus, remote_text::kNotYet);
+}
+
 }  // namespace
 }  // namespace kav::test

@@ -77,6 +77,11 @@ void TFormStavoMain::OnChangeUserName()
         ShowError(kMainWindowUsersTitle, QStringLiteral("リモート更新が完了していない状態でKavユーザー名を変更することはできません。"));
         return;
     }
+    // The rows of a failed remote update are not renamed by the database layer.
+    if (gUserIssueStatus == issue_state::kFailed) {
+        ShowError(kTitle, QStringLiteral("リモート更新に失敗した状態でKavユーザー名を変更することはできません。"));
+        return;
+    }
     const int row = SelectedRow();
     if (CheckBeforeCommand() && row >= 0) {
         if (!m_formChgKavName) {

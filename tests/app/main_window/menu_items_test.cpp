@@ -17,6 +17,8 @@
 #include "core/users/kav_area_catalogue.h"
 #include "devices/kav_sim_control.h"
 #include "platform/registry.h"
+#include "remote/remote_check.h"
+#include "remote/ui/remote_check_form.h"
 #include "tests/app/desk_fixture.h"
 #include "tests/app/gui_support.h"
 #include "tests/app/main_window/main_window_open.h"
@@ -25,6 +27,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDir>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
@@ -537,6 +540,64 @@ TEST_F(MenuItemsTest, RemotePasswordChangesWriteTheirFileAndLeaveTheUserPending)
         Item("MR_RemoteOn")->trigger();
         ui.service.Clear();
     }
+}
+
+// Stand-alone, cancelling still looks into the configured check folder: an
+// update that the user's PC has applied already is not cancelled.
+TEST_F(MenuItemsTest, StandAloneCancelLeavesAnUpdateWhoseStatusFileIsThere)
+{
+    {
+        platform::RegistryKey key;
+        ASSERT_TRUE(platform::Registry().CreateKey("SOFTWARE\\Tavrenne\\Kav Keydesk\\Options",
+                                                   platform::kKeyWrite, &key));
+        ASSERT_TRUE(key.WriteDword("RemoteStandAlone", 1));
+    }
+    StartOnNewDatabase();
+    const QString check = world.File("check");
+    ASSERT_TRUE(QDir().mkpath(check));
+    WhenModalOf("kav::TFormRemoteSettings", [&](QWidget* dialog) {
+        dialog->findChild<QRadioButton*>("RBtn_Local")->click();
+        dialog->findChild<QLineEdit*>("Ed_ServerPath")->setText(check);
+        dialog->findChild<QPushButton*>("Btn_OK")->click();
+    });
+    Item("MR_CheckSettings")->trigger();
+    ASSERT_TRUE(ui.service.MessageTexts().isEmpty()) << ui.service.MessageTexts().join('|').toStdString();
+
+    RegisterOfficeUser("applied");
+    IssueThroughMenu("applied");
+    NewCard();  // the remote change reads no card
+    Item("MR_RemoteOn")->trigger();
+    Select("applied");
+    gRemoteFilePath.clear();
+    RemotePassChange("MK_PassChange_H");
+    Item("MR_RemoteOn")->trigger();
+    ASSERT_EQ(IssueState("applied"), issue_state::kPending) << ui.service.MessageTexts().join('|').toStdString();
+    // The user's PC applied the file and left its status file.
+    const QString status = QDir(check).filePath(QFileInfo(gRemoteFilePath).completeBaseName() + ".log");
+    ASSERT_TRUE(WriteAll(status, QByteArray(291, '\x5a')));
+
+    const auto cancel = [&] {
+        QString outcome;
+        WhenModalOf("kav::TFormRemoteCheck", [&](QWidget* dialog) {
+            dialog->findChild<QPushButton*>("Btn_SelectAll")->click();
+            ui.service.PushAnswer(MsgOk);
+            dialog->findChild<QPushButton*>("Btn_Exec")->click();
+            outcome = static_cast<TFormRemoteCheck*>(dialog)->Rows().Get(0).FDataStatus;
+            static_cast<QDialog*>(dialog)->reject();
+        });
+        ui.service.Clear();
+        Item("MR_MultiDelete")->trigger();
+        return outcome;
+    };
+    EXPECT_EQ(cancel(), remote_text::kAlreadyRun);
+    EXPECT_EQ(ui.service.MessageTexts().value(1), CancelOutcomeText(2)) << ui.service.MessageTexts().join('|').toStdString();
+    EXPECT_EQ(IssueState("applied"), issue_state::kPending);
+    EXPECT_TRUE(QFile::exists(status));
+
+    // Without a status file the update is cancelled.
+    ASSERT_TRUE(QFile::remove(status));
+    EXPECT_EQ(cancel(), remote_text::kCancelled);
+    EXPECT_NE(IssueState("applied"), issue_state::kPending);
 }
 
 TEST_F(MenuItemsTest, SpareCardRegistersTheCardsSerialOnlyForAUserWithoutData)

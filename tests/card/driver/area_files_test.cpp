@@ -7,7 +7,10 @@
 #include "card/records/kav_card_fields.h"
 #include "card/records/kav_carvo_state.h"
 #include "card/records/kav_record_builders.h"
+#include "tests/support/fifo_guard.h"
 #include "tests/support/test_support.h"
+
+#include <QDir>
 
 namespace kav {
 namespace {
@@ -79,6 +82,25 @@ TEST_F(AreaFiles, ExtensionAreaFile)
         EXPECT_FALSE(LoadExtAreaFile(c.path, rec, c.area, message));
         EXPECT_EQ(message, QString::fromUtf8(c.message));
     }
+}
+
+TEST_F(AreaFiles, WhatIsNoRegularFileIsRefusedAtOnce)
+{
+    test::FifoGuard fifo(world.File("pipe.dat"));
+    ASSERT_TRUE(fifo.Made());
+    ASSERT_TRUE(QDir().mkpath(world.File("folder.dat")));
+    gAreaTaskCodes[AreaUArea] = kTaskIssue;
+    gAreaTaskCodes[AreaExt1] = kTaskIssue;
+    for (const QString& path : {world.File("pipe.dat"), QStringLiteral("/dev/zero"), world.File("folder.dat")}) {
+        TKavUserAreaRec uarea{};
+        TKavExtAreaRec ext{};
+        QString message;
+        EXPECT_FALSE(LoadUserAreaFile(path, uarea, message));
+        EXPECT_EQ(message, "ユーザーエリア ファイルの読み込みに失敗しました。") << path.toStdString();
+        EXPECT_FALSE(LoadExtAreaFile(path, ext, AreaExt1, message));
+        EXPECT_EQ(message, "拡張エリア1 ファイルの読み込みに失敗しました。") << path.toStdString();
+    }
+    EXPECT_FALSE(fifo.Released()) << "waited for the FIFO";
 }
 
 }  // namespace

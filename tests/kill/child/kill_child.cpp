@@ -1,17 +1,22 @@
 // Work run in a child process: what the kill tests interrupt,
 //   kill_child convert INPUT.csv NEW.kvdb ADMIN PASSWORD   a datashift conversion
 //   kill_child registry FILE.reg                           registry writes without end
-//   kill_child remote-list DB LIST.csv ADMIN PASSWORD [N]  the creation pass of a CSV list of
-//                                                          remote update files (issue); with N it
-//                                                          prints "staged" after the Nth file and
-//                                                          waits there to be killed
+//   kill_child remote-list DB LIST.csv ADMIN PASSWORD [STOP]
+//                                                          the listing and creation passes of a CSV
+//                                                          list of remote update files (issue); with
+//                                                          STOP "staged=N" it prints "staged" after
+//                                                          the Nth file, with "renamed=K" it prints
+//                                                          "renamed" after the commit, once K files
+//                                                          have their names, and waits there to be
+//                                                          killed
 // and the second program on a database file of the two-writer tests:
 //   kill_child open DB                                     opens it; prints the message of a refusal
 //   kill_child register DB PREFIX COUNT                    registers users PREFIX0.. one write each,
 //                                                          once a line comes on its input
 //   kill_child merge INPUT.csv DB ADMIN PASSWORD           a datashift merge
 // It prints "ready" once the work is about to start; remote-list prints at
-// its end the number of leftovers it removed.
+// its end what its two passes did with the leftovers of a killed one:
+// "<named> <removed> <kept>".
 
 #include "card/qdv/startup_login.h"
 #include "card/records/kav_card_progress.h"
@@ -30,6 +35,8 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <dlfcn.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -37,12 +44,44 @@ namespace {
 
 using namespace kav;
 
+// Prints the word and waits for the kill that the test sends on it.
+void StopHere(const char* word)
+{
+    std::puts(word);
+    std::fflush(stdout);
+    char line[8];
+    (void)std::fgets(line, sizeof line, stdin);  // the kill comes first
+}
+
+// The renames of staged files that, once armed, come before the stop: -1
+// for none.
+int g_renamesBeforeStop = -1;
+
+}  // namespace
+
+// Stands in for the C library's rename in this program: a staged file gets
+// its final name only after its batch committed, so the stop armed by the
+// creation pass's first file lands between the commit and the renames.
+extern "C" int rename(const char* from, const char* to)
+{
+    using Rename = int (*)(const char*, const char*);
+    static const auto real = reinterpret_cast<Rename>(dlsym(RTLD_NEXT, "rename"));
+    if (g_renamesBeforeStop >= 0 && QByteArray(from).endsWith(".uncommitted") && g_renamesBeforeStop-- == 0) {
+        StopHere("renamed");
+    }
+    return real(from, to);
+}
+
+namespace {
+
 int CreateRemoteList(const QStringList& args)
 {
     if ((args.size() != 4 && args.size() != 5) || !LoadAllKavDlls() || !RunStartupLogin(args[2], args[3]).ok) {
         return 3;
     }
-    const int stopAt = args.size() == 5 ? args[4].toInt() : -1;
+    const QString stop = args.value(4);
+    const int stopAt = stop.startsWith(QLatin1String("staged=")) ? stop.section(u'=', 1).toInt() : -1;
+    const int renamesBeforeStop = stop.startsWith(QLatin1String("renamed=")) ? stop.section(u'=', 1).toInt() : -1;
     gDBPath = args[0];
     gDataFolder = QFileInfo(args[0]).absolutePath();
     TKavResult result;
@@ -58,14 +97,16 @@ int CreateRemoteList(const QStringList& args)
     SetCardProgress(&progress);
     struct QuietView : RovexRunView {
         int stopAt = -1;
+        int renamesBeforeStop = -1;
         void LinesCounted(int) override {}
         void FilesCounted(int files) override
         {
+            if (files == 1) {
+                // Past the leftovers of earlier passes: the renames to come are the commit's.
+                g_renamesBeforeStop = renamesBeforeStop;
+            }
             if (files == stopAt) {
-                std::puts("staged");
-                std::fflush(stdout);
-                char line[8];
-                (void)std::fgets(line, sizeof line, stdin);  // the kill comes first
+                StopHere("staged");
             }
         }
         void ShowRow(int) override {}
@@ -73,8 +114,18 @@ int CreateRemoteList(const QStringList& args)
         void PumpMessages() override {}
     } view;
     TRovexDataList rows;
-    if (!ListRovexFile(RovexMode::Issue, false, args[1], rows, view).ok) {
+    const RovexListing listing = ListRovexFile(RovexMode::Issue, false, args[1], rows, view);
+    if (!listing.error.isEmpty()) {
         return 3;
+    }
+    const auto say = [&listing](const StagedLeftovers& created) {
+        std::printf("%d %d %d\n", int(listing.leftovers.finished + created.finished),
+                    int(listing.leftovers.removed + created.removed),
+                    int(listing.leftovers.kept.size() + created.kept.size()));
+    };
+    if (!listing.ok) {
+        say({});  // nothing left to issue
+        return 0;
     }
     RovexRunInput input;
     input.path = args[1];
@@ -85,9 +136,10 @@ int CreateRemoteList(const QStringList& args)
     std::puts("ready");
     std::fflush(stdout);
     view.stopAt = stopAt;
+    view.renamesBeforeStop = renamesBeforeStop;
     const RovexCreation creation = CreateRemoteFiles(input, rows, view);
     SetCardProgress(nullptr);
-    std::printf("%d\n", creation.leftoversRemoved);
+    say(creation.leftovers);
     return creation.error.isEmpty() ? 0 : 1;
 }
 
