@@ -79,7 +79,7 @@ void TFormStavoMain::OnChangeUserName()
     }
     // The rows of a failed remote update are not renamed by the database layer.
     if (gUserIssueStatus == issue_state::kFailed) {
-        ShowError(kTitle, QStringLiteral("リモート更新に失敗した状態でKavユーザー名を変更することはできません。"));
+        ShowError(kMainWindowUsersTitle, QStringLiteral("リモート更新に失敗した状態でKavユーザー名を変更することはできません。"));
         return;
     }
     const int row = SelectedRow();
