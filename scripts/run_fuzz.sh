@@ -18,9 +18,15 @@ for target in "$bin"/fuzz_*; do
   corpus="$out/$what.corpus"
   mkdir -p "$corpus"
   cp "$root/fuzz/corpus/$what/"* "$corpus/" 2>/dev/null || true
+  # Inputs as long as the longest seed at least (a database file is a few
+  # dozen pages), so that no seed is cut.
+  max_len=4096
+  for seed in "$corpus"/*; do
+    [[ -f $seed ]] && (( $(stat -c %s "$seed") > max_len )) && max_len=$(stat -c %s "$seed")
+  done
   # Each target works in its own folder so that a crash input lands there.
   mkdir -p "$out/$what" && (cd "$out/$what" &&
-    "$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -max_len=4096 \
+    "$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -max_len="$max_len" \
       -print_final_stats=1 "$corpus" >"$out/$what.log" 2>&1) &
   pids+=($!)
   names+=("$name")

@@ -7,6 +7,7 @@
 #include "card/areas/kav_card_session.h"
 #include "card/records/kav_card_state.h"
 #include "card/driver/kav_carvo.h"
+#include "card/driver/kav_result_run.h"
 #include "card/records/kav_carvo_state.h"
 #include "card/areas/kav_mvqa.h"
 #include "core/current_user/kav_current_user.h"
@@ -448,6 +449,12 @@ PropertyRun RunPropertyCommand(const PropertyData& data, const CheckedPasswords&
         TKavResult result;
         const bool ran = ExecKeyProcess(aborted, passwords.issuer, passwords.issuer, passwords.owner, result, run.message);
         run.aborted = aborted != 0;
+        if (ran && run.aborted && firstIssue && !gRemoteMode && !AnyUpdatedAreaWentThrough()) {
+            // Nothing is on the card: the user stays as it was, never issued.
+            hooks.cardWork(false);
+            run.message = NothingIssuedMessage();
+            return end();
+        }
         if (ran && !gRemoteMode) {
             QString fpMessage;
             if (FingerprintCardStep(passwords, firstIssue, cardWasEmpty, fpMessage) != 0) {
@@ -465,8 +472,13 @@ PropertyRun RunPropertyCommand(const PropertyData& data, const CheckedPasswords&
     }
     QString dbMessage;
     if (WriteCurrentUser(dbMessage) != 0) {
-        run.message = dbMessage;
+        const bool cardWritten = cardCommand && !gRemoteMode && AnyUpdatedAreaWentThrough();
+        run.message = cardWritten ? UnrecordedRunMessage(dbMessage) : dbMessage;
         return end();
+    }
+    if (cardCommand && run.aborted && !gRemoteMode && run.message.isEmpty()) {
+        // The result list showed the areas; the user and the card go with the area that failed.
+        run.message = StoppedRunMessage();
     }
     // The fingerprint step's failure is shown, but the database holds the run.
     run.stoppedEarly = false;

@@ -33,9 +33,8 @@ QString TFormChgKavName::NewKavUserName() const
     return m_ui->Ed_NewKavName->text();
 }
 
-void TFormChgKavName::showEvent(QShowEvent* event)
+void TFormChgKavName::Opened()
 {
-    KavDialog::showEvent(event);
     m_ui->Lab_OldKavName->setText(m_oldName);
     m_ui->Ed_NewKavName->clear();
     QTimer::singleShot(0, m_ui->Ed_NewKavName, qOverload<>(&QWidget::setFocus));

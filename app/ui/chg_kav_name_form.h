@@ -26,7 +26,7 @@ public:
     void OnOk();
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    void Opened() override;
 
 private:
     void Refuse(const QString& message, bool focusEdit);

@@ -2,6 +2,7 @@
 
 #include "core/result/kav_message_box.h"
 #include "core/ui/kav_ui.h"
+#include "core/ui_qt/typing_limit.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -20,6 +21,21 @@ KavEdit::KavEdit(QWidget* parent) : QLineEdit(parent)
             ForgetUndo();
         }
     });
+}
+
+void KavEdit::setMaxLength(int chars)
+{
+    SetTypingLimit(this, chars);
+}
+
+int KavEdit::maxLength() const
+{
+    return TypingLimit(this);
+}
+
+void KavEdit::setText(const QString& text)
+{
+    ShowStoredText(this, text);
 }
 
 void KavEdit::SetSecret(bool secret)

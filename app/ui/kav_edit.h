@@ -17,6 +17,14 @@ public:
     // The limit in units (QLineEdit's own maxLength stays a character limit).
     int UnitLimit() const { return m_unitLimit; }
     void SetUnitLimit(int units) { m_unitLimit = units; }
+    // The typing limit in characters, which never cuts a value the program
+    // sets (core/ui_qt/typing_limit.h). These hide QLineEdit's members of the
+    // same names, so that the limits of .ui files and every value set through
+    // a KavEdit follow that rule.
+    void setMaxLength(int chars);
+    [[nodiscard]] int maxLength() const;
+    void setText(const QString& text);
+
     int Tag() const { return m_tag; }
     void SetTag(int tag) { m_tag = tag; }
     void SetInputMethodDisabled(bool disabled);

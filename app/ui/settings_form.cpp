@@ -6,6 +6,7 @@
 #include "core/result/kav_message_box.h"
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
+#include "core/ui_qt/typing_limit.h"
 #include "ui_settings_form.h"
 
 #include <QCheckBox>
@@ -27,6 +28,10 @@ std::array<QCheckBox*, kAreaCount> IssueBoxes(const Ui::TFormSettings& ui)
 TFormSettings::TFormSettings(QWidget* parent) : KavDialog(parent), m_ui(std::make_unique<Ui::TFormSettings>())
 {
     m_ui->setupUi(this);
+    for (QLineEdit* edit : {m_ui->Ed_ExcludeExtArea, m_ui->Ed_Logon_FixedGroup, m_ui->Ed_DBBackUpFolder,
+                            m_ui->Ed_DBBackUpUser, m_ui->Ed_DBBackUpPass, m_ui->Ed_RemoteCopyFolder}) {
+        SetTypingLimit(edit, edit->maxLength());
+    }
     m_ui->Ed_ShowCount->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,8}")), m_ui->Ed_ShowCount));
     m_ui->Ed_DBBackUpPass->setAttribute(Qt::WA_InputMethodEnabled, false);
@@ -49,9 +54,8 @@ void TFormSettings::SetSettingData(int& count) const
     count = m_ui->Ed_ShowCount->text().toInt();
 }
 
-void TFormSettings::showEvent(QShowEvent* event)
+void TFormSettings::Opened()
 {
-    KavDialog::showEvent(event);
     SettingsGlobals globals;
     globals.shownCount = m_shownCount;
     globals.multiEmgLogonPass = gEmgPasswordMultiDate;
@@ -82,19 +86,19 @@ void TFormSettings::Fill(const SettingsValues& v)
     for (size_t i = 0; i < boxes.size(); ++i) {
         boxes[i]->setChecked(v.issueTogether[i]);
     }
-    ui.Ed_ExcludeExtArea->setText(v.excludeExtArea);
-    ui.Ed_Logon_FixedGroup->setText(v.fixedGroup);
+    ShowStoredText(ui.Ed_ExcludeExtArea, v.excludeExtArea);
+    ShowStoredText(ui.Ed_Logon_FixedGroup, v.fixedGroup);
     ui.Chk_WinPWNotUpdate->setChecked(v.winPwNotUpdate);
     ui.Chk_WinPassAuto->setChecked(v.winPassAuto);
     ui.Chk_PWForce->setChecked(v.pwForce);
     ui.Chk_PWChangeNext->setChecked(v.pwChangeNext);
     ui.Chk_PWChangeNext->setEnabled(v.pwForce);
     ui.Chk_NotShowWindow->setChecked(v.notShowWindow);
-    ui.Ed_DBBackUpFolder->setText(v.backupFolder);
-    // setText clears the edits' modified flags: only typing marks a credential edited.
-    ui.Ed_DBBackUpUser->setText(v.backupUser);
-    ui.Ed_DBBackUpPass->setText(v.backupPassword);
-    ui.Ed_RemoteCopyFolder->setText(v.remoteCopyFolder);
+    ShowStoredText(ui.Ed_DBBackUpFolder, v.backupFolder);
+    // Setting a text clears the edits' modified flags: only typing marks a credential edited.
+    ShowStoredText(ui.Ed_DBBackUpUser, v.backupUser);
+    ShowStoredText(ui.Ed_DBBackUpPass, v.backupPassword);
+    ShowStoredText(ui.Ed_RemoteCopyFolder, v.remoteCopyFolder);
 }
 
 SettingsValues TFormSettings::Values() const

@@ -27,7 +27,7 @@ public:
     void OnOk();
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    void Opened() override;
 
 private:
     void Fill(const SettingsValues& values);

@@ -38,6 +38,7 @@ inline constexpr uint32_t kNameDiffers = 0x51, kIssued = 0x52, kOtherQdv = 0x53,
 
 // Card statuses the callers test.
 inline constexpr uint32_t kStatusNoCard = 0x9920;
+inline constexpr uint32_t kStatusNotClosed = 0x1020;  // a session is open already
 inline constexpr uint32_t kStatusLocked = 0x6983;
 inline constexpr uint32_t kStatusPasswordError = 0x2000;
 // Reported when a procedure cell is empty (the libraries were not bound).

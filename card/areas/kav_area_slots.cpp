@@ -41,6 +41,11 @@ bool AnyUpdatedAreaWentThrough()
     return AnyAreaWentThrough(updates);
 }
 
+QString UserAndCardLines(const QString& userName, const QString& serial)
+{
+    return QStringLiteral("\r\n\r\nKavユーザー名 : ") + userName + QStringLiteral("\r\nシリアル番号 : ") + serial;
+}
+
 void PasswordBuffers::Clear()
 {
     // Volatile writes so the clearing is not dropped as a dead store.

@@ -30,11 +30,19 @@ bool OpenKey(QString& message)
     if (gCardOpen != 0) {
         return true;
     }
+    bool closedStale = false;
     for (;;) {
         const CardCall open = CallKwt(proc::KavIcOpen, 0);
         if (open.ok) {
             gCardOpen = 1;
             return true;
+        }
+        if (open.code == kStatusNotClosed && !closedStale) {
+            // A close that failed left the library's session open: close it
+            // now, or no card could be opened again until the program ends.
+            closedStale = true;
+            (void)CallKwt(proc::KavIcClose);
+            continue;
         }
         if (open.code != kStatusNoCard) {
             message = CardMessage(open.code, QStringLiteral("0"));

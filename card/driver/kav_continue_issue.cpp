@@ -6,6 +6,7 @@
 #include "card/areas/kav_card_session.h"
 #include "card/driver/kav_carvo.h"
 #include "card/driver/kav_continue_list.h"
+#include "card/driver/kav_result_run.h"
 #include "card/areas/kav_mvqa.h"
 #include "core/current_user/kav_current_user.h"
 #include "core/result/kav_message.h"
@@ -77,12 +78,18 @@ bool ContinueIssueKey(const QString& userName, QByteArrayView issuer, QByteArray
     if (!ExecKeyProcess(aborted, issuer, issuer, owner, result, message)) {
         return false;
     }
+    const bool areaWent = AnyUpdatedAreaWentThrough();
+    if (aborted != 0 && !areaWent) {
+        // Nothing is on the card: the user stays as it was, never issued and
+        // bound to no card.
+        message = NothingIssuedMessage();
+        return false;
+    }
     // The card's own record must show the areas it now holds; a
     // fingerprint-sensor card gets its fingerprint part with it.
     QString cardMessage;
     const bool recordWritten =
-        !AnyUpdatedAreaWentThrough() ||
-        (gCardKind == 2 ? MvqFirstWrite(issuer, cardMessage) : MvqWriteFormatInfo(cardMessage)) == 0;
+        !areaWent || (gCardKind == 2 ? MvqFirstWrite(issuer, cardMessage) : MvqWriteFormatInfo(cardMessage)) == 0;
     // The areas are on the card whether its record was written or not: the
     // register shows them, and the administrator learns which user and card
     // the failure concerns.
@@ -96,8 +103,8 @@ bool ContinueIssueKey(const QString& userName, QByteArrayView issuer, QByteArray
         if (!stored) {
             failures << dbMessage;
         }
-        message = failures.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n\r\nKavユーザー名 : ") + userName +
-                  QStringLiteral("\r\nシリアル番号 : ") + cardSerial;
+        const QString failure = failures.join(QStringLiteral("\r\n"));
+        message = stored ? failure + UserAndCardLines(userName, cardSerial) : UnrecordedRunMessage(failure);
         if (stored) {
             serial = cardSerial;
         }
@@ -105,7 +112,8 @@ bool ContinueIssueKey(const QString& userName, QByteArrayView issuer, QByteArray
     }
     CloseKey();
     serial = cardSerial;
-    message.clear();
+    // The result list showed the areas; the user and the card go with the area that failed.
+    message = aborted != 0 ? StoppedRunMessage() : QString();
     return aborted == 0;
 }
 

@@ -8,11 +8,12 @@
 namespace kav {
 
 // Issues the user's card. `serial` gets the card's serial whenever the
-// database records the card. False with a message (possibly empty when the
-// result list already told the administrator what failed). A failing write
-// of the card's record or of the database after the areas were issued names
-// the user and the serial; the database then still records the areas when
-// it can.
+// database records the card. False with a message. A run that finished no
+// area leaves the user as it was; one stopped at a failing area records the
+// areas on the card and names the area that failed. A failing write of the
+// card's record or of the database after the areas were issued names the
+// user and the serial; the database then still records the areas when it
+// can.
 [[nodiscard]] bool ContinueIssueKey(const QString& userName, QByteArrayView issuer, QByteArrayView owner,
                                     QString& serial, QString& message);
 

@@ -7,14 +7,22 @@
 namespace kav {
 namespace {
 
-void RollBack(ResultSlot& slot, const ResultSlot& saved, int commandCode)
+void RollBack(ResultSlot& slot, const ResultSlot& saved, int commandCode, bool firstIssue)
 {
     if (slot.status == kSlotIssue) {
         if (slot.areaId == 0) {
             slot.update = 0;
             slot.status = 0;
-        } else if (commandCode != cmd::kWriteToKey) {
-            slot.status = kSlotRemove;
+        } else if (commandCode == cmd::kWriteToKey) {
+            // Written to the card again from its row: the row stays as it is.
+        } else if (firstIssue) {
+            // The user's rows become issued rows: the area goes along as
+            // registered data that is not on the card.
+            slot.status = kSlotInsert;
+        } else {
+            // The area stays registered as it was; nothing of it is on the card.
+            slot.update = 0;
+            slot.status = saved.status;
         }
     } else if (slot.status == kSlotUpdate || slot.status == kSlotDelete) {
         slot.update = 0;
@@ -25,7 +33,7 @@ void RollBack(ResultSlot& slot, const ResultSlot& saved, int commandCode)
 }  // namespace
 
 ResultFill FillResultRows(const std::array<ResultArea, kAreaCount>& areas, ResultUserState& user,
-                          const ResultUserState& saved, int commandCode, bool pwCheckMode)
+                          const ResultUserState& saved, int commandCode, bool pwCheckMode, bool firstIssue)
 {
     ResultFill fill;
     for (int i = 0; i < kAreaCount; ++i) {
@@ -54,7 +62,7 @@ ResultFill FillResultRows(const std::array<ResultArea, kAreaCount>& areas, Resul
             fill.rows.push_back(row);
         }
         if (fill.failed) {
-            RollBack(slot, saved.areaSlots[std::size_t(i)], commandCode);
+            RollBack(slot, saved.areaSlots[std::size_t(i)], commandCode, firstIssue);
             if (user.keyStatus == key_state::kEmpty) {
                 user.keyStatus = saved.keyStatus;
                 user.fingerprint = saved.fingerprint;

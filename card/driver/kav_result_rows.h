@@ -50,10 +50,13 @@ struct ResultFill {
 };
 
 // The rows in area order; rolls `user` back from `saved` for the failed area
-// and every area after it. An area is "成功" only when its routine ran and
-// succeeded; an area before the failure that did not run gets no row.
+// and every area after it, so that each of them is recorded as it was before
+// the run (`firstIssue`: the run moves a never-issued user to its issued
+// rows). An area is "成功" only when its routine ran and succeeded; an area
+// before the failure that did not run gets no row.
 [[nodiscard]] ResultFill FillResultRows(const std::array<ResultArea, kAreaCount>& areas, ResultUserState& user,
-                                        const ResultUserState& saved, int commandCode, bool pwCheckMode);
+                                        const ResultUserState& saved, int commandCode, bool pwCheckMode,
+                                        bool firstIssue);
 
 // The error message of a result with its first line break and the empty line
 // after it turned into one blank.

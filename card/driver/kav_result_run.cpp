@@ -1,10 +1,15 @@
 #include "card/driver/kav_result_run.h"
 
+#include "card/areas/kav_area_slots.h"
 #include "card/records/kav_card_fields.h"
+#include "card/records/kav_carvo_state.h"
 #include "card/records/kav_card_state.h"
 #include "core/text/code_page.h"
 #include "core/state/kav_global_rows.h"
+#include "core/state/named_codes.h"
 #include "core/text/kav_text.h"
+
+#include <QStringList>
 
 namespace kav {
 namespace {
@@ -13,20 +18,6 @@ template <std::size_t N>
 QString Decode(const char (&field)[N])
 {
     return AnsiBufToStr(kCodePageAnsi, std::span<const char>(field, N));
-}
-
-QString AreaName(int area)
-{
-    if (area < AreaLogon) {
-        return Decode(gStdAreaNameRows[area].areaname);
-    }
-    if (area == AreaLogon) {
-        return QStringLiteral("ログオンエリア");
-    }
-    if (area == AreaUArea) {
-        return QStringLiteral("ユーザーエリア");
-    }
-    return Decode(gExtRows[area - AreaExt1].areaname);
 }
 
 ResultUserState StateOf(const TKavUserRow& row)
@@ -43,15 +34,76 @@ ResultUserState StateOf(const TKavUserRow& row)
 
 }  // namespace
 
+QString ResultAreaName(int area)
+{
+    if (area < AreaLogon) {
+        return Decode(gStdAreaNameRows[area].areaname);
+    }
+    if (area == AreaLogon) {
+        return QStringLiteral("ログオンエリア");
+    }
+    if (area == AreaUArea) {
+        return QStringLiteral("ユーザーエリア");
+    }
+    return Decode(gExtRows[area - AreaExt1].areaname);
+}
+
+namespace {
+
+QString FailedAreaLine()
+{
+    QStringList failed;
+    for (int area = 0; area < kAreaCount; ++area) {
+        if (gAreaOutcomes[std::size_t(area)] == AreaOutcome::Failed) {
+            failed << ResultAreaName(area);
+        }
+    }
+    return failed.isEmpty() ? QString()
+                            : QStringLiteral("\r\n書き込みの途中で失敗したため、認証キーに一部が書き込まれている"
+                                             "可能性のあるエリア : ") +
+                                  failed.join(QStringLiteral("、"));
+}
+
+}  // namespace
+
+QString CurrentUserAndCard()
+{
+    return UserAndCardLines(Decode(gUserRow.kav_username), Decode(gUserRow.serialno));
+}
+
+QString UnrecordedRunMessage(const QString& failure)
+{
+    QStringList written;
+    for (int area = 0; area < kAreaCount; ++area) {
+        if (gUserRow.areas[area].update == 1 && AreaWentThrough(area)) {
+            written << ResultAreaName(area);
+        }
+    }
+    return failure + QStringLiteral("\r\n\r\n認証キーに書き込んだ次のエリアが発行データベースに記録されていません : ") +
+           written.join(QStringLiteral("、")) + CurrentUserAndCard();
+}
+
+QString StoppedRunMessage()
+{
+    return QStringLiteral("認証キーの処理が途中で終了しました。") + FailedAreaLine() + CurrentUserAndCard();
+}
+
+QString NothingIssuedMessage()
+{
+    return QStringLiteral("認証キーに書き込みを終えたエリアがないため、Kavユーザーは発行前の状態のままです。") +
+           FailedAreaLine() + CurrentUserAndCard();
+}
+
 ResultFill RollBackFailedRun()
 {
     std::array<ResultArea, kAreaCount> areas{};
     for (int i = 0; i < kAreaCount; ++i) {
-        areas[std::size_t(i)] = {gAreaResults[std::size_t(1 + i)], AreaName(i), gAreaTaskCodes[std::size_t(i)],
+        areas[std::size_t(i)] = {gAreaResults[std::size_t(1 + i)], ResultAreaName(i), gAreaTaskCodes[std::size_t(i)],
                                  gAreaOutcomes[std::size_t(i)]};
     }
     ResultUserState user = StateOf(gUserRow);
-    const ResultFill fill = FillResultRows(areas, user, StateOf(gUserRowSaved), CommandCode, gPwCheckMode != 0);
+    const ResultFill fill = FillResultRows(areas, user, StateOf(gUserRowSaved), CommandCode, gPwCheckMode != 0,
+                                           gUserIssueStatus == issue_state::kFirst);
     for (int i = 0; i < kAreaCount; ++i) {
         const ResultSlot& slot = user.areaSlots[std::size_t(i)];
         gUserRow.areas[i].update = slot.update;

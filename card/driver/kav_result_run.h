@@ -9,4 +9,22 @@ namespace kav {
 
 [[nodiscard]] ResultFill RollBackFailedRun();
 
+// The name the result list gives the current user's area (std1..ext3).
+[[nodiscard]] QString ResultAreaName(int area);
+
+// The lines that name the current user and its card at the end of a message.
+[[nodiscard]] QString CurrentUserAndCard();
+
+// The register could not record a card run that wrote areas: the failure,
+// then the areas the card now holds that the register does not show, the
+// user and the card.
+[[nodiscard]] QString UnrecordedRunMessage(const QString& failure);
+
+// After a local run that stopped at a failing area: that area, which the
+// card may hold in part, the user and the card.
+[[nodiscard]] QString StoppedRunMessage();
+
+// A first issue that finished no area on the card leaves the user as it was.
+[[nodiscard]] QString NothingIssuedMessage();
+
 }  // namespace kav

@@ -2,6 +2,7 @@
 
 #include "card/areas/kav_area_commands.h"
 #include "card/areas/kav_mvqa.h"
+#include "card/driver/kav_result_run.h"
 #include "core/current_user/kav_current_user.h"
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
@@ -114,6 +115,27 @@ bool SetUpdatePassTargetArea(int command, const PasswordBuffers& buffers, QStrin
         return false;
     }
     return true;
+}
+
+QString PassChangeShortfall(bool aborted, const QString& recordFailure)
+{
+    QStringList unchanged;
+    if (aborted) {
+        for (int area = 0; area < kAreaCount; ++area) {
+            if (gUserRow.areas[area].update == 0 && gUserRowSaved.areas[area].auto_ != 0 &&
+                gAreaTaskCodes[std::size_t(area)] != kTaskNothing) {
+                unchanged << ResultAreaName(area);
+            }
+        }
+    }
+    if (recordFailure.isEmpty() && unchanged.isEmpty()) {
+        return QString();
+    }
+    QString text = recordFailure.isEmpty() ? QString() : recordFailure + QStringLiteral("\r\n\r\n");
+    text += unchanged.isEmpty() ? QStringLiteral("認証キーのパスワードは変更されました。")
+                                : QStringLiteral("次のエリアのパスワードは変更されていないか、一部だけ変更されています : ") +
+                                      unchanged.join(QStringLiteral("、"));
+    return text + CurrentUserAndCard();
 }
 
 QString ForcedChangeCaption(const char (&changeDate)[9])

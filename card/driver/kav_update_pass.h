@@ -6,6 +6,7 @@
 #include "card/areas/kav_area_slots.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace kav {
 
@@ -37,6 +38,12 @@ enum class PassField { None, CurrentIssuer, NewIssuer1, NewIssuer2, Owner1, Owne
 [[nodiscard]] int WritePassChangeFormat(int command, const PasswordBuffers& buffers, QString& message);
 
 // The caption suffix for the logon row's change date: " - 強制変更：..." or empty.
+// What a local change that did not end cleanly tells the administrator
+// beside the result list: the card's record failure, the areas whose
+// passwords the card did not change although they took part, and the user and
+// the card. Empty when the card holds what the register records.
+[[nodiscard]] QString PassChangeShortfall(bool aborted, const QString& recordFailure);
+
 [[nodiscard]] QString ForcedChangeCaption(const char (&changeDate)[9]);
 
 }  // namespace kav

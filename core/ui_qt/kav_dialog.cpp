@@ -141,6 +141,7 @@ void KavDialog::setVisible(bool visible)
     // Sized before Qt places it, so that it is centred at the size it opens with.
     if (visible && !isVisible()) {
         FitToScreen(this);
+        m_opening = true;
     }
     QDialog::setVisible(visible);
 }
@@ -154,6 +155,10 @@ void KavDialog::showEvent(QShowEvent* event)
     // What a dialog fills in when it is shown (a mode's controls, a card's
     // state, list rows) may want more room than it had before.
     QTimer::singleShot(0, this, [this] { FitToScreen(this); });
+    if (m_opening) {
+        m_opening = false;
+        Opened();
+    }
 }
 
 }  // namespace kav

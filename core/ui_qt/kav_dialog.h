@@ -35,6 +35,13 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // What the dialog fills in and resets each time it opens. Qt sends show
+    // events also when the window is restored from minimised, which must keep
+    // what was typed: this runs at the first show event of an opening only.
+    virtual void Opened() {}
+
+private:
+    bool m_opening = false;
 };
 
 }  // namespace kav

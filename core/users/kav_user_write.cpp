@@ -305,7 +305,13 @@ int WriteAreaRows(TKavUserRecords& stored, QString& message)
             continue;
         }
         allIssue = allIssue && slot.status == 4;
-        const int rc = WriteAreaRow(slot.auto_, stored, area, AreaStatusToWriteMode(slot.status), message);
+        int mode = AreaStatusToWriteMode(slot.status);
+        if (mode == kWriteInsert && slot.status == 4 && slot.auto_ != 0 && gUserIssueStatus == issue_state::kIssued) {
+            // An issued user's area that an earlier run left registered but
+            // not on the card has its issued row already: issuing rewrites it.
+            mode = kWriteUpdate;
+        }
+        const int rc = WriteAreaRow(slot.auto_, stored, area, mode, message);
         if (rc != kDbOk) {
             return rc;
         }

@@ -58,14 +58,13 @@ void TFormLogonPass::SetCreateCondition(const QString& logonUser)
     m_presetLogonUser = StrToAnsiBuf(kCodePageAnsi, std::span<char>(preset, 21), logonUser) ? logonUser : QString();
 }
 
-void TFormLogonPass::showEvent(QShowEvent* event)
+void TFormLogonPass::Opened()
 {
     m_ui->DtPicker_PWDate->setDate(CurrentDate());
     m_ui->Ed_KavUser->setText(AnsiField(gUserRow.kav_username));
     m_ui->Ed_LogonUser->setText(m_presetLogonUser);
     m_ui->Ed_Days->setVisible(gEmgPasswordMultiDate);
     m_ui->Lab_Days->setVisible(gEmgPasswordMultiDate);
-    KavDialog::showEvent(event);
 }
 
 void TFormLogonPass::Btn_SearchClick()

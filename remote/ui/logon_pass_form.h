@@ -29,7 +29,7 @@ public:
     bool Btn_ExecClick();
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    void Opened() override;
 
 private:
     void OnRowSelected();

@@ -99,9 +99,8 @@ QString TFormRemoteCheck::PanelText(int panel) const
     return (panel == 0 ? m_panel0 : m_panel1)->text();
 }
 
-void TFormRemoteCheck::showEvent(QShowEvent* event)
+void TFormRemoteCheck::Opened()
 {
-    KavDialog::showEvent(event);
     QStringList errors;
     RemoteCredentials credentials = DecipherRemoteCredentials(gSettings.stored, errors);
     for (const QString& error : errors) {

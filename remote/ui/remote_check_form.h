@@ -31,7 +31,7 @@ public:
     void Execute();
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    void Opened() override;
     void closeEvent(QCloseEvent* event) override;
 
 private:

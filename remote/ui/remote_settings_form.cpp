@@ -4,8 +4,11 @@
 #include "core/result/kav_message_box.h"
 #include "core/state/kav_global_rows.h"
 #include "core/ui/kav_ui.h"
+#include "core/ui_qt/typing_limit.h"
 #include "remote/remote_settings.h"
 #include "ui_remote_settings_form.h"
+
+#include <QHideEvent>
 
 namespace kav {
 namespace {
@@ -25,6 +28,9 @@ TFormRemoteSettings::TFormRemoteSettings(QWidget* parent)
 {
     m_ui->setupUi(this);
     InstallEditFocusColours(this);
+    for (QLineEdit* edit : {m_ui->Ed_ServerPath, m_ui->Ed_UserName, m_ui->Ed_PassWord}) {
+        SetTypingLimit(edit, edit->maxLength());
+    }
     connect(m_ui->RBtn_Local, &QRadioButton::toggled, this, &TFormRemoteSettings::OnModeChanged);
     connect(m_ui->Btn_OpenDir, &QPushButton::clicked, this, &TFormRemoteSettings::OnOpenDir);
     connect(m_ui->Chk_ShowPassword, &QCheckBox::toggled, this, &TFormRemoteSettings::OnShowPassword);
@@ -46,15 +52,14 @@ void TFormRemoteSettings::SetRemoteSettings(const QString& path, const QString& 
 
 void TFormRemoteSettings::Restore()
 {
-    m_ui->Ed_ServerPath->setText(m_path);
-    m_ui->Ed_UserName->setText(m_user);
-    m_ui->Ed_PassWord->setText(m_password);
+    ShowStoredText(m_ui->Ed_ServerPath, m_path);
+    ShowStoredText(m_ui->Ed_UserName, m_user);
+    ShowStoredText(m_ui->Ed_PassWord, m_password);
     (m_mode == kRemoteModeLocal ? m_ui->RBtn_Local : m_ui->RBtn_Server)->setChecked(true);
 }
 
-void TFormRemoteSettings::showEvent(QShowEvent* event)
+void TFormRemoteSettings::Opened()
 {
-    KavDialog::showEvent(event);
     OnModeChanged();
     m_ui->Chk_ShowPassword->setChecked(m_showPassword);
     OnShowPassword();
@@ -63,7 +68,12 @@ void TFormRemoteSettings::showEvent(QShowEvent* event)
 
 void TFormRemoteSettings::hideEvent(QHideEvent* event)
 {
-    // The credentials in clear go with the dialog; the next opening sets them again.
+    // The credentials in clear go with the dialog; the next opening sets them
+    // again. Minimising the window (a spontaneous hide) keeps them.
+    if (event->spontaneous()) {
+        KavDialog::hideEvent(event);
+        return;
+    }
     Wipe(m_user);
     Wipe(m_password);
     m_ui->Ed_UserName->clear();

@@ -29,7 +29,7 @@ public:
     void SetShowPasswordDefault(bool show) { m_showPassword = show; }
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    void Opened() override;
     void hideEvent(QHideEvent* event) override;
 
 private:

@@ -93,9 +93,8 @@ QString TFormRovex::PanelText(int panel) const
     return (panel == 0 ? m_panel0 : m_panel1)->text();
 }
 
-void TFormRovex::showEvent(QShowEvent* event)
+void TFormRovex::Opened()
 {
-    KavDialog::showEvent(event);
     const LastRunPasswords& last = LastRun();
     m_ui->Ed_PassS1->setEnabled(true);
     m_ui->Ed_PassS2->setEnabled(true);

@@ -37,7 +37,7 @@ public:
     void done(int result) override;
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    void Opened() override;
 
 private:
     void LinesCounted(int lines) override;

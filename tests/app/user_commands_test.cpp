@@ -69,15 +69,18 @@ TEST_F(UserCommandsTest, RenameKeepsAHistoryCopyOfAnIssuedUserAndRefusesAFailedR
     AddUser("plain");
     AddUser("failed", "00000000000000CD", true);
     Exec(QStringLiteral("UPDATE user_tbl SET issue_status=9,key_status=1 WHERE kav_username=:kav_username"), "failed");
-    // Answers the rename dialog when it opens; the watch ends with the call.
+    // Answers the rename dialog when it opens, and closes it should it stay
+    // open after that; the watch ends with the call.
     const auto rename = [&](const QString& from, const QString& to) {
         ui.service.Clear();
         bool shown = false;
         QTimer watch;
         watch.setInterval(5);
         QObject::connect(&watch, &QTimer::timeout, [&] {
-            if (QWidget* dialog = QApplication::activeModalWidget()) {
-                watch.stop();
+            QWidget* dialog = QApplication::activeModalWidget();
+            if (dialog != nullptr && shown) {
+                dialog->close();
+            } else if (dialog != nullptr) {
                 shown = true;
                 dialog->findChild<QLineEdit*>("Ed_NewKavName")->setText(to);
                 dialog->findChild<QPushButton*>("Btn_OK")->click();

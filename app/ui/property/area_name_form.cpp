@@ -41,9 +41,8 @@ bool TFormAreaName::UseSubcode() const
     return gSettings.stored.registerSubcode == 1;
 }
 
-void TFormAreaName::showEvent(QShowEvent* event)
+void TFormAreaName::Opened()
 {
-    KavDialog::showEvent(event);
     m_ui->Ed_AreaName->clear();
     m_ui->Ed_SubCode->clear();
     m_ui->Btn_Delete->setEnabled(false);

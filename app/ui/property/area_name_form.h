@@ -25,7 +25,7 @@ public:
     void DeleteName();
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    void Opened() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -47,9 +47,8 @@ QString TFormGroupFunc::GetGroupFunc() const
     return GroupFuncText(flags);
 }
 
-void TFormGroupFunc::showEvent(QShowEvent* event)
+void TFormGroupFunc::Opened()
 {
-    KavDialog::showEvent(event);
     QTimer::singleShot(0, m_ui->Chk_LogoffLimit, qOverload<>(&QWidget::setFocus));
 }
 

@@ -26,7 +26,7 @@ public:
     [[nodiscard]] QString GetGroupFunc() const;
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    void Opened() override;
 
 private:
     void Chk_PriorityKeyClick();

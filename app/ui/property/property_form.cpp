@@ -107,7 +107,6 @@ void TFormProperty::SetUpEdits()
         edit->SetUnitLimit(259);
         edit->installEventFilter(this);
     }
-    m_ui->Ed_WindowsPass->setMaxLength(14);
     m_ui->Ed_WindowsPass->SetSecret(true);
 }
 
@@ -173,9 +172,8 @@ QSize TFormProperty::sizeHint() const
            QSize(std::max(0, whole.width() - shown.width()), std::max(0, whole.height() - shown.height()));
 }
 
-void TFormProperty::showEvent(QShowEvent* event)
+void TFormProperty::Opened()
 {
-    KavDialog::showEvent(event);
     m_settingUp = true;
     const int code = CommandCode;
     m_ui->Pan_TaskMenu->setVisible(code != cmd::kUserShow && code != cmd::kKeyInvalidate &&
@@ -207,6 +205,8 @@ void TFormProperty::showEvent(QShowEvent* event)
         }
     }
     gFingerprintAtStart = uint16_t(gUserRow.user_data.fingerprint);
+    m_ui->Ed_WindowsPass->setMaxLength(
+        AnsiBufToStr(kCodePageAnsi, gDBVersion.version_data.logonFormat) == u"50" ? 20 : 14);
     m_hiddenWinPass.clear();
     m_shownWinPass.clear();
     SetupPropertyMode();
@@ -244,7 +244,7 @@ void TFormProperty::SetupPropertyMode()
     m_ui->Ed_DBComment->setText(Utf16Field(gUserRow.user_data.remark, 128));
     ApplyMode();
 
-    const bool bound = gUserRow.key_status != key_state::kNone || CharLength(m_ui->Ed_Serial->text()) == 16;
+    const bool bound = CardBound();
     const bool combosOn = code != cmd::kKeyInvalidate &&
                           !(code == cmd::kKeyIssue && !bound && GetAreaSetState(gUserRow) != 0);
     SetFingerprintField();
@@ -409,10 +409,17 @@ void TFormProperty::ApplyMode()
     }
 }
 
+bool TFormProperty::CardBound() const
+{
+    // Judged from the row as read: the card check of 300 copies the serial of
+    // the card in the reader into the current row before the dialog opens.
+    return gUserRowSaved.key_status != key_state::kNone ||
+           CharLength(AnsiBufToStr(kCodePageAnsi, gUserRowSaved.serialno)) == 16;
+}
+
 void TFormProperty::ApplyMode300()
 {
-    const bool bound =
-        gUserRow.key_status != key_state::kNone || CharLength(AnsiBufToStr(kCodePageAnsi, gUserRow.serialno)) == 16;
+    const bool bound = CardBound();
     const int set = GetAreaSetState(gUserRow);
     if (!bound) {
         if (set != 0) {
@@ -535,8 +542,6 @@ void TFormProperty::AfterShown()
                                             GetAreaSetState(gUserRow) == 0)));
     FillFixedGroups();
     m_extMissing = {};
-    m_ui->Ed_WindowsPass->setMaxLength(
-        AnsiBufToStr(kCodePageAnsi, gDBVersion.version_data.logonFormat) == u"50" ? 20 : 14);
     if (m_ui->Ed_KavUserName->isEnabled()) {
         m_ui->Ed_KavUserName->setFocus();
     } else if (!m_ui->RBtn_AllDeSelect->isEnabled() && m_ui->Ed_PassS1->isEnabled()) {

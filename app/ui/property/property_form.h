@@ -59,7 +59,7 @@ public:
     QSize sizeHint() const override;
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    void Opened() override;
     void done(int result) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -70,6 +70,8 @@ private:
     void AfterShown();
     void ApplyMode();
     void ApplyMode300();
+    // Whether the user's stored row has a card bound (a key status or a serial).
+    bool CardBound() const;
     void FillAreaNames();
     void FillStdArea(int n);
     void FillLogonArea();

@@ -2,6 +2,7 @@
 
 #include "card/areas/kav_card_session.h"
 #include "card/driver/kav_carvo.h"
+#include "card/driver/kav_result_run.h"
 #include "card/records/kav_carvo_state.h"
 #include "card/remote_file/kav_remote_write.h"
 #include "card/driver/kav_update_pass.h"
@@ -174,19 +175,34 @@ void TFormUpdatePass::Btn_ExecClick()
         ErrorEnding(message);
         return;
     }
-    if (!gRemoteMode && AnyUpdatedAreaWentThrough() && WritePassChangeFormat(CommandCode, m_buffers, message) != 0) {
-        ErrorEnding(message);
-        return;
+    QString shortfall;
+    const bool areaWent = !gRemoteMode && AnyUpdatedAreaWentThrough();
+    if (!gRemoteMode) {
+        if (!areaWent) {
+            // No area took the new passwords: the register keeps the old check value.
+            std::memcpy(gUserRow.user_data.issuerPwCheck, gUserRowSaved.user_data.issuerPwCheck,
+                        sizeof gUserRow.user_data.issuerPwCheck);
+        }
+        // The areas changed stay changed whether the card's record is
+        // written or not: the register records them all the same.
+        QString recordFailure;
+        if (areaWent && WritePassChangeFormat(CommandCode, m_buffers, recordFailure) == 0) {
+            recordFailure.clear();
+        }
+        // An area the run stopped at may hold the new passwords in part.
+        shortfall = PassChangeShortfall(aborted != 0, recordFailure);
     }
     CloseWaitForm();
     setEnabled(true);
     if (WriteCurrentUser(message) != kDbOk) {
-        ErrorEnding(message);
+        ErrorEnding(areaWent ? UnrecordedRunMessage(message) : message);
         return;
     }
     ClearInput();
     if (gRemoteMode) {
         OfferFileFolder(QStringLiteral("リモート更新ファイルを作成しました。"), gRemoteFilePath);
+    } else if (!shortfall.isEmpty()) {
+        ShowCardError(shortfall);
     } else if (aborted == 0) {
         ShowCardInfo(gCompletionText);
     }

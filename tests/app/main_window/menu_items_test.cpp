@@ -22,7 +22,7 @@
 #include "tests/app/desk_fixture.h"
 #include "tests/app/gui_support.h"
 #include "tests/app/main_window/main_window_open.h"
-#include "tests/app/main_window/open_window_fixture.h"
+#include "tests/app/main_window/card_menu_fixture.h"
 #include "tests/support/qstring_print.h"
 
 #include <QAction>
@@ -47,26 +47,6 @@
 
 namespace kav::test {
 namespace {
-
-constexpr char kIssuer[] = "issuer-01";
-constexpr char kOwner[] = "owner-001";
-
-// Whether the administrator can choose the item: it and every menu above it
-// are enabled.
-bool Offered(const QAction* item)
-{
-    if (!item->isEnabled()) {
-        return false;
-    }
-    for (QObject* holder : item->associatedObjects()) {
-        if (const auto* menu = qobject_cast<QMenu*>(holder)) {
-            if (!menu->isEnabled() || !Offered(menu->menuAction())) {
-                return false;
-            }
-        }
-    }
-    return true;
-}
 
 // Records each modal dialog shown while it lives, by class, and cancels it.
 class DialogCloser {
@@ -162,118 +142,8 @@ const ItemCase kItems[] = {
 };
 // clang-format on
 
-class MenuItemsTest : public OpenWindowTest {
+class MenuItemsTest : public CardMenuTest {
 protected:
-    void SetUp() override {}  // each test opens the window it needs
-
-    // The simulated QDV with the administrator logged in, a blank card in the
-    // reader, and the window opened on a new database at dbFile.
-    void Start(const QString& dbFile, bool fixedIssuer = false, bool opens = true)
-    {
-        App();
-        m_resultDialog = std::make_unique<ResultDialogInstallation>();
-        ASSERT_EQ(KavSimInitQdv("12345"), KAV_SIM_OK);
-        ASSERT_TRUE(LoadAllKavDlls());
-        LogInTestAdmin();
-        m_serial = NewCard();
-        {
-            platform::RegistryKey key;
-            ASSERT_TRUE(platform::Registry().CreateKey("SOFTWARE\\Tavrenne\\Kav Keydesk\\Options",
-                                                       platform::kKeyWrite, &key));
-            ASSERT_TRUE(key.WriteDword("ShowMaxCount", 1));
-        }
-        if (opens) {
-            window = OpenMainWindow(dbFile, 0, std::optional<bool>(fixedIssuer));
-            ASSERT_NE(window, nullptr);
-            ui.service.Clear();
-            return;
-        }
-        {
-            platform::RegistryKey key;
-            ASSERT_TRUE(platform::Registry().CreateKey("SOFTWARE\\Tavrenne\\Kav Keydesk\\Options",
-                                                       platform::kKeyWrite, &key));
-            ASSERT_TRUE(key.WriteString("DBFile", dbFile));
-        }
-        window = std::make_unique<TFormStavoMain>();
-        window->show();
-        ASSERT_TRUE(WaitUntil([this] { return !ui.service.Events().empty(); }));
-    }
-    void StartOnNewDatabase(bool fixedIssuer = false)
-    {
-        Start(world.File("db/users.kvdb"), fixedIssuer);
-        ASSERT_TRUE(window->DatabaseOpen()) << ui.service.MessageTexts().join('|').toStdString();
-        QString message;
-        TKavAreaNameRow office;
-        std::strcpy(office.areaname, "Office");
-        ASSERT_EQ(UpdateAreaNameTable(office, 1, message), 0) << message.toStdString();
-        ASSERT_TRUE(LoadAreaNameList(message)) << message.toStdString();
-    }
-
-    QString NewCard()
-    {
-        char serial[17] = {};
-        EXPECT_EQ(KavSimNewCard(nullptr, 0, 0, serial), KAV_SIM_OK);
-        return QString::fromLatin1(serial);
-    }
-    QAction* Item(const char* name)
-    {
-        QAction* item = window->Item(name);
-        EXPECT_NE(item, nullptr) << name;
-        return item;
-    }
-    void Select(const QString& name) { ASSERT_GE(SearchAndSelect(name), 0) << name.toStdString(); }
-    QString SelectedName() const
-    {
-        const QModelIndexList rows =
-            window->findChild<UserListView*>("ListView_Users")->selectionModel()->selectedRows();
-        return rows.isEmpty() ? QString() : window->UserList().Get(rows[0].row()).UserName();
-    }
-
-    // The newest issue state of the user as the database holds it.
-    int64_t IssueState(const QString& name)
-    {
-        return Value(QStringLiteral("SELECT MAX(issue_status) FROM user_tbl WHERE kav_username=:kav_username"), name);
-    }
-    QStringList Journal() const
-    {
-        QStringList names;
-        for (const QByteArray& line : ReadAll(world.DeviceDir() + "/journal.log").split('\n')) {
-            if (!line.isEmpty()) {
-                names << QString::fromUtf8(line.mid(line.indexOf(' ') + 1)).section(' ', 0, 0);
-            }
-        }
-        return names;
-    }
-
-    // Issues the selected user's areas to the card in the reader through
-    // "発行／更新／削除(&I)...", with kIssuer and kOwner.
-    void IssueThroughMenu(const QString& name)
-    {
-        Select(name);
-        bool executed = false;
-        WhenModalOf("kav::TFormProperty", [&](QWidget* dialog) {
-            // A fixed issuer password stands in its field already.
-            for (const char* edit : {"Ed_PassS1", "Ed_PassS2"}) {
-                if (auto* field = dialog->findChild<QLineEdit*>(edit); field->isEnabled()) {
-                    field->setText(kIssuer);
-                }
-            }
-            for (const char* edit : {"Ed_PassH1", "Ed_PassH2"}) {
-                dialog->findChild<QLineEdit*>(edit)->setText(kOwner);
-            }
-            dialog->findChild<QPushButton*>("Btn_Exec")->click();
-            executed = true;
-            if (dialog->isVisible()) {
-                static_cast<QDialog*>(dialog)->reject();
-            }
-        });
-        ui.service.Clear();
-        Item("MK_Issue")->trigger();
-        ASSERT_TRUE(executed);
-        ASSERT_EQ(ui.service.MessageTexts(), QStringList{"認証キーの発行処理が完了しました。"});
-        ui.service.Clear();
-    }
-
     // Changes the selected user's passwords as a remote update through the
     // item, answering the remote parameters with OK and the folder question No.
     void RemotePassChange(const char* item)
@@ -282,7 +152,7 @@ protected:
         bool executed = false;
         bool remoteAsked = false;
         WhenModalOf("kav::TFormUpdatePass", [&](QWidget* dialog) {
-            dialog->findChild<QLineEdit*>("Ed_SPass")->setText(kIssuer);
+            dialog->findChild<QLineEdit*>("Ed_SPass")->setText(kMenuIssuer);
             for (const char* edit : {"Ed_NewSPass1", "Ed_NewSPass2"}) {
                 if (auto* field = dialog->findChild<QLineEdit*>(edit); field->isEnabled()) {
                     field->setText("issuer-02");
@@ -382,14 +252,6 @@ protected:
         }
     }
 
-    QString m_serial;  // the card in the reader at the start
-    // The card work reports as the program's does.
-    struct ProgressInstallation {
-        ProgressInstallation() { SetCardProgress(&progress); }
-        ~ProgressInstallation() { SetCardProgress(nullptr); }
-        WaitFormProgress progress;
-    } m_progress;
-    std::unique_ptr<ResultDialogInstallation> m_resultDialog;
 };
 
 TEST_F(MenuItemsTest, TheTableNamesEveryItemOfTheMenus)
@@ -697,10 +559,10 @@ TEST_F(MenuItemsTest, ContinuousIssueWithAFailingRecordWriteRegistersWhatTheCard
     bool issued = false;
     WhenModalOf("kav::TFormContinue", [&issued](QWidget* dialog) {
         for (const char* edit : {"Ed_SPass1", "Ed_SPass2"}) {
-            dialog->findChild<QLineEdit*>(edit)->setText(kIssuer);
+            dialog->findChild<QLineEdit*>(edit)->setText(kMenuIssuer);
         }
         for (const char* edit : {"Ed_HPass1", "Ed_HPass2"}) {
-            dialog->findChild<QLineEdit*>(edit)->setText(kOwner);
+            dialog->findChild<QLineEdit*>(edit)->setText(kMenuOwner);
         }
         dialog->findChild<QPushButton*>("Btn_Issue")->click();
         issued = true;
@@ -748,12 +610,12 @@ TEST_F(MenuItemsTest, IssuerPasswordChangeShowsTheQdvsMessageWhenItsCheckValueFa
     IssueThroughMenu("alice");
     Select("alice");
     WhenModalOf("kav::TFormUpdatePass", [](QWidget* dialog) {
-        dialog->findChild<QLineEdit*>("Ed_SPass")->setText(kIssuer);
+        dialog->findChild<QLineEdit*>("Ed_SPass")->setText(kMenuIssuer);
         for (const char* edit : {"Ed_NewSPass1", "Ed_NewSPass2"}) {
             dialog->findChild<QLineEdit*>(edit)->setText("issuer-02");
         }
         for (const char* edit : {"Ed_NewHPass1", "Ed_NewHPass2"}) {
-            dialog->findChild<QLineEdit*>(edit)->setText(kOwner);
+            dialog->findChild<QLineEdit*>(edit)->setText(kMenuOwner);
         }
         ASSERT_EQ(KavSimInject("KavQdvNewCipherDataAnyKey", 1, "0009"), KAV_SIM_OK);
         dialog->findChild<QPushButton*>("Btn_Exec")->click();

@@ -15,6 +15,7 @@
 #include "tests/app/gui_support.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QPushButton>
 
@@ -40,7 +41,8 @@ void OpenWindowTest::SetUp()
     ASSERT_TRUE(key.WriteString("DBFile", world.File("db/users.kvdb")));
     ASSERT_TRUE(key.WriteDword("ShowMaxCount", 1));
     window = std::make_unique<TFormStavoMain>();
-    WhenModal([](QWidget* init) {
+    WhenModal([this](QWidget* init) {
+        init->findChild<QCheckBox*>("Chk_WinPass40")->setChecked(winPass40);
         init->findChild<QPushButton*>("Btn_OK")->click();
         WhenModal([](QWidget* pwForce) { pwForce->findChild<QPushButton*>("Btn_OK")->click(); });
     });

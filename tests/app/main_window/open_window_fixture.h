@@ -34,6 +34,9 @@ protected:
     int SearchAndSelect(const QString& name);
     QStringList ListedNames() const;
 
+    // The initial settings' choice of the Windows-password format "40" (a
+    // derived fixture sets it before SetUp).
+    bool winPass40 = false;
     TempWorld world;
     ScopedEnv runtime{"XDG_RUNTIME_DIR", world.Path()};
     ScopedRecordingUi ui;

@@ -58,6 +58,29 @@ TEST_F(CardSessionTest, OpenKeyGoesOnOnceTheCardIsInAndKeepsAnOpenSession)
     EXPECT_EQ(JournalProcedures(), (QStringList{"KavIcOpen", "KavIcOpen"}));
 }
 
+TEST_F(CardSessionTest, ACloseThatFailedDoesNotKeepTheNextOpenOut)
+{
+    // The failed close leaves the library's session open; the next opening
+    // closes it and opens again, once.
+    Inject("KavIcClose", 1, "6581");
+    CloseKey();
+    ClearJournal();
+    ScopedRecordingUi ui;
+    QString message;
+    ASSERT_TRUE(OpenKey(message)) << message.toStdString();
+    EXPECT_EQ(JournalProcedures(), (QStringList{"KavIcOpen", "KavIcClose", "KavIcOpen"}));
+    // A session that stays open is reported, not closed in a loop.
+    Inject("KavIcClose", 1, "6581");
+    CloseKey();
+    Inject("KavIcClose", 1, "6581");
+    EXPECT_FALSE(OpenKey(message));
+    EXPECT_TRUE(message.startsWith("認証キーがクローズされていません。")) << message.toStdString();
+    EXPECT_EQ(gCardOpen, 0);
+    // The library's session goes, for the tests after this one.
+    EXPECT_TRUE(OpenKey(message)) << message.toStdString();
+    CloseKey();
+}
+
 TEST_F(CardSessionTest, OpenKeyReportsOtherStatusesWithoutAsking)
 {
     CloseKey();

@@ -37,14 +37,14 @@ TEST(ResultRows, FailureAtStd2RollsBackItAndTheAbandonedLogonArea)
 {
     Fixture f;
     f.Area(AreaStd1, 301, 4, 0, 0, AreaOutcome::Succeeded);
-    f.Area(AreaStd2, 301, 4, 12, 3, AreaOutcome::Failed);
+    f.Area(AreaStd2, 301, 4, 12, 1, AreaOutcome::Failed);
     f.Area(AreaLogon, 302, 5, 14, 2, AreaOutcome::NotRun);
     f.Fail(AreaStd2);
     f.user.keyStatus = key_state::kEmpty;
     f.saved.keyStatus = key_state::kIssued;
     f.user.fingerprint = 1;
     f.saved.fingerprint = 0;
-    const ResultFill fill = FillResultRows(f.areas, f.user, f.saved, 300, false);
+    const ResultFill fill = FillResultRows(f.areas, f.user, f.saved, 300, false, false);
     EXPECT_EQ(Rows(fill), (Rows_t{{0, "成功"}, {1, "失敗"}, {4, "中止"}}));
     EXPECT_TRUE(fill.failed);
     EXPECT_TRUE(fill.succeeded);
@@ -53,8 +53,9 @@ TEST(ResultRows, FailureAtStd2RollsBackItAndTheAbandonedLogonArea)
     // std1 reached the card and keeps its slot.
     EXPECT_EQ(f.user.areaSlots[AreaStd1].update, 1);
     EXPECT_EQ(f.user.areaSlots[AreaStd1].status, 4);
-    // std2 (with a row id) goes back to removed; the logon update to what was saved.
-    EXPECT_EQ(f.user.areaSlots[AreaStd2].status, 3);
+    // std2 (with a row id) and the logon update stay registered as they were saved.
+    EXPECT_EQ(f.user.areaSlots[AreaStd2].update, 0);
+    EXPECT_EQ(f.user.areaSlots[AreaStd2].status, 1);
     EXPECT_EQ(f.user.areaSlots[AreaLogon].update, 0);
     EXPECT_EQ(f.user.areaSlots[AreaLogon].status, 2);
     EXPECT_EQ(f.user.keyStatus, key_state::kIssued);
@@ -73,7 +74,7 @@ TEST(ResultRows, OnlyAreasThatRanShowSuccess)
     f.saved.issueStatus = issue_state::kNone;
     f.user.keyStatus = key_state::kPending;
     f.saved.keyStatus = key_state::kNone;
-    const ResultFill fill = FillResultRows(f.areas, f.user, f.saved, 300, false);
+    const ResultFill fill = FillResultRows(f.areas, f.user, f.saved, 300, false, false);
     EXPECT_EQ(Rows(fill), (Rows_t{{2, "失敗"}, {6, "中止"}}));
     EXPECT_FALSE(fill.succeeded);
     // Nothing went through: the user's states go back too.
@@ -92,7 +93,7 @@ TEST(ResultRows, AreasWithoutUpdateOrTaskGetNoRowAndKeepTheirSlots)
     f.Area(AreaStd2, 300, 5, 4, 2, AreaOutcome::NotRun);
     f.Area(AreaStd3, 302, 5, 5, 2, AreaOutcome::NotRun);
     f.user.areaSlots[AreaStd3].update = 0;
-    const ResultFill fill = FillResultRows(f.areas, f.user, f.saved, 300, false);
+    const ResultFill fill = FillResultRows(f.areas, f.user, f.saved, 300, false, false);
     EXPECT_EQ(Rows(fill), (Rows_t{{0, "失敗"}}));
     EXPECT_EQ(f.user.areaSlots[AreaStd2].status, 5);
     EXPECT_EQ(f.user.areaSlots[AreaStd3].status, 5);
@@ -106,7 +107,7 @@ TEST(ResultRows, PasswordPreCheckHidesAreasToBeIssued)
     f.Fail(AreaStd2);
     f.Area(AreaStd3, 301, 4, 0, 0, AreaOutcome::NotRun);
     f.Area(AreaLogon, 305, 5, 11, 2, AreaOutcome::NotRun);
-    const ResultFill fill = FillResultRows(f.areas, f.user, f.saved, 300, true);
+    const ResultFill fill = FillResultRows(f.areas, f.user, f.saved, 300, true, false);
     EXPECT_EQ(Rows(fill), (Rows_t{{1, "失敗"}, {4, "中止"}}));
     EXPECT_EQ(f.user.areaSlots[AreaStd3].status, 0);  // no row, still rolled back
     EXPECT_EQ(f.user.areaSlots[AreaStd1].status, 4);
@@ -118,11 +119,36 @@ TEST(ResultRows, Command311KeepsAFailedIssueWithARowId)
     f.Area(AreaStd1, 301, 4, 21, 3, AreaOutcome::Failed);
     f.Fail(AreaStd1);
     f.Area(AreaStd2, 301, 4, 22, 3, AreaOutcome::NotRun);
-    (void)FillResultRows(f.areas, f.user, f.saved, 311, false);
+    (void)FillResultRows(f.areas, f.user, f.saved, 311, false, false);
     EXPECT_EQ(f.user.areaSlots[AreaStd1].status, 4);
     EXPECT_EQ(f.user.areaSlots[AreaStd2].status, 4);
-    (void)FillResultRows(f.areas, f.user, f.saved, 300, false);
-    EXPECT_EQ(f.user.areaSlots[AreaStd1].status, 3);
+}
+
+TEST(ResultRows, AnAreaWithARowThatMissedTheCardStaysRegistered)
+{
+    // The failed and the abandoned area of a run, each with its row id: a
+    // first issue takes them along to the issued rows as data not on the
+    // card; a later run leaves them as they were saved. Never removed.
+    const struct {
+        bool firstIssue;
+        uint16_t update;
+        uint16_t status;
+    } cases[] = {{true, 1, 1}, {false, 0, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.firstIssue);
+        Fixture f;
+        f.Area(AreaStd1, 301, 4, 21, 2, AreaOutcome::Succeeded);
+        f.Area(AreaStd2, 301, 4, 22, 2, AreaOutcome::Failed);
+        f.Fail(AreaStd2);
+        f.Area(AreaLogon, 301, 4, 23, 2, AreaOutcome::NotRun);
+        (void)FillResultRows(f.areas, f.user, f.saved, 300, false, c.firstIssue);
+        EXPECT_EQ(f.user.areaSlots[AreaStd1].status, 4);
+        for (int area : {int(AreaStd2), int(AreaLogon)}) {
+            EXPECT_EQ(f.user.areaSlots[std::size_t(area)].update, c.update) << area;
+            EXPECT_EQ(f.user.areaSlots[std::size_t(area)].status, c.status) << area;
+            EXPECT_NE(f.user.areaSlots[std::size_t(area)].areaId, 0) << area;
+        }
+    }
 }
 
 TEST(ResultRows, Captions)

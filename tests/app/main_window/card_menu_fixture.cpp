@@ -1,0 +1,147 @@
+#include "tests/app/main_window/card_menu_fixture.h"
+
+#include "app/ui/user_list_view.h"
+#include "core/binding/kav_first.h"
+#include "core/db/kav_db_area_names.h"
+#include "core/users/kav_area_catalogue.h"
+#include "devices/kav_sim_control.h"
+#include "platform/registry.h"
+#include "tests/app/desk_fixture.h"
+#include "tests/app/gui_support.h"
+#include "tests/app/main_window/main_window_open.h"
+
+#include <QDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <cstring>
+
+namespace kav::test {
+
+bool Offered(const QAction* item)
+{
+    if (!item->isEnabled()) {
+        return false;
+    }
+    for (QObject* holder : item->associatedObjects()) {
+        if (const auto* menu = qobject_cast<QMenu*>(holder)) {
+            if (!menu->isEnabled() || !Offered(menu->menuAction())) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+void CardMenuTest::Start(const QString& dbFile, bool fixedIssuer, bool opens)
+{
+    App();
+    m_resultDialog = std::make_unique<ResultDialogInstallation>();
+    ASSERT_EQ(KavSimInitQdv("12345"), KAV_SIM_OK);
+    ASSERT_TRUE(LoadAllKavDlls());
+    LogInTestAdmin();
+    m_serial = NewCard();
+    {
+        platform::RegistryKey key;
+        ASSERT_TRUE(
+            platform::Registry().CreateKey("SOFTWARE\\Tavrenne\\Kav Keydesk\\Options", platform::kKeyWrite, &key));
+        ASSERT_TRUE(key.WriteDword("ShowMaxCount", 1));
+    }
+    if (opens) {
+        window = OpenMainWindow(dbFile, 0, std::optional<bool>(fixedIssuer));
+        ASSERT_NE(window, nullptr);
+        ui.service.Clear();
+        return;
+    }
+    {
+        platform::RegistryKey key;
+        ASSERT_TRUE(
+            platform::Registry().CreateKey("SOFTWARE\\Tavrenne\\Kav Keydesk\\Options", platform::kKeyWrite, &key));
+        ASSERT_TRUE(key.WriteString("DBFile", dbFile));
+    }
+    window = std::make_unique<TFormStavoMain>();
+    window->show();
+    ASSERT_TRUE(WaitUntil([this] { return !ui.service.Events().empty(); }));
+}
+
+void CardMenuTest::StartOnNewDatabase(bool fixedIssuer)
+{
+    Start(world.File("db/users.kvdb"), fixedIssuer);
+    ASSERT_TRUE(window->DatabaseOpen()) << ui.service.MessageTexts().join('|').toStdString();
+    QString message;
+    TKavAreaNameRow office;
+    std::strcpy(office.areaname, "Office");
+    ASSERT_EQ(UpdateAreaNameTable(office, 1, message), 0) << message.toStdString();
+    ASSERT_TRUE(LoadAreaNameList(message)) << message.toStdString();
+}
+
+QString CardMenuTest::NewCard()
+{
+    char serial[17] = {};
+    EXPECT_EQ(KavSimNewCard(nullptr, 0, 0, serial), KAV_SIM_OK);
+    return QString::fromLatin1(serial);
+}
+
+QAction* CardMenuTest::Item(const char* name)
+{
+    QAction* item = window->Item(name);
+    EXPECT_NE(item, nullptr) << name;
+    return item;
+}
+
+void CardMenuTest::Select(const QString& name)
+{
+    ASSERT_GE(SearchAndSelect(name), 0) << name.toStdString();
+}
+
+QString CardMenuTest::SelectedName() const
+{
+    const QModelIndexList rows = window->findChild<UserListView*>("ListView_Users")->selectionModel()->selectedRows();
+    return rows.isEmpty() ? QString() : window->UserList().Get(rows[0].row()).UserName();
+}
+
+int64_t CardMenuTest::IssueState(const QString& name)
+{
+    return Value(QStringLiteral("SELECT MAX(issue_status) FROM user_tbl WHERE kav_username=:kav_username"), name);
+}
+
+QStringList CardMenuTest::Journal() const
+{
+    (void)KavSimFlushJournal();
+    QStringList names;
+    for (const QByteArray& line : ReadAll(world.DeviceDir() + "/journal.log").split('\n')) {
+        if (!line.isEmpty()) {
+            names << QString::fromUtf8(line.mid(line.indexOf(' ') + 1)).section(' ', 0, 0);
+        }
+    }
+    return names;
+}
+
+void CardMenuTest::IssueThroughMenu(const QString& name)
+{
+    Select(name);
+    bool executed = false;
+    WhenModalOf("kav::TFormProperty", [&](QWidget* dialog) {
+        // A fixed issuer password stands in its field already.
+        for (const char* edit : {"Ed_PassS1", "Ed_PassS2"}) {
+            if (auto* field = dialog->findChild<QLineEdit*>(edit); field->isEnabled()) {
+                field->setText(kMenuIssuer);
+            }
+        }
+        for (const char* edit : {"Ed_PassH1", "Ed_PassH2"}) {
+            dialog->findChild<QLineEdit*>(edit)->setText(kMenuOwner);
+        }
+        dialog->findChild<QPushButton*>("Btn_Exec")->click();
+        executed = true;
+        if (dialog->isVisible()) {
+            static_cast<QDialog*>(dialog)->reject();
+        }
+    });
+    ui.service.Clear();
+    Item("MK_Issue")->trigger();
+    ASSERT_TRUE(executed);
+    ASSERT_EQ(ui.service.MessageTexts(), QStringList{"認証キーの発行処理が完了しました。"});
+    ui.service.Clear();
+}
+
+}  // namespace kav::test

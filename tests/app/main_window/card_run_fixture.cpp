@@ -1,0 +1,344 @@
+#include "tests/app/main_window/card_run_fixture.h"
+
+#include "app/ui/kav_edit.h"
+#include "core/current_user/kav_current_user.h"
+#include "core/state/kav_global_rows.h"
+#include "core/state/named_codes.h"
+#include "core/text/code_page.h"
+#include "core/text/kav_text.h"
+#include "core/users/kav_user_records.h"
+#include "devices/sim/sim_area.h"
+#include "devices/sim/sim_card.h"
+#include "tests/app/desk_fixture.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+#include <functional>
+#include <map>
+
+namespace kav::test {
+
+namespace {
+
+// Acts on the next modal dialog of the class while it lives; a run that
+// never shows the dialog leaves nothing behind for the next one.
+class WhenShown {
+public:
+    WhenShown(const char* className, std::function<void(QWidget*)> act) : m_act(std::move(act))
+    {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this, className] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal != nullptr && modal->inherits(className) && modal->isVisible()) {
+                m_timer.stop();
+                m_act(modal);
+            }
+        });
+        m_timer.start();
+    }
+
+private:
+    QTimer m_timer;
+    std::function<void(QWidget*)> m_act;
+};
+
+void Click(QWidget* dialog, const char* button)
+{
+    dialog->findChild<QPushButton*>(button)->click();
+}
+
+void Type(QWidget* dialog, const char* edit, const QString& text)
+{
+    if (auto* field = dialog->findChild<QLineEdit*>(edit); field->isEnabled()) {
+        field->setText(text);
+    }
+}
+
+// A dialog the run left open (its input disabled after a failure) is closed.
+void CloseIfOpen(QWidget* dialog)
+{
+    if (dialog->isVisible()) {
+        static_cast<QDialog*>(dialog)->reject();
+    }
+}
+
+const QString& SuccessText(CardCommand command)
+{
+    static const std::map<CardCommand, QString> texts{
+        {CardCommand::FirstIssue, QStringLiteral("認証キーの発行処理が完了しました。")},
+        {CardCommand::Update, QStringLiteral("認証キーの発行処理が完了しました。")},
+        {CardCommand::Delete, QStringLiteral("認証キーの発行処理が完了しました。")},
+        {CardCommand::Continuous, QStringLiteral("認証キーに発行しました。")},
+        {CardCommand::IssuerPassword, QStringLiteral("パスワードを変更しました。")},
+        {CardCommand::OwnerPassword, QStringLiteral("パスワードを変更しました。")},
+        {CardCommand::SpareCard, QStringLiteral("シリアル番号の登録のみ行いました。")},
+    };
+    return texts.at(command);
+}
+
+}  // namespace
+
+const char* CommandName(CardCommand command)
+{
+    switch (command) {
+        case CardCommand::FirstIssue:
+            return "first issue";
+        case CardCommand::Update:
+            return "update";
+        case CardCommand::Delete:
+            return "deletion";
+        case CardCommand::Continuous:
+            return "continuous issue";
+        case CardCommand::IssuerPassword:
+            return "issuer password";
+        case CardCommand::OwnerPassword:
+            return "owner password";
+        case CardCommand::SpareCard:
+            return "spare card";
+    }
+    return "?";
+}
+
+// Notes each result list as it is shown (after how many of the UI service's
+// events, and whether an area failed) and closes it.
+class CardRunTest::ResultWatcher {
+public:
+    explicit ResultWatcher(const RecordingUiService& ui) : m_ui(ui)
+    {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal == nullptr || !modal->inherits("kav::TFormResult") || !modal->isVisible()) {
+                return;
+            }
+            QApplication::processEvents();  // the rows are filled as it shows
+            const auto* list = modal->findChild<QTableWidget*>("ListView_CarvoResult");
+            lastFailed = false;
+            for (int row = 0; row < list->rowCount(); ++row) {
+                lastFailed = lastFailed || list->item(row, 1)->text() == QStringLiteral("失敗");
+            }
+            lastAt = int(m_ui.Events().size());
+            ++shown;
+            Click(modal, "Btn_Close");
+        });
+        m_timer.start();
+    }
+    void Reset()
+    {
+        shown = 0;
+        lastAt = -1;
+        lastFailed = false;
+    }
+
+    int shown = 0;
+    int lastAt = -1;
+    bool lastFailed = false;
+
+private:
+    const RecordingUiService& m_ui;
+    QTimer m_timer;
+};
+
+CardRunTest::CardRunTest() = default;
+
+CardRunTest::~CardRunTest() = default;
+
+void CardRunTest::SetUp()
+{
+    StartOnNewDatabase();
+    if (HasFatalFailure()) {
+        return;
+    }
+    m_results = std::make_unique<ResultWatcher>(ui.service);
+}
+
+void CardRunTest::TearDown()
+{
+    m_results.reset();
+    CardMenuTest::TearDown();
+}
+
+void CardRunTest::Prepare(CardCommand command, const QString& name)
+{
+    m_card = NewCard();
+    switch (command) {
+        case CardCommand::SpareCard:
+            AddUser(name);
+            break;
+        case CardCommand::FirstIssue:
+        case CardCommand::Continuous:
+            RegisterOfficeUser(name);
+            break;
+        default:
+            RegisterOfficeUser(name);
+            IssueThroughMenu(name);
+            break;
+    }
+}
+
+RunSeen CardRunTest::Run(CardCommand command, const QString& name, const std::function<void()>& armed)
+{
+    ui.service.Clear();
+    m_results->Reset();
+    const RegisterView before = Register(name);
+    const QString issuer = before.issuerPassword.isEmpty() ? QString::fromLatin1(kMenuIssuer) : before.issuerPassword;
+    const QString owner = QString::fromLatin1(kOwnerPasswords[1]);
+    const auto choose = [&](const char* item) {
+        if (armed) {
+            armed();
+        }
+        Item(item)->trigger();
+    };
+    switch (command) {
+        case CardCommand::FirstIssue:
+        case CardCommand::Update:
+        case CardCommand::Delete: {
+            Select(name);
+            const QString task = command == CardCommand::Update   ? QStringLiteral("更新")
+                                 : command == CardCommand::Delete ? QStringLiteral("削除")
+                                                                  : QString();
+            WhenShown property("kav::TFormProperty", [&](QWidget* dialog) {
+                for (QComboBox* combo : dialog->findChildren<QComboBox*>(QRegularExpression("^Comb_Task"))) {
+                    if (const int index = task.isEmpty() ? -1 : combo->findText(task); index >= 0) {
+                        combo->setCurrentIndex(index);
+                        emit combo->activated(index);
+                    }
+                }
+                Type(dialog, "Ed_PassS1", issuer);
+                Type(dialog, "Ed_PassS2", issuer);
+                Type(dialog, "Ed_PassH1", QString::fromLatin1(kMenuOwner));
+                Type(dialog, "Ed_PassH2", QString::fromLatin1(kMenuOwner));
+                if (command == CardCommand::Delete) {
+                    // "発行済みのエリアをすべて削除しますか？", asked before any card call.
+                    ui.service.PushAnswer(MsgOk);
+                }
+                Click(dialog, "Btn_Exec");
+                CloseIfOpen(dialog);
+            });
+            choose("MK_Issue");
+            break;
+        }
+        case CardCommand::Continuous: {
+            WhenShown list("kav::TFormContinue", [&](QWidget* dialog) {
+                // Only this user: others of the register are no part of the run.
+                dialog->findChild<QLineEdit*>("Ed_KavUserName")->setText(name);
+                Click(dialog, "Btn_Find");
+                Type(dialog, "Ed_SPass1", issuer);
+                Type(dialog, "Ed_SPass2", issuer);
+                Type(dialog, "Ed_HPass1", QString::fromLatin1(kMenuOwner));
+                Type(dialog, "Ed_HPass2", QString::fromLatin1(kMenuOwner));
+                Click(dialog, "Btn_Issue");
+                CloseIfOpen(dialog);
+            });
+            choose("C1");
+            break;
+        }
+        case CardCommand::IssuerPassword:
+        case CardCommand::OwnerPassword: {
+            Select(name);
+            const qsizetype at = kIssuerPasswords.indexOf(issuer.toLatin1());
+            const QString newIssuer = QString::fromLatin1(kIssuerPasswords[(at + 1) % kIssuerPasswords.size()]);
+            WhenShown change("kav::TFormUpdatePass", [&](QWidget* dialog) {
+                Type(dialog, "Ed_SPass", issuer);
+                Type(dialog, "Ed_NewSPass1", newIssuer);
+                Type(dialog, "Ed_NewSPass2", newIssuer);
+                Type(dialog, "Ed_NewHPass1", owner);
+                Type(dialog, "Ed_NewHPass2", owner);
+                Click(dialog, "Btn_Exec");
+                CloseIfOpen(dialog);
+            });
+            choose(command == CardCommand::IssuerPassword ? "MK_PassChange_S" : "MK_PassChange_H");
+            break;
+        }
+        case CardCommand::SpareCard:
+            Select(name);
+            choose("MK_SpareCard");
+            break;
+    }
+    QApplication::processEvents();
+
+    RunSeen seen;
+    seen.texts = ui.service.MessageTexts();
+    seen.completed = seen.texts.contains(SuccessText(command));
+    const auto& events = ui.service.Events();
+    int lastMessage = -1;
+    for (int i = 0; i < int(events.size()); ++i) {
+        if (events[std::size_t(i)].kind == RecordingUiService::Event::Message) {
+            lastMessage = i;
+        }
+    }
+    if (m_results->shown > 0 && lastMessage < m_results->lastAt) {
+        seen.closingIsFailure = m_results->lastFailed;
+    } else if (lastMessage >= 0) {
+        seen.closingIsFailure = events[std::size_t(lastMessage)].message.icon == MsgIcon::Error;
+    }
+    return seen;
+}
+
+RegisterView CardRunTest::Register(const QString& name)
+{
+    if (m_checkValues.empty()) {  // the QDV's check value of each test password
+        for (const QByteArray& password : kIssuerPasswords) {
+            QString hex;
+            EXPECT_TRUE(QdvCipherHex(QString::fromLatin1(password), hex));
+            m_checkValues[password] = hex;
+        }
+    }
+    RegisterView view;
+    const uint16_t state = gUserIssueStatus;
+    gUserIssueStatus = issue_state::kAny;  // the user's newest rows
+    ClearCurrentUserRecords();
+    view.read = ReadCurrentUser(name, view.message) == kDbOk;
+    for (int area = 0; area < kAreaCount; ++area) {
+        const TKavAreaSlot& slot = gUserRow.areas[area];
+        view.onCard[std::size_t(area)] = slot.auto_ != 0 && (slot.status == 4 || slot.status == 5);
+    }
+    view.serial = AnsiBufToStr(kCodePageAnsi, gUserRow.serialno).trimmed();
+    view.keyStatus = gUserRow.key_status;
+    const QString check = QString::fromLatin1(gUserRow.user_data.issuerPwCheck, 16);
+    for (const auto& [password, hex] : m_checkValues) {
+        if (hex == check) {
+            view.issuerPassword = QString::fromLatin1(password);
+        }
+    }
+    ClearCurrentUserRecords();
+    gUserIssueStatus = state;
+    return view;
+}
+
+CardView CardRunTest::Card() const
+{
+    CardView view;
+    kavsim::Card card;
+    view.read = kavsim::LoadCard(m_card.toStdString(), card);
+    for (int n = 0; n < 4; ++n) {
+        view.issued[std::size_t(n)] = kavsim::StdIssued(card, n);
+    }
+    view.issued[kAreaLogon] = kavsim::LogonIssued(card);
+    view.issued[kAreaUArea] = kavsim::UserIssued(card);
+    for (int n = 0; n < 3; ++n) {
+        view.issued[std::size_t(kAreaExt1 + n)] = kavsim::ExtIssued(card, n);
+    }
+    return view;
+}
+
+bool CardRunTest::CardTakes(int area, bool issuer, const QByteArray& password) const
+{
+    kavsim::Card card;
+    if (!kavsim::LoadCard(m_card.toStdString(), card)) {
+        return false;
+    }
+    kavsim::AreaAuth auth = area < 4             ? card.std[std::size_t(area)].auth
+                            : area == kAreaLogon ? card.logon.auth
+                            : area == kAreaUArea ? card.user.auth
+                                                 : card.ext[std::size_t(area - kAreaExt1)].auth;
+    return kavsim::CheckPassword(card, auth, issuer ? kavsim::kIssuer : kavsim::kOwner,
+                                 kavsim::PasswordArg(password.constData())) == 0;
+}
+
+}  // namespace kav::test
