@@ -33,6 +33,8 @@ public:
     explicit ErrorFile(const QString& path) : m_file(path) {}
     bool Written() const { return m_written; }
     bool Failed() const { return m_failed; }
+    // Created, but a line could not be written into it.
+    bool WriteFailed() const { return m_failed && m_written; }
 
     // cut: the line went on past what was read.
     void Add(const QString& message, const QByteArray& raw, const QString& line, int16_t code, bool cut = false)
@@ -120,7 +122,11 @@ ImportOutcome ImportUserFile(int16_t code, const QString& csvPath, const QDate& 
     progress.Begin();
 
     QString runMessage;
-    if (PrepareRun(context, runMessage) != kDbOk) {
+    // A run that stops at a line does not read the lines after it.
+    int firstUnread = 0;
+    QString stopMessage;
+    const bool started = PrepareRun(context, runMessage) == kDbOk;
+    if (!started) {
         ShowError(kTitle, runMessage);
     } else {
         int count = 0;
@@ -143,7 +149,8 @@ ImportOutcome ImportUserFile(int16_t code, const QString& csvPath, const QDate& 
             // are kept or rolled back together.
             QString message;
             if (BeginBatchItem(message) != kDbOk) {
-                ShowError(kTitle, message);
+                firstUnread = count;
+                stopMessage = message;
                 break;
             }
             bool stored = code == cmd::kUserMerge ? ParseMergeLine(context, line, message)
@@ -173,7 +180,7 @@ ImportOutcome ImportUserFile(int16_t code, const QString& csvPath, const QDate& 
     if (errors.Written() || errors.Failed()) {
         outcome.errorFile = ImportErrorFilePath(csvPath);
         if (errors.Failed()) {
-            ShowError(kTitle, QStringLiteral("エラー書き込み用ファイルのオープンに失敗しました。"));
+            ShowError(kTitle, errors.WriteFailed() ? kErrorFileWriteFailed : kErrorFileOpenFailed);
         } else if (ShowMessageBox(kTitle,
                                   QStringLiteral("読み込みに失敗したデータをログファイルに出力しました。\r\n\r\n") +
                                       outcome.errorFile + QStringLiteral("\r\n\r\nファイルの場所を表示しますか？"),
@@ -181,15 +188,20 @@ ImportOutcome ImportUserFile(int16_t code, const QString& csvPath, const QDate& 
             OpenFolderInExplorer(gDataFolder);
         }
     }
-    outcome.ok = true;
+    outcome.ok = started && firstUnread == 0;
     if (InBatchMode()) {
         QString message;
         if (EndDBBatch(message) != kDbOk) {
-            ShowError(kTitle, message);
+            // One transaction held every line: none of them is stored.
+            ShowError(kTitle, NotStoredMessage(message, outcome.stored, firstUnread));
+            outcome.stored = 0;
             outcome.ok = false;
+        } else {
+            if (firstUnread > 0)
+                ShowError(kTitle, NotStoredMessage(stopMessage, 0, firstUnread));
+            if (OptimizeDB(message, kImportCacheKiB) != kDbOk)
+                ShowError(kTitle, message);
         }
-        if (OptimizeDB(message, kImportCacheKiB) != kDbOk)
-            ShowError(kTitle, message);
     }
     // New area names were appended to the catalogue as they came; read it
     // again once, in name order, and without names a failed commit lost.

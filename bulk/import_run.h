@@ -27,8 +27,10 @@ public:
 };
 
 struct ImportOutcome {
-    bool ok = false;  // false when the file was refused or the commit failed
-    int stored = 0;
+    // false when the file was refused, the batch did not start, the run
+    // stopped before the end of the file or the commit failed
+    bool ok = false;
+    int stored = 0;  // lines stored in the database (none when the commit failed)
     int refused = 0;
     QString errorFile;  // the error file's path when one was written
 };

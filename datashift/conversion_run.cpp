@@ -1,5 +1,6 @@
 #include "datashift/conversion_run.h"
 
+#include "core/db/kav_db_connection.h"
 #include "core/text/csv_file.h"
 #include "core/state/kav_global.h"
 #include "core/result/kav_message_box.h"
@@ -16,7 +17,6 @@ namespace kav::datashift {
 namespace {
 
 const QString kStoreFailed = QStringLiteral("ユーザーの登録に失敗しました。");
-const QString kErrorFileFailed = QStringLiteral("エラー書き込み用ファイルのオープンに失敗しました。");
 
 // Refusals of a line before its items are looked at.
 const QString kLineTooLong = QStringLiteral("行の長さが上限を超えています");
@@ -72,6 +72,9 @@ ConversionOutcome ConvertDbInfoFile(const QString& dbInfoPath, bool newDb, Conve
     NameSet serials;
     progress.Begin();
     bool loopDone = false;
+    int lineNumber = 0;
+    // The line the run stopped at, when it stopped before the end of the file.
+    int firstUnread = 0;
     [&] {
         if (!newDb && target.ListUserNamesAndSerials(userNames, serials, runMessage) != 0)
             return;
@@ -83,6 +86,7 @@ ConversionOutcome ConvertDbInfoFile(const QString& dbInfoPath, bool newDb, Conve
         DbInfoUser user;
         RawLine raw;
         while (ReadRawLine(input, raw)) {
+            ++lineNumber;
             progress.Line();
             bool foreign = false;
             const QString line = DecodeLineLossy(raw.bytes, &foreign);
@@ -91,6 +95,7 @@ ConversionOutcome ConvertDbInfoFile(const QString& dbInfoPath, bool newDb, Conve
             QString storeMessage;
             if (target.BeginLine(storeMessage) != 0) {
                 runMessage = storeMessage;
+                firstUnread = lineNumber;
                 return;
             }
             if (raw.tooLong) {
@@ -108,12 +113,15 @@ ConversionOutcome ConvertDbInfoFile(const QString& dbInfoPath, bool newDb, Conve
                 lineMessage = kStoreFailed;
             }
             if (!stored) {
+                // A refusal that cannot be recorded stops the run at its line.
                 if (!errorFile.IsOpen() && !errorFile.Open()) {
-                    runMessage = kErrorFileFailed;
+                    runMessage = kErrorFileOpenFailed;
+                    firstUnread = lineNumber;
                     return;
                 }
                 if (!errorFile.Write(ErrorLine(lineMessage, raw.bytes, line, raw.tooLong))) {
-                    runMessage = kErrorFileFailed;
+                    runMessage = kErrorFileWriteFailed;
+                    firstUnread = lineNumber;
                     return;
                 }
                 ++outcome.refused;
@@ -130,6 +138,12 @@ ConversionOutcome ConvertDbInfoFile(const QString& dbInfoPath, bool newDb, Conve
 
     progress.End();
     const QString title = QString::fromUtf8(kDbConverterTitle);
+    // The batch ends before the messages: what they say of the lines is then known.
+    bool committed = true;
+    QString endMessage;
+    if (target.InBatch() && target.EndBatch(endMessage) != 0) {
+        committed = false;
+    }
     if (errorFile.IsOpen()) {
         errorFile.Close();
         const QString question = QStringLiteral("読み込みに失敗したデータをログファイルに出力しました。\r\n\r\n") +
@@ -137,26 +151,25 @@ ConversionOutcome ConvertDbInfoFile(const QString& dbInfoPath, bool newDb, Conve
                                  QStringLiteral("ファイルの場所を表示しますか？");
         if (ShowMessageBox(title, question, MsgIcon::Error, MsgYes | MsgNo) == MsgYes)
             OpenFolderInExplorer(FolderOf(dbInfoPath));
-        runMessage.clear();
     }
-    if (!runMessage.isEmpty()) {
-        ShowError(title, runMessage);
-        runMessage.clear();
+    // The reason a run stopped is shown even after the error file's question.
+    if (!runMessage.isEmpty() && (committed || runMessage != endMessage)) {
+        ShowError(title, committed ? NotStoredMessage(runMessage, 0, firstUnread) : runMessage);
     }
-    bool committed = true;
-    if (target.InBatch()) {
+    runMessage.clear();
+    if (!committed) {
+        // One transaction held every line: none of them is stored.
+        ShowError(title, NotStoredMessage(endMessage, outcome.registered, firstUnread));
+        outcome.registered = 0;
+    }
+    bool optimized = true;
+    if (loopDone && committed) {
         QString message;
-        if (target.EndBatch(message) != 0) {
-            ShowError(title, message);
-            committed = false;
-        }
-    }
-    if (loopDone) {
-        QString message;
-        if (target.Optimize(message) != 0)
+        optimized = target.Optimize(message) == 0;
+        if (!optimized)
             ShowError(title, message);
     }
-    outcome.ok = committed && outcome.registered > 0;
+    outcome.ok = committed && loopDone && optimized && outcome.registered > 0;
     return outcome;
 }
 

@@ -66,8 +66,10 @@ inline constexpr char16_t kOpenRefused[] = u"DB情報ファイルのオープン
 [[nodiscard]] QString ErrorFilePath(const QString& dbInfoPath);
 
 struct ConversionOutcome {
-    bool ok = false;  // at least one line stored and the batch committed
-    int registered = 0;
+    // at least one line stored, the whole file read, the batch committed and
+    // the database optimised: only then does the run end as completed
+    bool ok = false;
+    int registered = 0;  // lines stored in the database (none when the commit failed)
     int refused = 0;
     bool fileRefused = false;  // the input file was refused before any line was read
     QString message;           // a message still to show (already shown ones are cleared)

@@ -35,7 +35,9 @@ public:
     // Replaces an older file of the name by a new one readable by its owner
     // only; false when that fails.
     [[nodiscard]] bool Open();
-    [[nodiscard]] bool Write(const QByteArray& line) { return m_file.write(line) == line.size(); }
+    // Written through at once: a full disk shows at the line it refuses, not
+    // at the close after the run.
+    [[nodiscard]] bool Write(const QByteArray& line) { return m_file.write(line) == line.size() && m_file.flush(); }
     void Close() { m_file.close(); }
 
 private:

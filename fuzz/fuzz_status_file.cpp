@@ -41,6 +41,7 @@ public:
         return 0;
     }
     uint32_t Remove(const QString&) override { return 0; }
+    uint32_t Rename(const QString&, const QString&) override { return 0; }
     uint32_t Disconnect() override { return 0; }
 
 private:

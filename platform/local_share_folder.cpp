@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <memory>
 
 namespace kav::platform {
@@ -111,6 +112,18 @@ uint32_t LocalShareFolder::Remove(const QString& name)
         return share_status::kInvalidParameter;
     }
     if (unlink(QFile::encodeName(m_path + u'/' + name).constData()) != 0) {
+        return FromErrno(errno, false);
+    }
+    return share_status::kOk;
+}
+
+uint32_t LocalShareFolder::Rename(const QString& from, const QString& to)
+{
+    if (!IsPlainFileName(from) || !IsPlainFileName(to)) {
+        return share_status::kInvalidParameter;
+    }
+    if (renameat2(AT_FDCWD, QFile::encodeName(m_path + u'/' + from).constData(), AT_FDCWD,
+                  QFile::encodeName(m_path + u'/' + to).constData(), RENAME_NOREPLACE) != 0) {
         return FromErrno(errno, false);
     }
     return share_status::kOk;

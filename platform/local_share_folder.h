@@ -14,6 +14,7 @@ public:
     uint32_t List(std::vector<ShareEntry>& entries) override;
     uint32_t Read(const QString& name, qint64 maxSize, QByteArray& data) override;
     uint32_t Remove(const QString& name) override;
+    uint32_t Rename(const QString& from, const QString& to) override;
     uint32_t Disconnect() override;
 
 private:
@@ -30,6 +31,7 @@ public:
     uint32_t List(std::vector<ShareEntry>&) override { return m_status; }
     uint32_t Read(const QString&, qint64, QByteArray&) override { return m_status; }
     uint32_t Remove(const QString&) override { return m_status; }
+    uint32_t Rename(const QString&, const QString&) override { return m_status; }
     uint32_t Disconnect() override { return share_status::kNotConnected; }
 
 private:

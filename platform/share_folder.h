@@ -58,6 +58,9 @@ public:
     // maxSize bytes is an error.
     [[nodiscard]] virtual uint32_t Read(const QString& name, qint64 maxSize, QByteArray& data) = 0;
     [[nodiscard]] virtual uint32_t Remove(const QString& name) = 0;
+    // Gives a regular file of the folder another name in it; a name that is
+    // taken already is not replaced.
+    [[nodiscard]] virtual uint32_t Rename(const QString& from, const QString& to) = 0;
     // Ends the connection; kNotConnected when there was none.
     [[nodiscard]] virtual uint32_t Disconnect() = 0;
 };

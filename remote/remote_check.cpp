@@ -16,6 +16,7 @@
 #include "core/users/kav_user_query.h"
 #include "core/users/kav_user_records.h"
 #include "remote/remote_status_file.h"
+#include "remote/taken_status_files.h"
 #include "remote/thread_net_connect.h"
 
 namespace kav {
@@ -90,7 +91,8 @@ bool Run::LookUp(const TRemoteDataItem& item, bool reading, StatusFileResult& fo
     QString error;
     if (!m_index) {
         StatusFolderIndex index;
-        if (index.Load(*m_folder, error) != 0) {
+        if (index.Load(*m_folder, error) != 0 ||
+            !SettleTakenStatusFiles(*m_folder, index, m_result.errors, error)) {
             Fail(error);
             return false;
         }
@@ -154,6 +156,17 @@ bool Run::CheckPass()
             }
             m_written.push_back(i);
             item.FStatusFile = found.fileName;
+            if (m_folder) {
+                // Taken before the commit: after a kill it can settle no later update of the row's user.
+                const QString taken =
+                    TakeStatusFile(*m_folder, item.FKavUserName, item.FRowStamp,
+                                   found.outcome == kStatusUpdated ? issue_state::kIssued : issue_state::kFailed,
+                                   found.fileName);
+                if (!taken.isEmpty()) {
+                    item.FStatusName = found.fileName;
+                    item.FStatusFile = taken;
+                }
+            }
             item.FDataStatus = found.outcome == kStatusUpdated ? remote_text::kDone
                                : found.detail.isEmpty()          ? remote_text::kFailed
                                                                  : remote_text::kFailed + QStringLiteral("  ") + found.detail;
@@ -217,24 +230,31 @@ void Run::DeleteConsumedFiles()
         QString status;
         if (!DeleteStatusFile(*m_folder, item.FStatusFile, status)) {
             // The row shows what the database holds; that the file stays is its
-            // detail (left in place it would settle the user's next remote update
-            // of the same day).
+            // detail (a taken file is sorted out by the next check; one that kept
+            // its name would settle the user's next remote update of the same day).
             item.FDataStatus += QStringLiteral("  更新状態ファイルを削除できませんでした。");
             m_result.errors << QStringLiteral("更新状態ファイルを削除できませんでした。\r\n%1\r\n[Status = %2]")
                                    .arg(item.FStatusFile, status);
             m_view.RowChanged(i);
         }
         item.FStatusFile.clear();
+        item.FStatusName.clear();
     }
 }
 
 void Run::ForgetUncommittedOutcomes()
 {
-    // Nothing of this run reached the database: its rows may be run again.
+    // Nothing of this run reached the database: its rows may be run again,
+    // and the status files it took get their names back.
     for (const int i : m_written) {
         TRemoteDataItem& item = m_list.Get(i);
+        if (QString message; !item.FStatusName.isEmpty() &&
+                             !ReturnStatusFile(*m_folder, item.FStatusFile, item.FStatusName, message)) {
+            m_result.errors << message;
+        }
         item.FDataStatus.clear();
         item.FStatusFile.clear();
+        item.FStatusName.clear();
         m_view.RowChanged(i);
     }
     m_result.cancelledAny = false;
@@ -261,15 +281,16 @@ RemoteRunResult Run::Execute()
     if (folderOk && !(check ? CheckPass() : CancelPass())) {
         m_result.failed = true;
     }
-    if (m_result.failed) {
-        m_view.SetProgressText(check ? QStringLiteral("チェックが失敗しました。") : QStringLiteral("削除が失敗しました。"));
-    }
     m_view.SetWaitText(QStringLiteral("処理中です..."));
     if (EndDBBatch(message) != kDbOk) {
         Fail(message);
         ForgetUncommittedOutcomes();
     } else {
         DeleteConsumedFiles();
+    }
+    // After the commit: a count shown before a commit that failed was not stored.
+    if (m_result.failed) {
+        m_view.SetProgressText(check ? QStringLiteral("チェックが失敗しました。") : QStringLiteral("削除が失敗しました。"));
     }
     if (m_connected) {
         DisconnectCheckFolder(*m_folder, m_settings.path);
@@ -299,6 +320,7 @@ TRemoteDataItem RemoteItemFromRow(const TKavUserRecords& rows, bool checked)
     const QDateTime when = RowDateTime(user.data_date);
     item.FDateTime = SystemDateTimeText(when);
     item.FDateKey = StatusDateKey(when.date());
+    item.FRowStamp = when.toString(QStringLiteral("yyyyMMddHHmmss"));
     item.FKeyStatus = user.key_status;
     item.FUserAuto = user.user_auto;
     for (int a = 0; a < kAreaCount; ++a) {

@@ -5,10 +5,11 @@
 // remove the pending update of each row that has no status file; stand-alone
 // too, whenever a check folder is configured).
 //
-// A consumed status file is deleted only after the batch that stores its
-// outcome has been committed; a file that cannot be deleted is reported, and
-// its row shows the stored outcome with that failure as its detail. The
-// check folder is listed once per run.
+// A consumed status file is taken (renamed, see taken_status_files.h) before
+// the batch that stores its outcome commits, and deleted only after the
+// commit; a file that cannot be deleted is reported, and its row shows the
+// stored outcome with that failure as its detail. The check folder is listed
+// once per run, and what an earlier, killed run took is sorted out then.
 
 #include <QString>
 #include <QStringList>
@@ -38,7 +39,9 @@ struct TRemoteDataItem {
     std::array<uint16_t, kAreaCount> FAreaUpdate{};
     std::array<uint16_t, kAreaCount> FAreaStatus{};
     QString FDateKey;     // the data date as yyyymmdd, for the status file's name
+    QString FRowStamp;    // the data date as yyyymmddhhmmss
     QString FStatusFile;  // the status file consumed by this run, until it is deleted
+    QString FStatusName;  // its own name while it is taken (see taken_status_files.h)
 
     // "Kavユーザー名", "シリアル番号", "データ作成日時", "状態".
     [[nodiscard]] QString ColumnText(int column) const;

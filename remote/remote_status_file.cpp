@@ -114,23 +114,53 @@ bool EncipherStatusFile(const QString& userName, const StatusRecord& record, QBy
     return true;
 }
 
+QString TakenStatusName(const QString& statusName, const QString& pendingStamp, const QString& settledStamp)
+{
+    return statusName + u'.' + pendingStamp + u'-' + settledStamp + QStringLiteral(".consumed");
+}
+
+bool ParseTakenStatusName(const QString& name, TakenStatusFile& taken)
+{
+    static const QRegularExpression pattern(QStringLiteral(R"(^(.+)\.(\d{14})-(\d{14})\.consumed$)"));
+    static const QRegularExpression parts(QStringLiteral(R"(^KD\-(.+)\-([0-9A-F]{16})\-\d{8}\()"));
+    const QRegularExpressionMatch match = pattern.match(name);
+    if (!match.hasMatch() || !StatusFileNamePattern().match(match.captured(1)).hasMatch()) {
+        return false;
+    }
+    const QRegularExpressionMatch user = parts.match(match.captured(1));
+    if (!user.hasMatch()) {
+        return false;
+    }
+    taken = {name, match.captured(1), user.captured(1), user.captured(2), match.captured(2), match.captured(3)};
+    return true;
+}
+
 int StatusFolderIndex::Load(platform::ShareFolder& folder, QString& error)
 {
     m_names.clear();
+    m_taken.clear();
     std::vector<platform::ShareEntry> entries;
     if (const uint32_t status = folder.List(entries); status != 0) {
         error = QStringLiteral("更新状態の確認に失敗しました。\r\n[Status = %1]").arg(status);
         return kResultFailure;
     }
     for (const platform::ShareEntry& entry : entries) {
-        if (entry.folder || !entry.regular || entry.size != kStatusFileSize ||
-            !StatusFileNamePattern().match(entry.name).hasMatch()) {
+        if (entry.folder || !entry.regular || entry.size != kStatusFileSize) {
             continue;
         }
-        // The dates in parentheses end every matching name and hold no "(".
-        m_names.insert(entry.name.left(entry.name.lastIndexOf(u'(')).toCaseFolded(), entry.name);
+        if (TakenStatusFile taken; ParseTakenStatusName(entry.name, taken)) {
+            m_taken.push_back(taken);
+        } else if (StatusFileNamePattern().match(entry.name).hasMatch()) {
+            Add(entry.name);
+        }
     }
     return 0;
+}
+
+void StatusFolderIndex::Add(const QString& statusName)
+{
+    // The dates in parentheses end every matching name and hold no "(".
+    m_names.insert(statusName.left(statusName.lastIndexOf(u'(')).toCaseFolded(), statusName);
 }
 
 QString StatusFolderIndex::Find(const QString& prefix) const

@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QString>
 #include <cstdint>
+#include <vector>
 
 namespace kav {
 
@@ -60,6 +61,23 @@ struct StatusRecord {
 [[nodiscard]] bool EncipherStatusFile(const QString& userName, const StatusRecord& record, QByteArray& file,
                                       QString& error);
 
+// A status file that a check has taken: "<its name>.<R>-<S>.consumed", R the
+// data date of the pending row it settles and S the data date that row's
+// outcome was written with (both yyyymmddhhmmss). It matches no status file's
+// name, so it settles nothing unless it is given its name back.
+struct TakenStatusFile {
+    QString name;
+    QString statusName;
+    QString userName;
+    QString serial;
+    QString pendingStamp;
+    QString settledStamp;
+};
+[[nodiscard]] QString TakenStatusName(const QString& statusName, const QString& pendingStamp,
+                                      const QString& settledStamp);
+// False when the name is not one that TakenStatusName gives.
+[[nodiscard]] bool ParseTakenStatusName(const QString& name, TakenStatusFile& taken);
+
 struct StatusFileResult {
     int outcome = kStatusNoFile;
     QString fileName;  // the file found (outcomes 1, 3, 4)
@@ -78,9 +96,14 @@ public:
     [[nodiscard]] int Load(platform::ShareFolder& folder, QString& error);
     // The file of a row's prefix; empty when there is none.
     [[nodiscard]] QString Find(const QString& prefix) const;
+    // A status file that got its name back after the folder was listed.
+    void Add(const QString& statusName);
+    // The taken status files of the folder (of the size of a status file).
+    [[nodiscard]] const std::vector<TakenStatusFile>& Taken() const { return m_taken; }
 
 private:
     QHash<QString, QString> m_names;
+    std::vector<TakenStatusFile> m_taken;
 };
 
 // Looks up the row's status file in the folder's index; with `reading` it is

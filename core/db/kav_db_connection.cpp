@@ -22,6 +22,11 @@ QString g_pathOverride;
 bool g_overridden = false;
 const char* const kItemSavepoint = "kav_item";
 bool g_itemOpen = false;
+// The batch transaction went as a whole (rolled back by the library on a full
+// disk, an I/O error or lack of memory, or by a line that could not be taken
+// back alone): every line kept so far went with it, and the batch takes no
+// more lines.
+bool g_lost = false;
 BatchItemKind g_itemKind = BatchItemKind::Savepoint;
 // Undo actions of the open line and of the lines the batch kept, in order.
 std::vector<std::function<void()>> g_lineUndo;
@@ -49,6 +54,15 @@ void UndoBatch()
 {
     RunUndo(g_lineUndo);
     RunUndo(g_batchUndo);
+}
+
+void LoseBatch()
+{
+    g_itemOpen = false;
+    gBatchDB.WatchInserts(false);
+    gBatchDB.Rollback();
+    UndoBatch();
+    g_lost = true;
 }
 
 // Takes back the rows an inserts-only line put in, newest first; false when
@@ -85,8 +99,7 @@ bool DropLine()
         UndoLine();
         return true;
     }
-    gBatchDB.Rollback();
-    UndoBatch();
+    LoseBatch();
     return false;
 }
 
@@ -207,6 +220,7 @@ int BeginDBBatch(QString& message)
         return kDbFailed;
     }
     g_itemOpen = false;
+    g_lost = false;
     g_lineUndo.clear();
     g_batchUndo.clear();
     gBatchMode = true;
@@ -216,7 +230,9 @@ int BeginDBBatch(QString& message)
 int EndDBBatch(QString& message)
 {
     int result = kDbOk;
-    if (gBatchDB.InTransaction() && !gBatchDB.Commit()) {
+    // A batch whose transaction is gone has nothing left to commit: what its
+    // lines wrote is lost, and that is no success.
+    if (g_lost || !gBatchDB.InTransaction() || !gBatchDB.Commit()) {
         gBatchDB.Rollback();
         message = dbmsg::kBatchUpdate;
         result = kDbFailed;
@@ -256,9 +272,14 @@ int BeginBatchItem(QString& message, BatchItemKind kind)
     if (g_itemOpen) {
         return kDbOk;
     }
-    // A failed write took the whole batch transaction with it: the run goes
-    // on in a new one, which reads the counters again (never autocommit).
-    if (!gBatchDB.InTransaction() && BeginCountingTransaction(gBatchDB, message) != kDbOk) {
+    // A failed write took the whole batch transaction with it, and the lines
+    // kept before it: a new transaction would store only the lines after
+    // them, so the run stops here and its end reports the loss.
+    if (g_lost || !gBatchDB.InTransaction()) {
+        if (!g_lost) {
+            LoseBatch();
+        }
+        message = dbmsg::kBatchUpdate;
         return kDbFailed;
     }
     if (kind == BatchItemKind::Savepoint && !gBatchDB.Savepoint(kItemSavepoint)) {
@@ -281,10 +302,14 @@ int EndBatchItem(bool keep, QString& message)
     if (keep) {
         g_itemOpen = false;
         gBatchDB.WatchInserts(false);
-        ok = g_itemKind != BatchItemKind::Savepoint || gBatchDB.ReleaseSavepoint(kItemSavepoint);
+        ok = (g_itemKind != BatchItemKind::Savepoint || gBatchDB.ReleaseSavepoint(kItemSavepoint)) &&
+             gBatchDB.InTransaction();
         if (ok) {
             std::ranges::move(g_lineUndo, std::back_inserter(g_batchUndo));
             g_lineUndo.clear();
+        } else {
+            // Kept into a transaction that is no more.
+            LoseBatch();
         }
     } else {
         ok = DropLine();
@@ -301,14 +326,18 @@ bool InBatchItem()
     return g_itemOpen;
 }
 
+bool BatchLost()
+{
+    return gBatchMode && (g_lost || !gBatchDB.InTransaction());
+}
+
 void RollbackBatchWrite()
 {
     if (g_itemOpen) {
         (void)DropLine();
         return;
     }
-    gBatchDB.Rollback();
-    UndoBatch();
+    LoseBatch();
 }
 
 void AtBatchRollback(std::function<void()> undo)
@@ -317,6 +346,18 @@ void AtBatchRollback(std::function<void()> undo)
         return;
     }
     (g_itemOpen ? g_lineUndo : g_batchUndo).push_back(std::move(undo));
+}
+
+QString NotStoredMessage(const QString& reason, int lostLines, int firstUnreadLine)
+{
+    QString text = reason;
+    if (lostLines > 0) {
+        text += QStringLiteral("\r\n\r\n%1件のデータはデータベースに登録されていません。").arg(lostLines);
+    }
+    if (firstUnreadLine > 0) {
+        text += QStringLiteral("\r\n\r\n%1行目以降は処理されていません。").arg(firstUnreadLine);
+    }
+    return text;
 }
 
 // ------------------------------------------------------------- maintenance

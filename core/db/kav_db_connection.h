@@ -95,7 +95,9 @@ using DbBody = std::function<int(SqliteDb& db, QString& message)>;
 [[nodiscard]] int RunPlain(QString& message, const DbBody& body);
 [[nodiscard]] int RunWriting(QString& message, const QString& failMessage, const DbBody& body);
 
-// Batch mode.
+// Batch mode. The whole batch is one transaction: EndDBBatch commits it, and
+// gives 9 (nothing of the batch stored) when the commit fails or the
+// transaction is already gone.
 [[nodiscard]] int BeginDBBatch(QString& message);
 [[nodiscard]] int EndDBBatch(QString& message);
 bool InBatchMode();
@@ -103,8 +105,10 @@ bool InBatchMode();
 SqliteDb& BatchDb();
 
 // One user or line of a bulk run: a savepoint inside the batch transaction.
-// A line that fails rolls back to it, so only that line is lost. Without a
-// batch transaction (it was rolled back) the calls do nothing and succeed.
+// A line that fails rolls back to it, so only that line is lost. When the
+// library rolled the whole transaction back (a full disk, an I/O error, lack
+// of memory), the lines kept before went with it: the batch is lost, the next
+// BeginBatchItem gives 9 (the run stops) and so does EndDBBatch.
 //
 // A line that only inserts rows can be held without the savepoint (which
 // copies every page the line touches): its inserted rows are noted as they
@@ -115,6 +119,14 @@ enum class BatchItemKind { Savepoint, InsertsOnly };
 [[nodiscard]] int BeginBatchItem(QString& message, BatchItemKind kind = BatchItemKind::Savepoint);
 [[nodiscard]] int EndBatchItem(bool keep, QString& message);
 bool InBatchItem();
+// The batch transaction went as a whole: nothing the batch kept will be stored.
+bool BatchLost();
+
+// What a bulk run says when it did not store all it took in: reason (the
+// database's message), then how many lines it had taken in that are not
+// stored (none: not said) and, when it stopped before the end of its input,
+// the number of the first line it did not read (0: it read them all).
+[[nodiscard]] QString NotStoredMessage(const QString& reason, int lostLines, int firstUnreadLine);
 
 // What a writer of the batch does when one of its statements failed: roll
 // back the current line when one is open (the batch goes on), otherwise the

@@ -127,6 +127,8 @@ int OpenDB(TKavResult& result, TKavVersionRow& version, QString& message)
 {
     const int rc = RunSteps({
         [&] { return HoldDbFile(CurrentDbPath(), message); },
+        // Nothing is written into a file before it is known to be one of ours.
+        [&] { return CheckOwnDatabase(message); },
         [&] { return PrepareDBKey(result); },
         [&] { return CheckQdvKey(message); },
         [&] { return ReadVersion(version, message); },

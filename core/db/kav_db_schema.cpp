@@ -53,6 +53,11 @@ const IndexDef kIndexes[6] = {
     {"idx_ext_autono", "ext_tbl", "(ext_auto)"},
 };
 
+// The twelve data tables' names, in the order they are created.
+const char* const kDataTables[12] = {"areaname_tbl", "settings_tbl", "user_tbl",    "user_tbl_log",
+                                     "std_tbl",      "std_tbl_log",  "logon_tbl",   "logon_tbl_log",
+                                     "uarea_tbl",    "uarea_tbl_log", "ext_tbl",     "ext_tbl_log"};
+
 QString IndexCreateText(const IndexDef& index)
 {
     return QStringLiteral("CREATE INDEX ") + QLatin1String(index.name) + QStringLiteral(" ON ") +
@@ -249,6 +254,23 @@ int ReadSystemRow(const char* table, const QString& sql, const QString& failMess
             return kDbFailed;
         }
         return exists ? ReadFirstRow(db, sql, failMessage, empty, onRow, msg) : kDbNoData;
+    });
+}
+
+int CheckOwnDatabase(QString& message)
+{
+    return RunReading(message, [](SqliteDb& db, QString& msg) {
+        for (const char* table : kDataTables) {
+            bool exists = false;
+            if (!TableExists(db, table, exists)) {
+                break;
+            }
+            if (exists) {
+                return kDbOk;
+            }
+        }
+        msg = dbmsg::kAccess;
+        return kDbFailed;
     });
 }
 

@@ -40,6 +40,14 @@ using RowReader = std::function<void(const SqliteStatement& row)>;
 [[nodiscard]] int ReadSystemRow(const char* table, const QString& sql, const QString& failMessage, bool& empty,
                                 const RowReader& onRow, QString& message);
 
+// Whether the current database is a file of this system: it holds one of
+// the twelve data tables, which every file this system creates has from its
+// start (the system tables may be missing from an older file, and opening
+// adds them; a damaged file of ours is refused by the step that finds the
+// damage, with that step's message). Reads only: 0, or 9 with the access
+// message for any other file (another program's database, an empty file).
+[[nodiscard]] int CheckOwnDatabase(QString& message);
+
 // The same steps on a connection of their own on the current database.
 [[nodiscard]] int CreateSystemTable(SystemTable table, QString& message);
 [[nodiscard]] int CheckIndexes(QString& message);

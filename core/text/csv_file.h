@@ -56,6 +56,11 @@ struct InputLine {
 // place, is removed first rather than written through.
 [[nodiscard]] bool OpenOwnerOnlyErrorFile(QFile& file);
 
+// What a run says when its error file cannot be created, and when a line
+// cannot be written into it (a full disk) after it was.
+inline const QString kErrorFileOpenFailed = QStringLiteral("エラー書き込み用ファイルのオープンに失敗しました。");
+inline const QString kErrorFileWriteFailed = QStringLiteral("エラー書き込み用ファイルの書き込みに失敗しました。");
+
 // Where the lines of a format may hold passwords. A refused line is no
 // line whose items can be trusted: a comma too many before a password and
 // one too few after it keep the number of items and move the password into

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <mutex>
 #include <libsmbclient.h>
 
@@ -253,6 +254,29 @@ uint32_t SmbShareFolder::Remove(const QString& name)
     }
     errno = 0;
     if (smbc_getFunctionUnlink(m_context)(m_context, FileUrl(name).constData()) != 0) {
+        return SmbStatusOfErrno(errno == 0 ? EIO : errno, false);
+    }
+    return share_status::kOk;
+}
+
+uint32_t SmbShareFolder::Rename(const QString& from, const QString& to)
+{
+    const std::lock_guard lock(LibraryMutex());
+    if (!IsPlainFileName(from) || !IsPlainFileName(to)) {
+        return share_status::kInvalidParameter;
+    }
+    if (m_context == nullptr) {
+        return share_status::kNotConnected;
+    }
+    // The server's rename may replace a file: a name that is taken stays as it is.
+    struct stat st {};
+    errno = 0;
+    if (smbc_getFunctionStat(m_context)(m_context, FileUrl(to).constData(), &st) == 0) {
+        return share_status::kAccessDenied;
+    }
+    errno = 0;
+    if (smbc_getFunctionRename(m_context)(m_context, FileUrl(from).constData(), m_context,
+                                          FileUrl(to).constData()) != 0) {
         return SmbStatusOfErrno(errno == 0 ? EIO : errno, false);
     }
     return share_status::kOk;

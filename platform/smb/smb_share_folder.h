@@ -25,6 +25,7 @@ public:
     uint32_t List(std::vector<ShareEntry>& entries) override;
     uint32_t Read(const QString& name, qint64 maxSize, QByteArray& data) override;
     uint32_t Remove(const QString& name) override;
+    uint32_t Rename(const QString& from, const QString& to) override;
     uint32_t Disconnect() override;
 
     static constexpr int kDefaultTimeoutMs = 15000;

@@ -19,6 +19,13 @@
 namespace kav::test {
 
 class CsvDbTest : public ::testing::Test {
+public:
+    // A valid import line's 46 items (one standard area, the logon area with a
+    // given Windows password, a remark with a comma), with items replaced.
+    static QStringList ImportItems(const QMap<int, QString>& changes = {});
+    // The merge line: a serial number in front of the import items.
+    static QStringList MergeItems(const QString& serial, const QMap<int, QString>& changes = {});
+
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -30,11 +37,6 @@ protected:
     QStringList Column(const QString& sql);
     void Exec(const QString& sql);
 
-    // A valid import line's 46 items (one standard area, the logon area with a
-    // given Windows password, a remark with a comma), with items replaced.
-    static QStringList ImportItems(const QMap<int, QString>& changes = {});
-    // The merge line: a serial number in front of the import items.
-    static QStringList MergeItems(const QString& serial, const QMap<int, QString>& changes = {});
     // A file of lines joined with CR LF, in code page 932, under the world's "in" folder.
     QString WriteCsv(const QString& name, const QStringList& lines);
 

@@ -280,5 +280,23 @@ TEST_F(ImportRunTest, FilesRefusedBeforeAnyLine)
     EXPECT_FALSE(QFile::exists(gDataFolder + "/utf8.csv.err"));
 }
 
+// Another program holds the database the whole time: the run cannot start
+// its batch (nor read the names before it), and it is a failure that stored
+// nothing.
+TEST_F(ImportRunTest, ARunWhoseBatchCannotStartIsAFailure)
+{
+    const QString path = WriteCsv("locked.csv", {ImportItems().join(u',')});
+    SqliteDb holder;
+    ASSERT_TRUE(holder.Open(gDBPath));
+    ASSERT_TRUE(holder.Exec("BEGIN EXCLUSIVE"));
+    const ImportOutcome outcome = Run(206, path);
+    (void)holder.Exec("ROLLBACK");
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.stored, 0);
+    ASSERT_EQ(m_ui.service.Messages().size(), 1u);
+    EXPECT_EQ(m_ui.service.Messages()[0].icon, MsgIcon::Error);
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM user_tbl"), 0);
+}
+
 }  // namespace
 }  // namespace kav

@@ -5,6 +5,7 @@
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
 #include "tests/database/db_fixture.h"
+#include "tests/support/failing_storage.h"
 
 namespace kav::test {
 namespace {
@@ -71,7 +72,7 @@ TEST_F(DbBatchTest, AnInsertsOnlyLineIsTakenBackRowByRowAndOneThatChangedMoreTak
     line({"three"}, false, QStringLiteral("UPDATE user_tbl SET key_status=5 WHERE kav_username='one'"), kDbFailed);
     EXPECT_EQ(undone, QStringList({"three", "one"}));
     EXPECT_FALSE(BatchDb().InTransaction()) << "the batch transaction went";
-    ASSERT_EQ(EndDBBatch(message), kDbOk);
+    EXPECT_EQ(EndDBBatch(message), kDbFailed) << "the line kept before went with it";
     EXPECT_EQ(SqlInt(QStringLiteral("SELECT COUNT(*) FROM user_tbl")), 0);
 }
 
@@ -85,28 +86,129 @@ TEST_F(DbBatchTest, NothingIsVisibleToOthersBeforeTheBatchEnds)
     EXPECT_EQ(SqlInt(QStringLiteral("SELECT COUNT(*) FROM user_tbl")), 1);
 }
 
-TEST_F(DbBatchTest, AfterTheTransactionWasRolledBackOnlyLaterLinesAreCommitted)
+// Once the whole batch transaction went, the lines kept before it went too:
+// the batch takes no more lines and its end reports the loss, whether the
+// layer rolled it back or the library did on its own.
+TEST_F(DbBatchTest, ABatchWhoseTransactionWentTakesNoMoreLinesAndEndsAsAFailure)
 {
     CreateDb();
-    for (const bool lineAfter : {false, true}) {
-        SCOPED_TRACE(lineAfter);
+    for (const bool byLibrary : {false, true}) {
+        SCOPED_TRACE(byLibrary);
         ASSERT_EQ(BeginDBBatch(message), kDbOk);
-        ASSERT_TRUE(InsertUser("lost"));
-        RollbackBatchWrite();  // no line open: the whole batch transaction goes
-        EXPECT_FALSE(BatchDb().InTransaction());
-        if (lineAfter) {
-            // Never autocommit: the line gets a new transaction of the batch.
-            ASSERT_EQ(BeginBatchItem(message), kDbOk);
-            EXPECT_TRUE(InBatchItem());
-            EXPECT_TRUE(BatchDb().InTransaction());
-            ASSERT_TRUE(InsertUser("next"));
-            ASSERT_EQ(EndBatchItem(true, message), kDbOk);
-            EXPECT_EQ(SqlInt(QStringLiteral("SELECT COUNT(*) FROM user_tbl")), 0);
+        QStringList undone;
+        ASSERT_EQ(BeginBatchItem(message), kDbOk);
+        ASSERT_TRUE(InsertUser("kept"));
+        AtBatchRollback([&undone] { undone << "kept"; });
+        ASSERT_EQ(EndBatchItem(true, message), kDbOk);
+        EXPECT_FALSE(BatchLost());
+        if (byLibrary) {
+            ASSERT_TRUE(BatchDb().Exec(QStringLiteral("ROLLBACK")));  // as the library does on a full disk
+        } else {
+            RollbackBatchWrite();  // no line open: the whole batch transaction goes
+            EXPECT_EQ(undone, QStringList{"kept"});
         }
-        ASSERT_EQ(EndDBBatch(message), kDbOk);
+        EXPECT_TRUE(BatchLost());
+        QString itemMessage;
+        EXPECT_EQ(BeginBatchItem(itemMessage), kDbFailed);
+        EXPECT_EQ(itemMessage, dbmsg::kBatchUpdate);
+        EXPECT_FALSE(InBatchItem());
+        EXPECT_FALSE(BatchDb().InTransaction()) << "never autocommit";
+        EXPECT_EQ(undone, QStringList{"kept"}) << "the memory of the kept line follows its rows";
+        QString endMessage;
+        EXPECT_EQ(EndDBBatch(endMessage), kDbFailed);
+        EXPECT_EQ(endMessage, dbmsg::kBatchUpdate);
         EXPECT_FALSE(gBatchMode);
-        EXPECT_EQ(SqlInt(QStringLiteral("SELECT COUNT(*) FROM user_tbl WHERE kav_username='lost'")), 0);
-        EXPECT_EQ(SqlInt(QStringLiteral("SELECT COUNT(*) FROM user_tbl")), lineAfter ? 1 : 0);
+        EXPECT_FALSE(gBatchDB.IsOpen());
+        EXPECT_EQ(SqlInt(QStringLiteral("SELECT COUNT(*) FROM user_tbl")), 0);
+    }
+    // The next batch starts afresh.
+    ASSERT_EQ(BeginDBBatch(message), kDbOk);
+    EXPECT_FALSE(BatchLost());
+    ASSERT_TRUE(InsertUser("next"));
+    ASSERT_EQ(EndDBBatch(message), kDbOk);
+    EXPECT_EQ(SqlInt(QStringLiteral("SELECT COUNT(*) FROM user_tbl")), 1);
+}
+
+// The storage itself failing under a batch: every write or sync of a clean
+// batch in turn fails with a full disk or an I/O error. Whatever the library
+// rolled back, a batch that ends well stored every line it kept, and one
+// that stored nothing says so.
+TEST_F(DbBatchTest, AStorageFailureAtEachWriteNeverLosesALineTheBatchEndedWithSuccess)
+{
+    CreateDb();
+    // Enough existing rows that the lines touch pages of their own.
+    {
+        auto db = Inspect();
+        ASSERT_TRUE(db->Begin());
+        for (int i = 0; i < 3000; ++i) {
+            ASSERT_TRUE(db->Exec(QStringLiteral("INSERT INTO user_tbl(issue_status,user_auto,kav_username) "
+                                                "VALUES(0,:i,:n)"),
+                                 SqlParams().Int(":i", 10 + i).Text(":n", QStringLiteral("base%1").arg(i, 5, 10,
+                                                                                                   QLatin1Char('0')))));
+        }
+        ASSERT_TRUE(db->Commit());
+    }
+    const QStringList lines{"base00100x", "base01500x", "base02900x"};
+    const auto runBatch = [&](QStringList& kept) {
+        QString msg;
+        if (BeginDBBatch(msg) != kDbOk) {
+            return kDbFailed;
+        }
+        for (const QString& name : lines) {
+            if (BeginBatchItem(msg) != kDbOk) {
+                break;
+            }
+            const bool stored = InsertUser(name.toLatin1().constData());
+            if (!stored) {
+                RollbackBatchWrite();
+            }
+            if (EndBatchItem(stored, msg) == kDbOk && stored) {
+                kept << name;
+            }
+        }
+        return EndDBBatch(msg);
+    };
+    const auto storedNames = [&] {
+        QStringList names;
+        auto db = Inspect();
+        SqlStatementRef stmt = db->Query(
+            QStringLiteral("SELECT kav_username FROM user_tbl WHERE kav_username LIKE '%x' ORDER BY kav_username"));
+        EXPECT_TRUE(stmt);
+        while (stmt && stmt->Next() == SqliteStatement::Step::Row) {
+            names << stmt->Text(0);
+        }
+        return names;
+    };
+    FailingStorage storage;
+    {
+        QStringList kept;
+        ASSERT_EQ(runBatch(kept), kDbOk);
+        ASSERT_EQ(kept, lines);
+    }
+    const int writes = storage.Count();
+    ASSERT_GT(writes, 3);
+    Sql(QStringLiteral("DELETE FROM user_tbl WHERE kav_username LIKE '%x'"));
+    for (const int code : {SQLITE_FULL, SQLITE_IOERR}) {
+        for (int n = 1; n <= writes; ++n) {
+            SCOPED_TRACE(testing::Message() << "code " << code << ", write " << n << " of " << writes);
+            storage.FailAt(n, code);
+            QStringList kept;
+            const int rc = runBatch(kept);
+            storage.Disarm();
+            EXPECT_FALSE(gBatchMode);
+            EXPECT_EQ(storedNames(), rc == kDbOk ? kept : QStringList()) << "returned " << rc;
+            {
+                auto db = Inspect();
+                SqlStatementRef check = db->Query(QStringLiteral("PRAGMA integrity_check"));
+                ASSERT_TRUE(check && check->Next() == SqliteStatement::Step::Row);
+                EXPECT_EQ(check->Text(0), QStringLiteral("ok"));
+            }
+            // After the fault clears, the same batch completes.
+            kept.clear();
+            ASSERT_EQ(runBatch(kept), kDbOk);
+            EXPECT_EQ(storedNames(), lines);
+            Sql(QStringLiteral("DELETE FROM user_tbl WHERE kav_username LIKE '%x'"));
+        }
     }
 }
 

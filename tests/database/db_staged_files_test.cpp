@@ -59,7 +59,7 @@ TEST_F(StagedFilesTest, ABatchRolledBackAsAWholeKeepsNoFile)
     ASSERT_EQ(BeginDBBatch(message), kDbOk);
     Line("one.dat", true);
     RollbackBatchWrite();  // a failing write outside any line
-    ASSERT_EQ(EndDBBatch(message), kDbOk);
+    EXPECT_EQ(EndDBBatch(message), kDbFailed);
     EXPECT_TRUE(Names().isEmpty());
 }
 

@@ -314,15 +314,16 @@ TEST_F(DbStoreTest, EachBatchReadsTheCountersAgainInsideItsTransaction)
         EXPECT_EQ(gAutoNumbers, c.expected);
         ASSERT_EQ(EndDBBatch(message), kDbOk);
     }
-    // A batch whose transaction was rolled back as a whole begins a new one
-    // at its next line and reads them again.
+    // A batch whose transaction was rolled back as a whole takes no more
+    // lines; the next batch reads the counters again.
     ASSERT_EQ(BeginDBBatch(message), kDbOk);
     RollbackBatchWrite();
     Sql(QStringLiteral("UPDATE autono_tbl SET logon_auto=30"));
-    ASSERT_EQ(BeginBatchItem(message), kDbOk);
-    EXPECT_TRUE(BatchDb().InTransaction());
+    EXPECT_EQ(BeginBatchItem(message), kDbFailed);
+    EXPECT_FALSE(BatchDb().InTransaction());
+    EXPECT_EQ(EndDBBatch(message), kDbFailed);
+    ASSERT_EQ(BeginDBBatch(message), kDbOk);
     EXPECT_EQ(gAutoNumbers, (std::array<int32_t, 5>{12, 9, 30, 0, 0}));
-    ASSERT_EQ(EndBatchItem(true, message), kDbOk);
     ASSERT_EQ(EndDBBatch(message), kDbOk);
 }
 

@@ -134,7 +134,9 @@ TEST_F(ConversionRun, AFailedCommitIsReportedAndTheRunIsNotASuccess)
     target.failCommit = true;
     const auto outcome = Run(Input(UserLine("", "ito")));
     EXPECT_FALSE(outcome.ok);
-    EXPECT_EQ(ui.service.MessageTexts(), QStringList{"commit failed"});
+    EXPECT_EQ(outcome.registered, 0) << "the one transaction held the line";
+    EXPECT_EQ(ui.service.MessageTexts(),
+              QStringList{"commit failed\r\n\r\n1件のデータはデータベースに登録されていません。"});
 }
 
 }  // namespace

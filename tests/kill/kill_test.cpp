@@ -1,6 +1,6 @@
-// A conversion, the registry writer and the creation pass of remote update
-// files killed (SIGKILL) at several points in a child process: what they
-// leave must be whole.
+// A conversion, the registry writer, the creation pass of remote update
+// files and the status check killed (SIGKILL) at several points in a child
+// process: what they leave must be whole, and the next run must finish it.
 
 #include "core/binding/kav_lib.h"
 #include "core/current_user/kav_current_user.h"
@@ -14,6 +14,7 @@
 #include "devices/kav_sim_control.h"
 #include "platform/reg_document.h"
 #include "platform/registry.h"
+#include "remote/remote_status_file.h"
 #include "tests/kill/child_fixture.h"
 #include "tests/support/test_support.h"
 
@@ -22,6 +23,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QThread>
 
@@ -43,7 +45,10 @@ void StartChild(QProcess& child, const QStringList& args, const QString& deviceD
 
 void Kill(QProcess& child)
 {
-    ::kill(pid_t(child.processId()), SIGKILL);
+    // A child that has ended has no id: kill(0) would hit this test's own process group.
+    if (const qint64 pid = child.processId(); pid > 0) {
+        ::kill(pid_t(pid), SIGKILL);
+    }
     child.waitForFinished(10000);
 }
 
@@ -189,6 +194,22 @@ QString RemoteListSetUp(const QString& dbPath, const QString& listPath, int user
     return listPath;
 }
 
+// The simulated QDV with its administrator, the register at db with users
+// to issue, and the CSV list that issues them.
+QString RemoteWorld(TempWorld& world, const QString& db, int users)
+{
+    EXPECT_EQ(KavSimInitQdv("12345"), KAV_SIM_OK);
+    EXPECT_EQ(KavSimAddAdmin("ZURIV001", "pass0001"), KAV_SIM_OK);
+    return RemoteListSetUp(db, world.File(QStringLiteral("list.csv")), users);
+}
+
+// The child's arguments for a remote command (remote-list, remote-check) on
+// the register db with the list or folder at path.
+QStringList RemoteArgs(const char* mode, const QString& db, const QString& path)
+{
+    return {QString::fromLatin1(mode), db, path, QStringLiteral("ZURIV001"), QStringLiteral("pass0001")};
+}
+
 // What a killed creation pass left in the folder, checked against the
 // register: every file under its final name belongs to a user whose pending
 // row was committed on the file's day; the number of files, and of the
@@ -258,10 +279,8 @@ TEST(KillTest, CreatingRemoteUpdateFilesKilledAtAnyPointLeavesNoFileWithoutItsRo
 {
     constexpr int kUsers = 300;
     TempWorld world;
-    ASSERT_EQ(KavSimInitQdv("12345"), KAV_SIM_OK);
-    ASSERT_EQ(KavSimAddAdmin("ZURIV001", "pass0001"), KAV_SIM_OK);
     const QString fresh = world.File(QStringLiteral("fresh.kvdb"));
-    const QString list = RemoteListSetUp(fresh, world.File(QStringLiteral("list.csv")), kUsers);
+    const QString list = RemoteWorld(world, fresh, kUsers);
     // Each case on its own copy of the register, with its own folder beside it.
     int cases = 0;
     const auto site = [&] {
@@ -271,10 +290,7 @@ TEST(KillTest, CreatingRemoteUpdateFilesKilledAtAnyPointLeavesNoFileWithoutItsRo
         EXPECT_TRUE(QFile::copy(fresh, db));
         return db;
     };
-    const auto args = [&](const QString& db) {
-        return QStringList{QStringLiteral("remote-list"), db, list, QStringLiteral("ZURIV001"),
-                           QStringLiteral("pass0001")};
-    };
+    const auto args = [&](const QString& db) { return RemoteArgs("remote-list", db, list); };
     const auto folderOf = [](const QString& db) {
         return QFileInfo(db).dir().filePath(QStringLiteral("Remote Files"));
     };
@@ -312,6 +328,103 @@ TEST(KillTest, CreatingRemoteUpdateFilesKilledAtAnyPointLeavesNoFileWithoutItsRo
         (void)RunAndKill(args(db), delayMs, world.DeviceDir());
         (void)ExpectOnlyCommittedFiles(db, folderOf(db));
         ExpectTheNextPassFinishes(args(db), world.DeviceDir(), db, folderOf(db), kUsers);
+    }
+}
+
+// Runs the child to its end; the numbers of its last line.
+QList<int> RunToEnd(const QStringList& args, const QString& deviceDir)
+{
+    QProcess child;
+    StartChild(child, args, deviceDir);
+    EXPECT_TRUE(child.waitForFinished(120000));
+    EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
+    QList<int> numbers;
+    for (const QByteArray& n : child.readAllStandardOutput().trimmed().split('\n').last().split(' ')) {
+        numbers << n.toInt();
+    }
+    return numbers;
+}
+
+// The users with a pending row, and those whose newest row is confirmed.
+struct UserStates {
+    int64_t pending = 0;
+    int64_t confirmed = 0;
+};
+UserStates States(const QString& dbPath)
+{
+    SqliteDb db;
+    EXPECT_TRUE(db.Open(dbPath));
+    return {One(db, QStringLiteral("SELECT count(*) FROM user_tbl WHERE issue_status=90")),
+            One(db, QStringLiteral("SELECT count(*) FROM user_tbl u WHERE issue_status=10 AND NOT EXISTS "
+                                   "(SELECT 1 FROM user_tbl p WHERE p.kav_username=u.kav_username AND "
+                                   "p.issue_status=90)"))};
+}
+
+TEST(KillTest, AStatusCheckKilledAtAnyPointLeavesNoFileThatSettlesAnotherUpdate)
+{
+    constexpr int kUsers = 20;
+    TempWorld world;
+    const QString pending = world.File(QStringLiteral("pending.kvdb"));
+    const QString list = RemoteWorld(world, pending, kUsers);
+    // Every user pending with its update file, and applied at the user's PC.
+    ASSERT_EQ(RunToEnd(RemoteArgs("remote-list", pending, list), world.DeviceDir()).value(0), 0);
+    QMap<QString, QByteArray> statusFiles;
+    for (const QString& name : QDir(world.File(QStringLiteral("Remote Files"))).entryList(QDir::Files)) {
+        QByteArray content;
+        QString error;
+        ASSERT_TRUE(EncipherStatusFile(name.section(u'-', 1, 1), StatusRecord{}, content, error)) << error.toStdString();
+        statusFiles.insert(name.chopped(4) + QStringLiteral(".log"), content);
+    }
+    ASSERT_EQ(statusFiles.size(), kUsers);
+    // The same users updated again: another operator id.
+    const QString updates = world.File(QStringLiteral("updates.csv"));
+    ASSERT_TRUE(WriteAll(updates, ReadAll(list).replace(",OP01,", ",OP02,")));
+
+    int cases = 0;
+    const auto check = [&](const QString& at, const QByteArray& word, int delayMs) {
+        SCOPED_TRACE(at.toStdString());
+        const QString dir = world.File(QStringLiteral("site%1").arg(++cases));
+        const QString db = QDir(dir).filePath(QStringLiteral("site.kvdb"));
+        const QString folder = QDir(dir).filePath(QStringLiteral("check"));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(QFile::copy(pending, db));
+        for (auto it = statusFiles.cbegin(); it != statusFiles.cend(); ++it) {
+            ASSERT_TRUE(WriteAll(QDir(folder).filePath(it.key()), it.value()));
+        }
+        const QStringList args = RemoteArgs("remote-check", db, folder);
+        if (word.isEmpty()) {
+            (void)RunAndKill(args, delayMs, world.DeviceDir());
+        } else {
+            ASSERT_TRUE(KillWhenSaid(args + QStringList{at}, word, world.DeviceDir()));
+        }
+        // What the killed check stored; every status file left under its own
+        // name still belongs to a pending row.
+        const UserStates killed = States(db);
+        EXPECT_EQ(killed.pending + killed.confirmed, kUsers);
+        const QStringList logs = QDir(folder).entryList({QStringLiteral("*.log")}, QDir::Files);
+        EXPECT_LE(logs.size(), killed.pending);
+        // A new update, the same day, of every user whose outcome was stored,
+        // and a check before any of them is applied.
+        (void)RunToEnd(RemoteArgs("remote-list", db, updates) + QStringList{QStringLiteral("update")},
+                       world.DeviceDir());
+        const QList<int> outcomes = RunToEnd(args, world.DeviceDir());
+        ASSERT_EQ(outcomes.size(), 3);
+        EXPECT_EQ(outcomes[0], killed.pending) << "confirmed: only the rows the status files belong to";
+        EXPECT_EQ(outcomes[1], 0);
+        EXPECT_EQ(outcomes[2], killed.confirmed) << "the new updates stay not yet applied";
+        const UserStates after = States(db);
+        EXPECT_EQ(after.pending, killed.confirmed);
+        EXPECT_EQ(after.confirmed, killed.pending);
+        EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty()) << QDir(folder).entryList(QDir::Files).join(u' ').toStdString();
+    };
+    // Killed before the commit with some files taken; after the commit before
+    // the first taken file is deleted, and after some are.
+    check(QStringLiteral("taken=5"), "taken", 0);
+    check(QStringLiteral("deleted=0"), "deleted", 0);
+    check(QStringLiteral("deleted=7"), "deleted", 0);
+    // And where the clock puts the kill.
+    for (const int delayMs : {20, 200, 600}) {
+        check(QStringLiteral("%1 ms").arg(delayMs), QByteArray(), delayMs);
     }
 }
 

@@ -64,6 +64,25 @@ public:
         }
         return platform::share_status::kFileNotFound;
     }
+    uint32_t Rename(const QString& from, const QString& to) override
+    {
+        renamed << from + u'>' + to;
+        if (renameStatus != 0) {
+            return renameStatus;
+        }
+        for (const File& f : files) {
+            if (f.name == to) {
+                return platform::share_status::kAccessDenied;
+            }
+        }
+        for (File& f : files) {
+            if (f.name == from && !f.folder) {
+                f.name = to;
+                return 0;
+            }
+        }
+        return platform::share_status::kFileNotFound;
+    }
     uint32_t Disconnect() override
     {
         ++disconnects;
@@ -80,10 +99,11 @@ public:
     }
 
     std::vector<File> files;
-    uint32_t connectStatus = 0, listStatus = 0, readStatus = 0, removeStatus = 0, disconnectStatus = 0;
+    uint32_t connectStatus = 0, listStatus = 0, readStatus = 0, removeStatus = 0, renameStatus = 0, disconnectStatus = 0;
     int connects = 0, disconnects = 0, lists = 0;
     std::pair<QString, QString> connectedWith;
     QStringList removed;
+    QStringList renamed;  // "from>to"
 };
 
 }  // namespace kav::test

@@ -39,6 +39,7 @@
 #include "tests/remote/fake_share_folder.h"
 #include "tests/remote/remote_check_fixture.h"
 #include "tests/remote/remote_pc_fixture.h"
+#include "tests/support/failing_storage.h"
 #include "tests/support/packed_field.h"
 
 namespace kav::test {
@@ -170,13 +171,53 @@ TEST_F(RemoteCheckTest, AStatusFileThatCannotBeDeletedLeavesTheStoredOutcomeWith
     List();
     const RemoteRunResult run = RunCheck();
     EXPECT_EQ(IssueState(), issue_state::kIssued) << "the outcome is stored";
-    EXPECT_EQ(folder->removed, QStringList{name});
+    // Taken before the commit, under a name that settles nothing, and that one stays.
+    ASSERT_EQ(folder->removed.size(), 1);
+    EXPECT_TRUE(folder->removed[0].startsWith(name + ".")) << folder->removed[0].toStdString();
+    EXPECT_EQ(folder->Names(), folder->removed);
     // The row says what the database holds, the file that stayed as its detail.
     EXPECT_EQ(m_list.Get(0).ColumnText(3), "更新完了  更新状態ファイルを削除できませんでした。");
     EXPECT_EQ(FirstEligibleRemoteRow(m_list), -1) << "a confirmed row is not run again";
     ASSERT_EQ(run.errors.size(), 1);
-    EXPECT_TRUE(run.errors[0].contains(name));
+    EXPECT_TRUE(run.errors[0].contains(folder->removed[0]));
     EXPECT_TRUE(run.errors[0].endsWith("[Status = 05]"));
+}
+
+// A check whose commit fails gives the status files it took their names
+// back: the next check settles the rows with them.
+TEST_F(RemoteCheckTest, AStatusFileTakenByACheckWhoseCommitFailsGetsItsNameBack)
+{
+    const QString file = IssueRemote();
+    ASSERT_EQ(Apply(file, {"--status-dir", m_check}).exitCode, 0);
+    const QStringList names = CheckFiles();
+    ASSERT_EQ(names.size(), 1);
+    const QString status = QDir(m_check).filePath(names[0]);
+    const QByteArray content = ReadAll(status);
+    const QByteArray database = ReadAll(gDBPath);
+    FailingStorage storage;
+    // A clean run, to count the writes before its commit's first sync.
+    List();
+    ASSERT_FALSE(RunCheck().failed);
+    const int commitSync = int(storage.Operations().find('S')) + 1;
+    ASSERT_GT(commitSync, 1);
+    ASSERT_TRUE(WriteAll(gDBPath, database));
+    ASSERT_TRUE(WriteAll(status, content));
+    ASSERT_EQ(IssueState(), issue_state::kPending);
+
+    List();
+    storage.FailAt(commitSync, SQLITE_IOERR);
+    const RemoteRunResult failed = RunCheck();
+    storage.Disarm();
+    EXPECT_TRUE(failed.failed);
+    EXPECT_EQ(CheckFiles(), names) << "under its own name again";
+    EXPECT_EQ(IssueState(), issue_state::kPending);
+    EXPECT_TRUE(m_list.Get(0).FDataStatus.isEmpty());
+
+    const RemoteRunResult again = RunCheck();
+    EXPECT_FALSE(again.failed) << again.errors.join('\n').toStdString();
+    EXPECT_EQ(m_list.Get(0).FDataStatus, remote_text::kDone);
+    EXPECT_EQ(IssueState(), issue_state::kIssued);
+    EXPECT_TRUE(CheckFiles().isEmpty());
 }
 
 TEST_F(RemoteCheckTest, OnlyRegularFilesOfTheCheckFolderItselfCount)

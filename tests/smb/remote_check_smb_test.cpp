@@ -37,6 +37,7 @@ public:
         batchOpenAtRemove.push_back(InBatchMode());
         return m_folder->Remove(name);
     }
+    uint32_t Rename(const QString& from, const QString& to) override { return m_folder->Rename(from, to); }
     uint32_t Disconnect() override { return m_folder->Disconnect(); }
 
     std::vector<bool> batchOpenAtRemove;

@@ -1,5 +1,9 @@
 #include "tests/support/failing_storage.h"
 
+#include "core/db/kav_sqlite.h"
+
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -327,9 +331,83 @@ void FailingStorage::Disarm()
     g_state->operations.clear();
 }
 
+std::vector<int> FailingStorage::FailurePoints() const
+{
+    const std::string& ops = g_state->operations;
+    const int count = int(ops.size());
+    std::vector<bool> chosen(size_t(count) + 2, false);
+    const size_t firstSync = ops.find('S');
+    for (int n = 1; n <= count && (firstSync == std::string::npos || n <= int(firstSync) + 1); ++n) {
+        chosen[size_t(n)] = true;
+    }
+    for (int i = 0; i < count; ++i) {
+        if (ops[size_t(i)] == 'S') {
+            for (int n = i; n <= i + 2; ++n) {  // n counts from 1: i is the write before, i + 1 the sync
+                if (n >= 1 && n <= count) {
+                    chosen[size_t(n)] = true;
+                }
+            }
+        }
+    }
+    std::vector<int> points;
+    for (int n = 1; n <= count; ++n) {
+        if (chosen[size_t(n)]) {
+            points.push_back(n);
+        }
+    }
+    return points;
+}
+
 int FailingStorage::Failures() const
 {
     return g_state->failures;
+}
+
+void FailingStorage::ForEachFailure(const std::function<void()>& prepare, const std::function<void()>& run,
+                                    const std::function<void()>& check)
+{
+    const int writes = Count();
+    const std::vector<int> points = FailurePoints();
+    for (const int code : {SQLITE_FULL, SQLITE_IOERR}) {
+        for (const int n : points) {
+            SCOPED_TRACE(testing::Message() << (code == SQLITE_FULL ? "full disk" : "I/O error") << " at write or sync "
+                                            << n << " of " << writes);
+            prepare();
+            FailAt(n, code);
+            run();
+            Disarm();
+            check();
+        }
+    }
+}
+
+bool SeedUsers(const QString& path, const QString& prefix, int count)
+{
+    SqliteDb db;
+    if (!db.Open(path) || !db.Begin()) {
+        return false;
+    }
+    for (int i = 0; i < count; ++i) {
+        if (!db.Exec(QStringLiteral("INSERT INTO user_tbl(issue_status,user_auto,kav_username,key_status,user_data) "
+                                    "VALUES(99,:a,:n,2,(SELECT user_data FROM user_tbl WHERE user_data IS NOT NULL "
+                                    "LIMIT 1))"),
+                     SqlParams()
+                         .Int(":a", 100000 + i)
+                         .Text(":n", prefix + QStringLiteral("%1z").arg(i, 4, 10, QLatin1Char('0'))))) {
+            return false;
+        }
+    }
+    return db.Commit();
+}
+
+bool DatabaseIntact(const QString& path)
+{
+    SqliteDb db;
+    if (!db.Open(path)) {
+        return false;
+    }
+    SqlStatementRef check = db.Query(QStringLiteral("PRAGMA integrity_check"));
+    return check && check->Next() == SqliteStatement::Step::Row && check->Text(0) == QStringLiteral("ok");
 }
 
 }  // namespace kav::test

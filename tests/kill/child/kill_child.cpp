@@ -8,7 +8,16 @@
 //                                                          the Nth file, with "renamed=K" it prints
 //                                                          "renamed" after the commit, once K files
 //                                                          have their names, and waits there to be
-//                                                          killed
+//                                                          killed; "update" makes it an update list
+//   kill_child remote-check DB CHECKDIR ADMIN PASSWORD [STOP]
+//                                                          the status check of every pending user
+//                                                          against a local check folder; with STOP
+//                                                          "taken=K" it prints "taken" once K status
+//                                                          files are taken (before the commit), with
+//                                                          "deleted=K" it prints "deleted" after the
+//                                                          commit, once K status files are deleted, and
+//                                                          waits there to be killed; at its end it
+//                                                          prints "<confirmed> <failed> <not yet>"
 // and the second program on a database file of the two-writer tests:
 //   kill_child open DB                                     opens it; prints the message of a refusal
 //   kill_child register DB PREFIX COUNT                    registers users PREFIX0.. one write each,
@@ -29,6 +38,7 @@
 #include "datashift/conversion_exec.h"
 #include "platform/registry.h"
 #include "tests/kill/child/registration.h"
+#include "remote/remote_check.h"
 #include "remote/rovex_run.h"
 
 #include <QCoreApplication>
@@ -56,6 +66,17 @@ void StopHere(const char* word)
 // The renames of staged files that, once armed, come before the stop: -1
 // for none.
 int g_renamesBeforeStop = -1;
+// The same for the status files a check takes and for the taken files it deletes.
+int g_takesBeforeStop = -1;
+int g_deletionsBeforeStop = -1;
+
+// Counts a call down and stops at zero.
+void CountDown(int& before, const char* word)
+{
+    if (before >= 0 && before-- == 0) {
+        StopHere(word);
+    }
+}
 
 }  // namespace
 
@@ -66,34 +87,109 @@ extern "C" int rename(const char* from, const char* to)
 {
     using Rename = int (*)(const char*, const char*);
     static const auto real = reinterpret_cast<Rename>(dlsym(RTLD_NEXT, "rename"));
-    if (g_renamesBeforeStop >= 0 && QByteArray(from).endsWith(".uncommitted") && g_renamesBeforeStop-- == 0) {
-        StopHere("renamed");
+    if (QByteArray(from).endsWith(".uncommitted")) {
+        CountDown(g_renamesBeforeStop, "renamed");
     }
     return real(from, to);
 }
 
+// A check takes a status file by renaming it within the check folder.
+extern "C" int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned flags)
+{
+    using Rename = int (*)(int, const char*, int, const char*, unsigned);
+    static const auto real = reinterpret_cast<Rename>(dlsym(RTLD_NEXT, "renameat2"));
+    if (QByteArray(from).endsWith(".log")) {
+        CountDown(g_takesBeforeStop, "taken");
+    }
+    return real(fromDir, from, toDir, to, flags);
+}
+
+// And deletes what it took (or a status file it could not take) once its
+// batch has committed.
+extern "C" int unlink(const char* path)
+{
+    using Unlink = int (*)(const char*);
+    static const auto real = reinterpret_cast<Unlink>(dlsym(RTLD_NEXT, "unlink"));
+    if (QByteArray(path).endsWith(".consumed") || QByteArray(path).endsWith(".log")) {
+        CountDown(g_deletionsBeforeStop, "deleted");
+    }
+    return real(path);
+}
+
 namespace {
 
-int CreateRemoteList(const QStringList& args)
+// N of a stop "WORD=N"; -1 for another stop.
+int StopValue(const QString& stop, const char* word)
 {
-    if ((args.size() != 4 && args.size() != 5) || !LoadAllKavDlls() || !RunStartupLogin(args[2], args[3]).ok) {
-        return 3;
+    const QString prefix = QString::fromLatin1(word) + u'=';
+    return stop.startsWith(prefix) ? stop.mid(prefix.size()).toInt() : -1;
+}
+
+struct QuietProgress : CardProgress {
+    void SetWaitText(const QString&) override {}
+    void PumpMessages() override {}
+};
+
+// Logged in, with the database open for the remote commands.
+bool OpenForRemote(const QStringList& args)
+{
+    if (!LoadAllKavDlls() || !RunStartupLogin(args[2], args[3]).ok) {
+        return false;
     }
-    const QString stop = args.value(4);
-    const int stopAt = stop.startsWith(QLatin1String("staged=")) ? stop.section(u'=', 1).toInt() : -1;
-    const int renamesBeforeStop = stop.startsWith(QLatin1String("renamed=")) ? stop.section(u'=', 1).toInt() : -1;
     gDBPath = args[0];
     gDataFolder = QFileInfo(args[0]).absolutePath();
     TKavResult result;
     QString message;
-    if (OpenDB(result, gDBVersion, message) != kDbOk) {
+    return OpenDB(result, gDBVersion, message) == kDbOk;
+}
+
+int CheckRemoteStatus(const QStringList& args)
+{
+    if ((args.size() != 4 && args.size() != 5) || !OpenForRemote(args)) {
         return 3;
     }
-    gRemoteMode = true;
-    struct QuietProgress : CardProgress {
+    QuietProgress progress;
+    SetCardProgress(&progress);
+    TRemoteDataList list;
+    QString error;
+    if (!GetRemoteUserList(list, true, error)) {
+        return 3;
+    }
+    RemoteRunSettings settings;
+    settings.command = kRemoteCheckCommand;
+    settings.folderMode = kRemoteModeLocal;
+    settings.path = args[1];
+    struct QuietView : RemoteRunView {
         void SetWaitText(const QString&) override {}
-        void PumpMessages() override {}
-    } progress;
+        void SetProgressText(const QString&) override {}
+        void RowChanged(int) override {}
+    } view;
+    std::puts("ready");
+    std::fflush(stdout);
+    g_takesBeforeStop = StopValue(args.value(4), "taken");
+    g_deletionsBeforeStop = StopValue(args.value(4), "deleted");
+    const RemoteRunResult run = ExecuteRemoteRun(list, settings, view);
+    SetCardProgress(nullptr);
+    int outcomes[3] = {};
+    for (int i = 0; i < list.Count(); ++i) {
+        const QString& status = list.Get(i).FDataStatus;
+        ++outcomes[status == remote_text::kDone ? 0 : status.startsWith(remote_text::kFailed) ? 1 : 2];
+    }
+    std::printf("%d %d %d\n", outcomes[0], outcomes[1], outcomes[2]);
+    return run.failed ? 1 : 0;
+}
+
+int CreateRemoteList(const QStringList& args)
+{
+    if ((args.size() != 4 && args.size() != 5) || !OpenForRemote(args)) {
+        return 3;
+    }
+    const QString stop = args.value(4);
+    const int stopAt = StopValue(stop, "staged");
+    const int renamesBeforeStop = StopValue(stop, "renamed");
+    const RovexMode mode = stop == QLatin1String("update") ? RovexMode::Update : RovexMode::Issue;
+    gRemoteMode = true;
+    QuietProgress progress;
     SetCardProgress(&progress);
     struct QuietView : RovexRunView {
         int stopAt = -1;
@@ -114,7 +210,7 @@ int CreateRemoteList(const QStringList& args)
         void PumpMessages() override {}
     } view;
     TRovexDataList rows;
-    const RovexListing listing = ListRovexFile(RovexMode::Issue, false, args[1], rows, view);
+    const RovexListing listing = ListRovexFile(mode, false, args[1], rows, view);
     if (!listing.error.isEmpty()) {
         return 3;
     }
@@ -128,6 +224,7 @@ int CreateRemoteList(const QStringList& args)
         return 0;
     }
     RovexRunInput input;
+    input.mode = mode;
     input.path = args[1];
     input.start = QDate(2030, 1, 1);
     input.days = QStringLiteral("7");
@@ -243,6 +340,9 @@ int main(int argc, char** argv)
     }
     if (mode == QLatin1String("remote-list")) {
         return CreateRemoteList(args);
+    }
+    if (mode == QLatin1String("remote-check")) {
+        return CheckRemoteStatus(args);
     }
     if (mode == QLatin1String("open")) {
         return args.size() == 1 && LoadKavDll(QStringLiteral("KAVQDV32.DLL")) && Open(args[0]) ? 0 : 1;
