@@ -25,7 +25,7 @@ const char kCopyDeletedToLog[] =
     "std1_status,std2_auto,std2_update,std2_status,std3_auto,std3_update,std3_status,std4_auto,std4_update,"
     "std4_status,logon_auto,logon_update,logon_status,uarea_auto,uarea_update,uarea_status,ext1_auto,ext1_update,"
     "ext1_status,ext2_auto,ext2_update,ext2_status,ext3_auto,ext3_update,ext3_status FROM user_tbl WHERE "
-    "issue_status=:issue_status AND kav_username=:kav_username;";
+    "issue_status=:issue_status AND kav_username=:kav_username";
 
 const char kRecomputeKeyStatus[] =
     "UPDATE user_tbl SET key_status=(SELECT CASE WHEN issue_status=0 THEN 0 WHEN issue_status IN(10,9) AND "
@@ -108,7 +108,11 @@ int RenameKavUser(const QString& newName, const QString& oldName, QString& messa
     });
 }
 
-int DeleteKavUser(const TKavUserRow& row, QString& message)
+namespace {
+
+// With onlyThisRow, the rows of the user number that row was read from go,
+// whatever their date: a newer row of the same name and state stays.
+int DeleteUserRows(const TKavUserRow& row, bool onlyThisRow, QString& message)
 {
     TKavUserRecords fresh;
     std::memcpy(fresh.user.kav_username, row.kav_username, sizeof row.kav_username);
@@ -141,19 +145,28 @@ int DeleteKavUser(const TKavUserRow& row, QString& message)
                 return rc;
             }
             SqliteDb& db = BatchDb();
+            const QString ofRow = onlyThisRow ? QStringLiteral(" AND user_auto=:user_auto") : QString();
             if (state != issue_state::kNone &&
-                !db.Exec(QString::fromUtf8(kCopyDeletedToLog),
-                         SqlParams().Int(":issue_status", value).Int(":datastatus", 2).Text(":kav_username", name))) {
+                !db.Exec(QString::fromUtf8(kCopyDeletedToLog) + ofRow + u';',
+                         SqlParams()
+                             .Int(":issue_status", value)
+                             .Int(":datastatus", 2)
+                             .Text(":kav_username", name)
+                             .Int(":user_auto", row.user_auto))) {
                 msg = kUserWriteFail;
                 return int(kDbFailed);
             }
             const QString oldestOfState =
                 state == issue_state::kPending ? QStringLiteral("issue_status=:issue_status AND ") : QString();
+            const QString which = onlyThisRow ? ofRow + u';'
+                                              : QStringLiteral(" AND data_date=(SELECT MIN(data_date) FROM user_tbl WHERE ") +
+                                                    oldestOfState +
+                                                    QStringLiteral("kav_username=:kav_username GROUP BY kav_username);");
             if (!db.Exec(QStringLiteral("DELETE FROM user_tbl WHERE issue_status=:issue_status AND "
-                                        "kav_username=:kav_username AND data_date=(SELECT MIN(data_date) FROM "
-                                        "user_tbl WHERE ") +
-                             oldestOfState + QStringLiteral("kav_username=:kav_username GROUP BY kav_username);"),
-                         SqlParams().Int(":issue_status", value).Text(":kav_username", name))) {
+                                        "kav_username=:kav_username") +
+                             which,
+                         SqlParams().Int(":issue_status", value).Text(":kav_username", name).Int(":user_auto",
+                                                                                                 row.user_auto))) {
                 msg = kUserWriteFail;
                 return int(kDbFailed);
             }
@@ -168,6 +181,18 @@ int DeleteKavUser(const TKavUserRow& row, QString& message)
             return int(kDbOk);
         },
         endBatch, message);
+}
+
+}  // namespace
+
+int DeleteKavUser(const TKavUserRow& row, QString& message)
+{
+    return DeleteUserRows(row, false, message);
+}
+
+int DeleteReplacedKavUser(const TKavUserRow& row, QString& message)
+{
+    return DeleteUserRows(row, true, message);
 }
 
 }  // namespace kav

@@ -20,4 +20,9 @@ namespace kav {
 // state of the rows left. 0, 1, 9, or 11 when no row was deleted.
 [[nodiscard]] int DeleteKavUser(const TKavUserRow& row, QString& message);
 
+// As DeleteKavUser, for a user whose row was replaced by a newer one of the
+// same name and state (a card read back over its registered user): only the
+// rows of row's user number go, with their history copy.
+[[nodiscard]] int DeleteReplacedKavUser(const TKavUserRow& row, QString& message);
+
 }  // namespace kav

@@ -185,6 +185,32 @@ TEST_F(KeyReadCommandTest, RegisteredCardAsksBeforeItReplacesTheFormerRow)
     EXPECT_EQ(m_resultDialogs, 0);
 }
 
+// The former row and the one the card's data make share the user's name and
+// issue state, and within one second their date too: only the former goes.
+TEST_F(KeyReadCommandTest, RegisteredCardReadWithinTheSecondKeepsTheNewRow)
+{
+    ScopedClock clock(QDateTime(QDate(2030, 6, 1), QTime(9, 0)));
+    IssueAlice();
+    const int64_t formerStdId =
+        Count(QStringLiteral("SELECT std1_auto FROM user_tbl WHERE issue_status=10 AND kav_username=:kav_username"));
+    ui.service.PushAnswer(MsgOk);
+    ui.service.PushAnswer(MsgYes);  // the Windows password was generated
+    AnswerDialogs(QString());
+    ReadCard();
+    const QStringList texts = ui.service.MessageTexts();
+    ASSERT_EQ(texts.size(), 3) << texts.join('|').toStdString();
+    EXPECT_EQ(texts[2], "認証キーから読み込んだデータを登録しました。");
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM user_tbl WHERE kav_username=:kav_username")), 1);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM user_tbl WHERE kav_username=:kav_username AND issue_status=10 "
+                                   "AND std1_auto>0 AND logon_auto>0 AND std1_auto<>%1 AND serialno='%2'")
+                        .arg(formerStdId)
+                        .arg(m_serial)),
+              1);
+    EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM std_tbl WHERE std_auto=%1").arg(formerStdId)), 0);
+    EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM std_tbl s JOIN user_tbl u ON s.std_auto=u.std1_auto")), 1);
+    EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM logon_tbl l JOIN user_tbl u ON l.logon_auto=u.logon_auto")), 1);
+}
+
 TEST_F(KeyReadCommandTest, CardIntoAnEmptyDatabaseAddsTheUser)
 {
     ScopedClock clock(QDateTime(QDate(2030, 6, 1), QTime(9, 0)));

@@ -331,7 +331,7 @@ bool TFormStavoMain::ReadCardIntoDatabase(QString& message)
     SetCommandCode(cmd::kUserDelete);
     gUserIssueStatus = issueStatus;
     QString dbMessage;
-    const int rc = DeleteKavUser(former, dbMessage);
+    const int rc = DeleteReplacedKavUser(former, dbMessage);
     SetCommandCode(cmd::kKeyRead);
     if (rc != kDbOk) {
         GetDBResultText(rc, QString(), dbMessage, message);
