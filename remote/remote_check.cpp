@@ -79,8 +79,8 @@ bool Run::OpenFolder()
         return true;
     }
     if (m_folder->Connect({}, {}) != 0) {
-        Fail(QStringLiteral("更新状態の確認先フォルダが存在しません。\r\nメニュー [ ファイル ] の [ 接続設定 ] "
-                            "を確認してください。"));
+        Fail(QStringLiteral("更新状態の確認先フォルダが存在しません。\r\nメイン画面のメニュー [ リモート更新 ] の [ "
+                            "リモート更新状態チェックの接続設定 ] を確認してください。"));
         return false;
     }
     return true;

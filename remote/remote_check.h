@@ -58,8 +58,8 @@ inline const QString kFailed = QStringLiteral("更新失敗");
 inline const QString kNotYet = QStringLiteral("未更新");
 inline const QString kCancelled = QStringLiteral("取り消し");
 inline const QString kAlreadyRun = QStringLiteral(
-    "リモート更新が既に実行されています。メイン画面のメニュー [ ファイル ] の [ リモート更新 ] から [ "
-    "リモート更新状態をチェック ] を実行してください。");
+    "リモート更新が既に実行されています。メイン画面のメニュー [ リモート更新 ] の [ リモート更新状態をチェック ] "
+    "を実行してください。");
 }  // namespace remote_text
 
 // The row taken from a user of the pending list (checked in mode 602).

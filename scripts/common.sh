@@ -80,3 +80,53 @@ kav_install_programs() {
   done
   [ -x "$dest/tokendesk" ] || { echo "tokendesk was not built into $bin" >&2; return 1; }
 }
+
+# The registry stand-in's file: $KAV_REGISTRY, else
+# $XDG_CONFIG_HOME/kav-keydesk/registry.reg.
+kav_registry_file() {
+  printf '%s' "${KAV_REGISTRY:-${XDG_CONFIG_HOME:-$HOME/.config}/kav-keydesk/registry.reg}"
+}
+
+# kav_register_installation DEST: records the installation in the registry
+# stand-in as an installer does: the product-information key with the
+# installation folder ("InstallPath") and the product version ("Version"),
+# which repairkit reads to find the programs it replaces. Other keys and
+# values stay as they are; the file is rewritten through a temporary file
+# under the lock that the programs take for their own writes.
+kav_register_installation() {
+  local dest registry version
+  dest="$(cd "$1" && pwd)" || return 1
+  registry="$(kav_registry_file)"
+  version="$(sed -n 's/^set(KAV_VERSION_STRING "\(.*\)")$/\1/p' "$KAV_ROOT/CMakeLists.txt")"
+  [ -n "$version" ] || { echo "no version in $KAV_ROOT/CMakeLists.txt" >&2; return 1; }
+  mkdir -p "$(dirname "$registry")" || return 1
+  # Quoted as .reg texts quote: backslash and double quote escaped.
+  dest="${dest//\\/\\\\}"
+  dest="${dest//\"/\\\"}"
+  (
+    flock 9 || exit 1
+    temp="$registry.install.$$"
+    { [ -f "$registry" ] && cat "$registry"; } |
+      KAV_REG_KEY='HKEY_LOCAL_MACHINE\SOFTWARE\Tavrenne\ProductsInfo\Kav Keydesk' \
+      KAV_REG_PATH="$dest" KAV_REG_VERSION="$version" awk '
+        function values(eol) {
+          printf "\"InstallPath\"=\"%s\"%s\"Version\"=\"%s\"%s", ENVIRON["KAV_REG_PATH"], eol, ENVIRON["KAV_REG_VERSION"], eol
+        }
+        BEGIN { target = "[" tolower(ENVIRON["KAV_REG_KEY"]) "]" }
+        {
+          line = $0; eol = "\n"
+          if (sub(/\r$/, "", line)) eol = "\r\n"
+          if (line ~ /^\[/) {
+            inside = (tolower(line) == target)
+            if (inside) { print; values(eol); found = 1; next }
+          } else if (inside && tolower(line) ~ /^"(installpath|version)"=/) {
+            next
+          }
+          print
+        }
+        END {
+          if (NR == 0) print "Windows Registry Editor Version 5.00"
+          if (!found) { printf "\n[%s]\n", ENVIRON["KAV_REG_KEY"]; values("\n") }
+        }' >"$temp" && mv -f "$temp" "$registry" || { rm -f "$temp"; exit 1; }
+  ) 9>>"$registry.lock"
+}

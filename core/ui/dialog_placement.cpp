@@ -1,5 +1,7 @@
 #include "core/ui/dialog_placement.h"
 
+#include <algorithm>
+
 namespace kav {
 namespace {
 
@@ -37,6 +39,14 @@ QPoint PlaceDialog(const QRect& owner, const QSize& size, const std::optional<QR
                    const QRect& ownerMonitor)
 {
     return PlaceWithFallback(owner, size, workArea, ownerMonitor, kDialogRightMargin);
+}
+
+QPoint PlaceOverOwner(const QRect& owner, const QSize& size, const QRect& area)
+{
+    const QPoint centred = CenterOver(owner, size);
+    const int x = std::max(area.left(), std::min(centred.x(), area.left() + area.width() - size.width()));
+    const int y = std::max(area.top(), std::min(centred.y(), area.top() + area.height() - size.height()));
+    return {x, y};
 }
 
 QPoint PlaceWaitForm(const QRect& owner, const QSize& size, const std::optional<QRect>& workArea, const QRect& screen)

@@ -26,6 +26,11 @@ namespace kav {
 [[nodiscard]] QPoint PlaceDialog(const QRect& owner, const QSize& size, const std::optional<QRect>& workArea,
                                  const QRect& ownerMonitor);
 
+// A dialog opened over its owner window: centred over it, then moved the
+// least that puts it inside `area` (its top-left corner inside when it is
+// larger than the area).
+[[nodiscard]] QPoint PlaceOverOwner(const QRect& owner, const QSize& size, const QRect& area);
+
 // The wait form: the same idea with a margin of 50 on the right and the
 // screen as the fallback.
 [[nodiscard]] QPoint PlaceWaitForm(const QRect& owner, const QSize& size, const std::optional<QRect>& workArea,

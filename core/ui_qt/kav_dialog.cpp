@@ -12,6 +12,7 @@
 
 #include <algorithm>
 
+#include "core/ui/dialog_placement.h"
 #include "core/ui_qt/list_columns.h"
 #include "core/ui_qt/message_owner.h"
 
@@ -117,6 +118,18 @@ void FitToScreen(QWidget* window)
     window->resize(size);
 }
 
+void CentreOverOwner(QWidget* dialog)
+{
+    const QWidget* owner = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
+    const QScreen* screen = owner && owner->screen() ? owner->screen() : dialog->screen();
+    if (!owner || !owner->isVisible() || !screen) {
+        return;
+    }
+    const QMargins frame = FrameMargins(dialog);
+    const QSize frameSize = dialog->size().grownBy(frame);
+    dialog->move(PlaceOverOwner(owner->frameGeometry(), frameSize, screen->availableGeometry()));
+}
+
 void CentreOnScreen(QWidget* dialog)
 {
     FitToScreen(dialog);
@@ -138,12 +151,26 @@ void KavDialog::done(int result)
 
 void KavDialog::setVisible(bool visible)
 {
-    // Sized before Qt places it, so that it is centred at the size it opens with.
-    if (visible && !isVisible()) {
-        FitToScreen(this);
-        m_opening = true;
+    if (!visible || isVisible()) {
+        if (!visible) {
+            // Its next showing sizes it again.
+            SetWindowSettled(this, false);
+        }
+        QDialog::setVisible(visible);
+        return;
     }
-    QDialog::setVisible(visible);
+    // Sized before it is placed, so that it is centred at the size it opens
+    // with: over the window that opened it and inside the screen, also when
+    // it is larger than that window. A dialog that its opener placed (centred
+    // on the screen) stays where it was put.
+    FitToScreen(this);
+    m_opening = true;
+    if (!testAttribute(Qt::WA_Moved)) {
+        CentreOverOwner(this);
+    }
+    QDialog::setVisible(true);
+    // As with Qt's own placement, each showing is placed anew.
+    setAttribute(Qt::WA_Moved, false);
 }
 
 void KavDialog::showEvent(QShowEvent* event)
@@ -153,8 +180,13 @@ void KavDialog::showEvent(QShowEvent* event)
     SetMessageOwner(this);
     QDialog::showEvent(event);
     // What a dialog fills in when it is shown (a mode's controls, a card's
-    // state, list rows) may want more room than it had before.
-    QTimer::singleShot(0, this, [this] { FitToScreen(this); });
+    // state, list rows) may want more room than it had before. From then on
+    // it keeps its size while in use: lists filled later fit their columns
+    // into the room they have.
+    QTimer::singleShot(0, this, [this] {
+        FitToScreen(this);
+        SetWindowSettled(this, true);
+    });
     if (m_opening) {
         m_opening = false;
         Opened();

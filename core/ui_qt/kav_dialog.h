@@ -21,6 +21,9 @@ void InstallEditFocusColours(QWidget* root);
 // Makes a window at least as large as its contents want (its size hint, with
 // its lists' columns fitted) and at most as large as its screen's work area.
 void FitToScreen(QWidget* window);
+// Moves a dialog so that it is centred over the window of its parent and
+// inside that window's screen, even when it is larger than the window.
+void CentreOverOwner(QWidget* dialog);
 // Sizes a dialog as FitToScreen does and centres it on its screen's work area.
 void CentreOnScreen(QWidget* dialog);
 

@@ -18,6 +18,7 @@ namespace kav {
 namespace {
 
 const QString kFitterName = QStringLiteral("kavColumnFit");
+const char kSettledProperty[] = "kavSettled";
 
 QHeaderView* ColumnHeader(const QAbstractItemView* view)
 {
@@ -74,7 +75,7 @@ public:
         QHeaderView* header = ColumnHeader(m_view);
         if (!header) {
             // A plain list has one column: its widest text.
-            if (m_room == ListRoom::AllColumns) {
+            if (m_room == ListRoom::AllColumns && !WindowSettled(m_view->window())) {
                 AskForRoom(m_view->sizeHintForColumn(0));
             }
             return;
@@ -97,7 +98,7 @@ public:
                 m_stretchBase = width;
             }
         }
-        if (m_room == ListRoom::AllColumns) {
+        if (m_room == ListRoom::AllColumns && !WindowSettled(m_view->window())) {
             AskForRoom(total);
         }
         Stretch();
@@ -137,7 +138,9 @@ private:
     }
 
     // The widest text column takes what the other columns leave of the
-    // list's width, never less than its own text.
+    // list's width, never less than its own text; in a window that keeps its
+    // size, never less than its caption, and its cut cells show their text
+    // as tooltip.
     void Stretch()
     {
         QHeaderView* header = ColumnHeader(m_view);
@@ -150,7 +153,10 @@ private:
                 others += header->sectionSize(column);
             }
         }
-        const int width = std::max(m_stretchBase, m_view->viewport()->width() - others);
+        const int room = m_view->viewport()->width() - others;
+        const int width = WindowSettled(m_view->window())
+                              ? std::max(room, std::min(m_stretchBase, header->sectionSizeHint(m_stretch)))
+                              : std::max(m_stretchBase, room);
         if (width != header->sectionSize(m_stretch)) {
             header->resizeSection(m_stretch, width);
         }
@@ -206,6 +212,16 @@ void FitColumnsToContents(QAbstractItemView* view, ListRoom room)
     }
     fitter->Attach(view->model());
     fitter->Fit();
+}
+
+void SetWindowSettled(QWidget* window, bool settled)
+{
+    window->setProperty(kSettledProperty, settled);
+}
+
+bool WindowSettled(const QWidget* window)
+{
+    return window && window->property(kSettledProperty).toBool();
 }
 
 void FinishColumnFits(QWidget* window)

@@ -25,6 +25,13 @@ enum class ListRoom {
 // another model. Columns of width 0 stay hidden.
 void FitColumnsToContents(QAbstractItemView* view, ListRoom room = ListRoom::AllColumns);
 
+// A window that has settled after its first showing keeps its size: the
+// lists inside it (AllColumns) no longer ask it for room, and fit their
+// columns into the width they have, a cut cell showing its whole text as
+// tooltip. Cleared when the window is hidden, for its next showing.
+void SetWindowSettled(QWidget* window, bool settled);
+[[nodiscard]] bool WindowSettled(const QWidget* window);
+
 // Runs the fits that wait for the event loop in the lists inside `window`,
 // so that its size can be taken from the fitted lists.
 void FinishColumnFits(QWidget* window);

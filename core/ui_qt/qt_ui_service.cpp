@@ -2,12 +2,13 @@
 
 #include <QApplication>
 #include <QDesktopServices>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QUrl>
+
+#include "core/ui_qt/file_dialog.h"
 
 namespace kav {
 namespace {
@@ -66,20 +67,7 @@ MsgButton QtUiService::ShowMessage(const MessageRequest& request)
 
 QString QtUiService::ChooseFile(const FileRequest& request)
 {
-    QWidget* parent = QApplication::activeWindow();
-    QString start = request.directory;
-    if (!request.fileName.isEmpty()) {
-        start = request.directory.isEmpty() ? request.fileName : request.directory + "/" + request.fileName;
-    }
-    switch (request.kind) {
-    case FileRequest::Open:
-        return QFileDialog::getOpenFileName(parent, request.caption, start, request.filter);
-    case FileRequest::Save:
-        return QFileDialog::getSaveFileName(parent, request.caption, start, request.filter);
-    case FileRequest::Folder:
-        return QFileDialog::getExistingDirectory(parent, request.caption, request.directory);
-    }
-    return {};
+    return ExecFileDialog(request, QApplication::activeWindow());
 }
 
 bool QtUiService::OpenFolder(const QString& folder)

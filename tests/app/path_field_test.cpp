@@ -6,9 +6,11 @@
 #include "tests/app/main_window/open_window_fixture.h"
 
 #include <QApplication>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QStatusBar>
+#include <QToolTip>
 
 namespace kav {
 namespace {
@@ -61,6 +63,41 @@ TEST_F(PathFieldTest, SitsRightOfTheFixedPanelsAndKeepsTheEndOfThePathInView)
         EXPECT_EQ(field->y(), 3);
         EXPECT_EQ(field->width(), bar->width() - 267 - 136 - 8);
         EXPECT_EQ(field->cursorPosition(), field->text().size());
+    }
+}
+
+// A path longer than the field loses its beginning to "…" instead of
+// showing half a glyph at the field's left edge; the hints show it whole.
+TEST_F(PathFieldTest, ALongPathLosesItsBeginningToAnEllipsis)
+{
+    auto* field = window->findChild<KavEdit*>("Ed_StatusBar");
+    auto* bar = window->findChild<QStatusBar*>("StatusBar_Main");
+    const QString path = field->toolTip();
+    ASSERT_TRUE(path.endsWith("users.kvdb"));
+    for (int width : {520, 1100}) {
+        SCOPED_TRACE(width);
+        window->resize(width, 500);
+        ASSERT_TRUE(test::WaitUntil([&] { return bar->width() == window->width(); }, 2000));
+        QApplication::processEvents();
+        const QString shown = field->text();
+        const QFontMetrics metrics = field->fontMetrics();
+        // The field's room: its width less the edit's own margins.
+        const bool fits = metrics.horizontalAdvance(path) <= field->contentsRect().width() - 6;
+        if (fits) {
+            EXPECT_EQ(shown, path);
+        } else {
+            EXPECT_TRUE(shown.startsWith(u'…')) << shown.toStdString();
+        }
+        EXPECT_EQ(fits, width == 1100) << "the narrow window shortens the path, the wide one not";
+        EXPECT_LE(metrics.horizontalAdvance(shown), field->contentsRect().width() - 4);
+        EXPECT_TRUE(shown.endsWith("users.kvdb"));
+        // Over the field and over the bar right of the panels: the whole path.
+        const QPoint over(bar->width() - 10, bar->height() / 2);
+        QHelpEvent help(QEvent::ToolTip, over, bar->mapToGlobal(over));
+        QApplication::sendEvent(bar, &help);
+        EXPECT_EQ(QToolTip::text(), path);
+        QToolTip::hideText();
+        EXPECT_EQ(field->toolTip(), path);
     }
 }
 

@@ -69,5 +69,31 @@ TEST(DialogPlacement, WorkAreaOffsetIsIgnoredOnlyItsSizeCounts)
     EXPECT_EQ(PlaceDialog({100, 0, 400, 300}, {200, 100}, work, kMonitor), QPoint(200, 100));
 }
 
+// A dialog over its owner window stays inside the screen's work area, also
+// when it is larger than its owner or the owner stands at an edge.
+TEST(DialogPlacement, OverTheOwnerInsideTheWorkArea)
+{
+    const QRect screen(0, 0, 1280, 1024);
+    const struct {
+        const char* name;
+        QRect owner;
+        QSize size;
+        QPoint dialog;
+    } cases[] = {
+        {"centred over a larger owner", {100, 100, 800, 600}, {400, 300}, {300, 250}},
+        {"larger than its owner at the top-left", {0, 0, 694, 500}, {1000, 700}, {0, 0}},
+        {"larger than its owner in the middle", {293, 262, 694, 500}, {1000, 700}, {140, 162}},
+        {"owner near the right edge", {1000, 400, 280, 200}, {600, 300}, {680, 350}},
+        {"owner near the bottom edge", {400, 900, 300, 124}, {500, 400}, {300, 624}},
+        {"larger than the screen: its corner inside", {100, 100, 400, 300}, {1400, 1100}, {0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(PlaceOverOwner(c.owner, c.size, screen), c.dialog);
+    }
+    // A work area below a top panel keeps the dialog below it.
+    EXPECT_EQ(PlaceOverOwner({0, 0, 300, 200}, {400, 300}, QRect(0, 40, 1280, 984)), QPoint(0, 40));
+}
+
 }  // namespace
 }  // namespace kav

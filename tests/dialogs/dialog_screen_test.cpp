@@ -23,6 +23,10 @@
 #include "core/users/kav_user_records.h"
 #include "datashift/ui/converter_login.h"
 #include "datashift/ui/dti_main_form.h"
+#include "remote/remote_check.h"
+#include "remote/remote_settings.h"
+#include "remote/remote_status_file.h"
+#include "remote/ui/remote_check_form.h"
 #include "devices/kav_sim_control.h"
 #include "repairkit/form_chg_main.h"
 #include "tests/app/gui_support.h"
@@ -33,6 +37,8 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QFile>
+#include <QDir>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -49,7 +55,10 @@
 #include <QTimer>
 #include <QToolTip>
 #include <QTreeView>
+#include <algorithm>
+#include <fcntl.h>
 #include <functional>
+#include <sys/stat.h>
 
 namespace kav {
 namespace {
@@ -112,6 +121,8 @@ QString TooltipOf(QAbstractItemView* view, const QModelIndex& index)
 }
 
 const QRegularExpression kSystemDateTime(QStringLiteral("^\\d{4}/\\d{2}/\\d{2} \\d{1,2}:\\d{2}:\\d{2}$"));
+// The file dialogs' dates, to the minute as a Japanese desktop shows them.
+const QRegularExpression kFileDateTime(QStringLiteral("^\\d{4}/\\d{2}/\\d{2} \\d{1,2}:\\d{2}$"));
 
 void CheckList(QAbstractItemView* view, QStringList& problems, int& dates)
 {
@@ -119,10 +130,15 @@ void CheckList(QAbstractItemView* view, QStringList& problems, int& dates)
     if (!model) {
         return;
     }
+    // A file dialog's list shows the rows of its folder.
+    const QModelIndex root = view->rootIndex();
+    const QRegularExpression& datePattern =
+        qobject_cast<QFileDialog*>(view->window()) ? kFileDateTime : kSystemDateTime;
     QHeaderView* header = ColumnHeader(view);
     // Rows of one line are one line high: a list shows as many users as it can.
     if (const auto* table = qobject_cast<const QTableView*>(view);
-        table && model->rowCount() > 0 && table->verticalHeader()->sectionResizeMode(0) != QHeaderView::ResizeToContents) {
+        table && model->rowCount(root) > 0 &&
+        table->verticalHeader()->sectionResizeMode(0) != QHeaderView::ResizeToContents) {
         const int line = std::max(table->fontMetrics().height(),
                                   table->style()->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, table));
         if (table->rowHeight(0) > line + 8) {
@@ -142,15 +158,16 @@ void CheckList(QAbstractItemView* view, QStringList& problems, int& dates)
                     2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header)) {
             problems << QStringLiteral("%1: caption \"%2\" cut").arg(view->objectName(), caption);
         }
-        for (int row = 0; row < std::min(model->rowCount(), 200); ++row) {
-            const QModelIndex index = model->index(row, column);
+        for (int row = 0; row < std::min(model->rowCount(root), 200); ++row) {
+            const QModelIndex index = model->index(row, column, root);
             const QString text = index.data().toString();
             if (text.isEmpty()) {
                 continue;
             }
-            if (caption.endsWith(u"日時")) {
+            // A file dialog's modification dates are captioned "更新日".
+            if (caption.endsWith(u"日時") || (qobject_cast<QFileDialog*>(view->window()) && caption == u"更新日")) {
                 ++dates;
-                if (!kSystemDateTime.match(text).hasMatch()) {
+                if (!datePattern.match(text).hasMatch()) {
                     problems << QStringLiteral("%1: date \"%2\"").arg(view->objectName(), text);
                 }
             }
@@ -601,6 +618,236 @@ TEST_F(DialogScreenTest, EscapeClosesAndTabFollowsTheFields)
     EXPECT_TRUE(test::WaitUntil([] { return !QApplication::activeModalWidget(); }, 5000));
     // The delete button waits for a chosen row.
     EXPECT_EQ(order, (QStringList{"Ed_AreaName", "Ed_SubCode", "Btn_Entry", "ListView_AreaName"}));
+}
+
+// Texts that read in English: words of two or more Latin letters, not all
+// capitals (acronyms such as "CSV" are what a Japanese desktop writes too),
+// with the access keys ("(&N)") left out.
+bool ReadsInEnglish(QString text)
+{
+    static const QRegularExpression kWord(QStringLiteral("[A-Za-z]*[a-z][A-Za-z]*"));
+    for (auto words = kWord.globalMatch(text.remove(u'&')); words.hasNext();) {
+        if (words.next().capturedLength() >= 2) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The open, save and folder dialogs as the commands show them through the
+// programs' own UI service, under the machine's C locale: Japanese texts,
+// dates as a Japanese desktop writes them, and every cell's text readable in
+// its column or in its tooltip.
+TEST_F(DialogScreenTest, FileDialogsReadInJapaneseWithJapaneseDates)
+{
+    // A folder as a site has it: a short name, a long one and a subfolder.
+    const QString folder = world.File("files");
+    const QString subfolder = QStringLiteral("2026年12月 総務部システム管理課");
+    const QString longName =
+        QStringLiteral("利用者一覧_総務部システム管理課_営業本部第一営業部_2026年12月分_最終確認版.csv");
+    ASSERT_TRUE(QDir().mkpath(folder + u'/' + subfolder));
+    ASSERT_TRUE(test::WriteAll(folder + QStringLiteral("/users.csv"), "a,b\r\n"));
+    ASSERT_TRUE(test::WriteAll(folder + u'/' + longName, "a,b\r\n"));
+    const QDateTime modified(QDate(2026, 12, 18), QTime(10, 47, 5));
+    for (const QString& name : {QStringLiteral("users.csv"), longName, subfolder}) {
+        const timespec times[2] = {{modified.toSecsSinceEpoch(), 0}, {modified.toSecsSinceEpoch(), 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(folder + u'/' + name).constData(), times, 0), 0);
+    }
+
+    // Shows the folder in the dialog, waits for its dates and checks what it shows.
+    const auto inspect = [&](QWidget* widget, const QString& listed) {
+        QStringList problems;
+        auto* dialog = qobject_cast<QFileDialog*>(widget);
+        if (!dialog) {
+            return QStringList{QStringLiteral("not a file dialog: %1").arg(widget->windowTitle())};
+        }
+        dialog->setDirectory(folder);
+        auto* tree = dialog->findChild<QTreeView*>();
+        QModelIndex date;
+        const bool shown = test::WaitUntil(
+            [&] {
+                const QAbstractItemModel* model = tree->model();
+                for (int row = 0; row < model->rowCount(tree->rootIndex()); ++row) {
+                    const QModelIndex name = model->index(row, 0, tree->rootIndex());
+                    if (name.data().toString() == listed) {
+                        date = name.siblingAtColumn(3);
+                        return !date.data().toString().isEmpty();
+                    }
+                }
+                return false;
+            },
+            5000);
+        if (!shown) {
+            return QStringList{QStringLiteral("%1 not listed").arg(listed)};
+        }
+        QApplication::processEvents();
+        EXPECT_EQ(date.data().toString(), QStringLiteral("2026/12/18 10:47"));
+        int dates = 0;
+        problems << Problems(dialog, dates);
+        if (dates == 0) {
+            problems << QStringLiteral("no dates listed");
+        }
+        // The size, type and date of the file as the dialog writes them.
+        for (int column = 1; column < tree->model()->columnCount(); ++column) {
+            const QString text = date.siblingAtColumn(column).data().toString();
+            if (ReadsInEnglish(text)) {
+                problems << QStringLiteral("cell \"%1\"").arg(text);
+            }
+        }
+        for (QLabel* label : dialog->findChildren<QLabel*>()) {
+            // The tooltip of a cut name shows the name.
+            if (label->objectName() != u"qtooltip_label" && label->isVisibleTo(dialog) &&
+                ReadsInEnglish(label->text())) {
+                problems << QStringLiteral("label \"%1\"").arg(label->text());
+            }
+        }
+        for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>()) {
+            if (button->isVisibleTo(dialog) && (ReadsInEnglish(button->text()) || ReadsInEnglish(button->toolTip()))) {
+                problems << QStringLiteral("button \"%1\" (%2)").arg(button->text(), button->toolTip());
+            }
+        }
+        for (int column = 0; column < tree->model()->columnCount(); ++column) {
+            const QString caption = tree->model()->headerData(column, Qt::Horizontal).toString();
+            if (ReadsInEnglish(caption)) {
+                problems << QStringLiteral("column \"%1\"").arg(caption);
+            }
+        }
+        if (ReadsInEnglish(dialog->windowTitle())) {
+            problems << QStringLiteral("title \"%1\"").arg(dialog->windowTitle());
+        }
+        return problems;
+    };
+
+    QtUiService qtUi;
+    UiService* const previous = SetUiService(&qtUi);
+    const struct {
+        const char* menu;    // the command
+        const char* button;  // the button of the command's dialog that shows the file dialog, if any
+        QString listed;      // a name that the file dialog lists
+    } cases[] = {
+        {"インポート(&I)...", nullptr, longName},                               // open
+        {"全て(&A)...", nullptr, longName},                                     // save
+        {"リモート更新状態チェックの接続設定(&S)...", "Btn_OpenDir", subfolder},  // choose a folder
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.menu);
+        QStringList problems;
+        const auto inFileDialog = [&](QWidget* dialog) { problems << inspect(dialog, c.listed); };
+        problems << Check([&] { ASSERT_TRUE(Choose(QString::fromUtf8(c.menu))); },
+                          [&](QWidget* dialog) {
+                              if (c.button) {
+                                  problems << Check([&] { dialog->findChild<QPushButton*>(c.button)->click(); },
+                                                    inFileDialog);
+                              } else {
+                                  inFileDialog(dialog);
+                              }
+                          });
+        EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
+    }
+    SetUiService(previous);
+}
+
+// Where the dialogs open: the remote-check settings centred on the screen
+// wherever the main window stands; the list dialogs centred over the main
+// window and inside the screen, also when the window is smaller than they are.
+TEST_F(DialogScreenTest, DialogsOpenCentredAndInsideTheScreen)
+{
+    const QRect screen = window->screen()->availableGeometry();
+    const auto openAt = [this](const char* caption, QRect& frame) {
+        return Check([this, caption] { ASSERT_TRUE(Choose(QString::fromUtf8(caption))) << caption; },
+                     [&frame](QWidget* dialog) { frame = dialog->frameGeometry(); });
+    };
+    // A window smaller than the list dialogs, in the middle of the screen
+    // and near its top-left corner.
+    for (const QPoint& at : {QPoint(screen.center().x() - 250, screen.center().y() - 200), QPoint(10, 10)}) {
+        window->setGeometry(QRect(at, QSize(500, 400)));
+        QApplication::processEvents();
+        const QRect owner = window->frameGeometry();
+        SCOPED_TRACE(QStringLiteral("main window at %1,%2").arg(at.x()).arg(at.y()).toStdString());
+
+        QRect frame;
+        EXPECT_TRUE(openAt("リモート更新状態チェックの接続設定(&S)...", frame).isEmpty());
+        EXPECT_LE((frame.center() - screen.center()).manhattanLength(), 4)
+            << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+
+        for (const char* caption : {"連続発行(&C)...", "ログオンユーザー登録ファイル作成(&L)...",
+                                    "ログオン緊急パスワード作成(&P)...", "リモート更新状態をチェック(&U)...",
+                                    "リモート更新データを取り消す(&C)..."}) {
+            SCOPED_TRACE(caption);
+            frame = {};
+            EXPECT_TRUE(openAt(caption, frame).isEmpty());
+            EXPECT_TRUE(screen.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+                                                << frame.height();
+            EXPECT_GT(frame.width(), owner.width());
+            // Centred over the window, as far as the screen lets it; within
+            // the frame that a window not yet shown is placed with.
+            const QPoint wanted = owner.center() - QPoint(frame.width() / 2, frame.height() / 2);
+            EXPECT_NEAR(frame.x(), std::clamp(wanted.x(), screen.left(), screen.right() + 1 - frame.width()), 16);
+            EXPECT_NEAR(frame.y(), std::clamp(wanted.y(), screen.top(), screen.bottom() + 1 - frame.height()), 16);
+        }
+    }
+}
+
+// A list dialog keeps the size it opened with while its list fills: the
+// search lists of the logon dialogs, and the outcome texts of a cancel run,
+// the longest of which names the menu that checks the remote updates.
+TEST_F(DialogScreenTest, ListDialogsKeepTheirSizeWhileTheirListsFill)
+{
+    for (const char* caption : {"ログオンユーザー登録ファイル作成(&L)...", "ログオン緊急パスワード作成(&P)..."}) {
+        SCOPED_TRACE(caption);
+        QSize opened, filled;
+        int rows = 0;
+        const QStringList problems = Check([this, caption] { ASSERT_TRUE(Choose(QString::fromUtf8(caption))); },
+                                           [&](QWidget* dialog) {
+                                               opened = dialog->size();
+                                               // All users with a logon area, not only the selected one.
+                                               for (QLineEdit* edit : dialog->findChildren<QLineEdit*>()) {
+                                                   edit->clear();
+                                               }
+                                               ClickSearch(dialog);
+                                               QApplication::processEvents();
+                                               filled = dialog->size();
+                                               rows = dialog->findChild<QTableView*>()->model()->rowCount();
+                                           });
+        EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
+        EXPECT_GT(rows, 0);
+        EXPECT_EQ(filled, opened);
+    }
+
+    // The check folder holds the status file of one pending user: cancelling
+    // finds the update already applied and says where to check it.
+    const QString check = world.File("check");
+    ASSERT_TRUE(QDir().mkpath(check));
+    (void)StoreRemoteSettings({true, check, {}, {}}, gSettings.stored);
+    QSize opened, filled;
+    QString outcome;
+    const QStringList problems = Check(
+        [this] { ASSERT_TRUE(Choose(QStringLiteral("リモート更新データを取り消す(&C)..."))); },
+        [&](QWidget* dialog) {
+            opened = dialog->size();
+            auto* form = qobject_cast<TFormRemoteCheck*>(dialog);
+            ASSERT_NE(form, nullptr);
+            int row = 0;
+            while (row < form->Rows().Count() && form->Rows().Get(row).FSerialNo.isEmpty()) {
+                ++row;
+            }
+            ASSERT_LT(row, form->Rows().Count());
+            const TRemoteDataItem& item = form->Rows().Get(row);
+            ASSERT_TRUE(test::WriteAll(check + u'/' +
+                                           StatusFilePrefix(item.FKavUserName, item.FSerialNo, item.FDateKey) +
+                                           QStringLiteral("(20301231-20310101).log"),
+                                       QByteArray(kStatusFileSize, '\0')));
+            dialog->findChild<QPushButton*>("Btn_SelectAll")->click();
+            ui.service.PushAnswer(MsgOk);
+            dialog->findChild<QPushButton*>("Btn_Exec")->click();
+            QApplication::processEvents();
+            filled = dialog->size();
+            outcome = form->Rows().Get(row).FDataStatus;
+        });
+    EXPECT_EQ(outcome, QStringLiteral("リモート更新が既に実行されています。メイン画面のメニュー [ リモート更新 ] の [ "
+                                      "リモート更新状態をチェック ] を実行してください。"));
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
+    EXPECT_EQ(filled, opened);
 }
 
 // Qt's own texts and formats are Japanese whatever the machine's locale (the

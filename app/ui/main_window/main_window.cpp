@@ -214,10 +214,20 @@ void TFormStavoMain::LayOutStatusBar()
     // Keep the end of the path in view, then restore the selection.
     const int start = m_pathField->selectionStart();
     const int length = static_cast<int>(m_pathField->selectedText().size());
-    m_pathField->end(false);
+    ElidePathField();
     if (start >= 0 && length > 0) {
         m_pathField->setSelection(start, length);
     }
+}
+
+void TFormStavoMain::ElidePathField()
+{
+    // A path longer than the field loses its beginning to "…", never half
+    // a glyph; the hints show it whole.
+    constexpr int kTextMargins = 2 * 2 + 2;  // the edit's own margins and its caret
+    const int room = std::max(0, m_pathField->contentsRect().width() - kTextMargins);
+    m_pathField->setText(m_pathField->fontMetrics().elidedText(m_fieldPath, Qt::ElideLeft, room));
+    m_pathField->end(false);
 }
 
 bool TFormStavoMain::eventFilter(QObject* watched, QEvent* event)
@@ -242,9 +252,9 @@ void TFormStavoMain::showEvent(QShowEvent* event)
 
 void TFormStavoMain::ShowPathInField()
 {
-    m_pathField->setText(m_options.dbFile);
-    m_pathField->setToolTip(m_options.dbFile);
-    m_pathField->end(false);
+    m_fieldPath = m_options.dbFile;
+    m_pathField->setToolTip(m_fieldPath);
+    ElidePathField();
 }
 
 void TFormStavoMain::ApplyCountMenu()
@@ -280,6 +290,7 @@ void TFormStavoMain::OnShowDBName()
         ShowPathInField();
         m_options.showDBName = true;
     } else {
+        m_fieldPath.clear();
         m_pathField->clear();
         m_pathField->setToolTip(QString());
         m_options.showDBName = false;

@@ -103,6 +103,7 @@ private:
     void OnShowDBName();
     void OnVersion();
     void ShowPathInField();
+    void ElidePathField();
     void SetItemEnabled(QAction* action, bool enabled);
     void SetBuilt(QAction* action);
 
@@ -214,6 +215,8 @@ private:
     QLabel* m_panel0 = nullptr;
     QLabel* m_panel1 = nullptr;
     KavEdit* m_pathField = nullptr;
+    // The path the field shows, whole (the field may show it shortened).
+    QString m_fieldPath;
     bool m_caretHidden = false;
     StatusBarLayout m_statusLayout;
 

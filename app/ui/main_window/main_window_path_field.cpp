@@ -27,7 +27,7 @@ void TFormStavoMain::SetUpPathField()
             OnCaretEvent(CaretEvent::FocusLost);
         } else if (event->type() == QEvent::ToolTip) {
             // The whole path, however much of it the field shows.
-            m_pathField->setToolTip(m_pathField->text());
+            m_pathField->setToolTip(m_fieldPath);
         }
         return false;
     });
@@ -66,7 +66,7 @@ bool TFormStavoMain::OnStatusBarToolTip(QHelpEvent* event)
     const int x = event->pos().x();
     QString text;
     if (x > m_statusLayout.panel0 + m_statusLayout.panel1) {
-        text = m_pathField->text();
+        text = m_fieldPath;
     } else if (x <= m_statusLayout.panel0) {
         text = m_panel0->text();
     }

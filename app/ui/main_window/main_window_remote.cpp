@@ -8,6 +8,7 @@
 #include "core/state/kav_global_rows.h"
 #include "core/state/named_codes.h"
 #include "core/ui/kav_ui.h"
+#include "core/ui_qt/kav_dialog.h"
 #include "core/ui_qt/message_owner.h"
 #include "remote/remote_settings.h"
 #include "remote/ui/remote_check_form.h"
@@ -47,6 +48,7 @@ void TFormStavoMain::OnCheckSettings()
                                             gSettings.stored.remoteCheckMode, credentials.password);
     credentials.Clear();
     m_formRemoteSettings->SetShowPasswordDefault(gShowPassword);
+    CentreOnScreen(m_formRemoteSettings);
     m_formRemoteSettings->exec();
     SetMessageOwner(this);
 }
