@@ -30,9 +30,9 @@ case "$mode" in
     seconds="${2:-60}"
     kav_install_packages "${KAV_BUILD_PACKAGES[@]}" "${KAV_FUZZ_PACKAGES[@]}"
     build="$KAV_ROOT/build-fuzz"
-    kav_configure "$build" -DKAV_FUZZ=ON -DKAV_BENCH=OFF -DKAV_DEBUG_INFO="${KAV_DEBUG_INFO:-lines}" \
-      -DKAV_PCH="${KAV_PCH:-ON}" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
-    cmake --build "$build" --parallel "$(nproc)" --target kav_fuzz_targets
+    KAV_BUILD_TARGET=kav_fuzz_targets kav_build "$build" -DKAV_FUZZ=ON -DKAV_BENCH=OFF \
+      -DKAV_DEBUG_INFO="${KAV_DEBUG_INFO:-lines}" -DKAV_PCH="${KAV_PCH:-ON}" \
+      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
     "$KAV_ROOT/scripts/run_fuzz.sh" "$build/bin" "$seconds"
     exit 0
     ;;

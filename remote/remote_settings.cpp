@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/state/kav_records.h"
+#include "core/text/blank_text.h"
 #include "core/text/code_page.h"
 #include "core/text/kav_text.h"
 #include "remote/remote_check_key.h"
@@ -59,11 +60,6 @@ int32_t ReadBlock(const uint8_t* field, int blockSize, QString& text)
 }
 
 }  // namespace
-
-bool IsSpacesOnly(QStringView text)
-{
-    return std::all_of(text.begin(), text.end(), [](QChar c) { return c == u' ' || c == QChar(0x3000); });
-}
 
 RemoteSettingsCheck CheckRemoteSettings(const RemoteSettingsInput& input)
 {

@@ -34,9 +34,6 @@ struct RemoteSettingsCheck {
     RemoteSettingsField focus = RemoteSettingsField::None;
 };
 
-// True when the text holds only half-width and full-width blanks (or nothing).
-[[nodiscard]] bool IsSpacesOnly(QStringView text);
-
 // The OK button's checks, first failure wins. Text that the record cannot
 // hold (the path in code page 932 beyond 256 bytes or not in it, the user
 // name beyond 20 or the password beyond 128 bytes of UTF-8) is refused too.

@@ -16,7 +16,7 @@ constexpr int kKeyNameChars = 16;
 constexpr int kStatusKeySize = 8;
 constexpr int kResultFailure = 9;
 
-QString CodeText(const char* format, int32_t status)
+QString StatusCodeText(const char* format, int32_t status)
 {
     return QString::fromUtf8(format).arg(uint32_t(status) & 0xFFFFu, 4, 16, QChar(u'0'));
 }
@@ -52,7 +52,7 @@ bool DeriveStatusFileKey(const QString& userName, QByteArray& key, QString& erro
     QByteArray out;
     const int32_t rc = Key8Encipher(RemoteCheckKey(), plain, out);
     if (rc != 0) {
-        error = CodeText("更新状態の確認準備中にエラーが発生しました。\r\nエラーコード：[%1]", rc);
+        error = StatusCodeText("更新状態の確認準備中にエラーが発生しました。\r\nエラーコード：[%1]", rc);
         return false;
     }
     if (out.size() < kStatusKeySize) {
@@ -108,7 +108,7 @@ bool EncipherStatusFile(const QString& userName, const StatusRecord& record, QBy
     }
     const int32_t rc = Key8Encipher(key, BuildStatusRecord(record), file);
     if (rc != 0) {
-        error = CodeText("更新状態データの暗号化中にエラーが発生しました。\r\nエラーコード：[%1]", rc);
+        error = StatusCodeText("更新状態データの暗号化中にエラーが発生しました。\r\nエラーコード：[%1]", rc);
         return false;
     }
     return true;
@@ -197,7 +197,7 @@ int ReadStatusFile(platform::ShareFolder& folder, const StatusFolderIndex& index
     }
     QByteArray plain;
     if (const int32_t rc = Key8Decipher(key, data, plain); rc != 0) {
-        error = CodeText("更新状態データの復号中にエラーが発生しました。\r\nエラーコード：[%1]", rc);
+        error = StatusCodeText("更新状態データの復号中にエラーが発生しました。\r\nエラーコード：[%1]", rc);
         return kResultFailure;
     }
     const StatusRecord record = ParseStatusRecord(plain);

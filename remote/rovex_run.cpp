@@ -61,7 +61,7 @@ QString NextListLine(QFile& file, int number, QString& line)
 // password stays empty; the remote key is made from the card's serial number.
 bool SetRemoteCondition(const RovexRunInput& input, QString& message)
 {
-    RemoteParams params;
+    AcceptedRemoteParams params;
     const QString serial = AnsiField(gUserRow.serialno);
     if (!serial.isEmpty()) {
         QString key;

@@ -5,7 +5,7 @@ KAV_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 KAV_BUILD="${KAV_BUILD_DIR:-$KAV_ROOT/build}"
 
 KAV_BUILD_PACKAGES=(
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config lld
   qt6-base-dev qt6-translations-l10n libicu-dev libsqlite3-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   samba libsmbclient-dev
@@ -40,19 +40,39 @@ kav_install_packages() {
 
 # kav_configure [BUILD_DIR [CMAKE_ARGS...]]: $KAV_DEBUG_INFO (full, lines or
 # none; default full) says how much debug information the build writes,
-# $KAV_PCH (ON or OFF, the default) whether it precompiles the common headers.
+# $KAV_PCH (ON or OFF, the default) whether it precompiles the common headers,
+# $KAV_UNITY (ON or OFF, the default) whether each target compiles its files in
+# batches, $KAV_LINKER which linker links (lld, gold; default the compiler's).
 kav_configure() {
   local dir="${1:-$KAV_BUILD}"
   shift || true
   cmake -S "$KAV_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DKAV_DEBUG_INFO="${KAV_DEBUG_INFO:-full}" -DKAV_PCH="${KAV_PCH:-OFF}" "$@" >/dev/null
+    -DKAV_DEBUG_INFO="${KAV_DEBUG_INFO:-full}" -DKAV_PCH="${KAV_PCH:-OFF}" \
+    -DCMAKE_UNITY_BUILD="${KAV_UNITY:-OFF}" -DKAV_LINKER="${KAV_LINKER:-}" "$@" >/dev/null
 }
 
-# kav_build [BUILD_DIR [CMAKE_ARGS...]]: everything: programs, libraries,
-# tests and benchmarks.
+# kav_build [BUILD_DIR [CMAKE_ARGS...]]: everything (programs, libraries,
+# tests and benchmarks), or only $KAV_BUILD_TARGET where it is set.
 kav_build() {
   local dir="${1:-$KAV_BUILD}"
-  kav_configure "$@" && cmake --build "$dir" --parallel "$(nproc)"
+  shift || true
+  local build=(cmake --build "$dir" --parallel "$(nproc)")
+  [ -n "${KAV_BUILD_TARGET:-}" ] && build+=(--target "$KAV_BUILD_TARGET")
+  kav_configure "$dir" "$@" || return 1
+  [ "${KAV_UNITY:-OFF}" = ON ] || { "${build[@]}"; return; }
+  # In a batch the files share one anonymous namespace, so two files' private
+  # names may clash there and nowhere else. The targets whose batches fail
+  # are built file by file, and the build goes on; a real error fails again.
+  local log status targets
+  log="$(mktemp)"
+  { "${build[@]}" -- -k 0; echo $? >"$log.status"; } 2>&1 | tee "$log"
+  status="$(cat "$log.status")"
+  targets="$(sed -n 's#^FAILED: .*/CMakeFiles/\([^/]*\)\.dir/Unity/.*#\1#p' "$log" | sort -u | paste -sd ';')"
+  rm -f "$log" "$log.status"
+  [ "$status" = 0 ] && return 0
+  [ -n "$targets" ] || return 1
+  echo "Built file by file, as their batches failed: $targets" >&2
+  kav_configure "$dir" "$@" -DKAV_NO_UNITY_TARGETS="$targets" && "${build[@]}"
 }
 
 # Only what an installation holds: the programs, the card libraries and kavsim.

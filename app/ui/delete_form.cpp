@@ -24,7 +24,7 @@
 namespace kav {
 namespace {
 
-const QString kTitle = QString::fromUtf8(kKeydeskTitle);
+const QString kDeleteFormTitle = QString::fromUtf8(kKeydeskTitle);
 
 QAction* AddItem(QMenu* menu, const char* name, const QString& text)
 {
@@ -190,10 +190,10 @@ void TFormDelete::DeleteChecked()
     const bool any =
         std::any_of(m_list.begin(), m_list.end(), [](const TDeleteDataItem& i) { return i.checked && !i.Deleted(); });
     if (!any) {
-        ShowError(kTitle, QStringLiteral("一括削除を行うユーザーを選択してください。"));
+        ShowError(kDeleteFormTitle, QStringLiteral("一括削除を行うユーザーを選択してください。"));
         return;
     }
-    if (ShowMessageBox(kTitle, QStringLiteral("削除してよろしいですか？"), MsgIcon::Question, MsgOk | MsgCancel,
+    if (ShowMessageBox(kDeleteFormTitle, QStringLiteral("削除してよろしいですか？"), MsgIcon::Question, MsgOk | MsgCancel,
                        MsgCancel) != MsgOk) {
         return;
     }
@@ -217,10 +217,10 @@ void TFormDelete::DeleteChecked()
     setEnabled(true);
     view->setFocus();
     for (const QString& message : outcome.messages) {
-        ShowError(kTitle, message);
+        ShowError(kDeleteFormTitle, message);
     }
     if (outcome.deleted > 0) {
-        ShowInfo(kTitle, QString::number(outcome.deleted) + QStringLiteral("件 削除しました。"));
+        ShowInfo(kDeleteFormTitle, QString::number(outcome.deleted) + QStringLiteral("件 削除しました。"));
     }
 }
 

@@ -15,7 +15,7 @@
 namespace kav {
 namespace {
 
-const QString kTitle = QString::fromUtf8(kKeydeskTitle);
+const QString kSettingsFormTitle = QString::fromUtf8(kKeydeskTitle);
 
 std::array<QCheckBox*, kAreaCount> IssueBoxes(const Ui::TFormSettings& ui)
 {
@@ -69,7 +69,7 @@ void TFormSettings::Opened()
     m_ui->Ed_DBBackUpPass->setEchoMode(gShowPassword ? QLineEdit::Normal : QLineEdit::Password);
     m_ui->PgCtrl_Settings->setCurrentIndex(0);
     for (const QString& message : messages) {
-        ShowError(kTitle, message);
+        ShowError(kSettingsFormTitle, message);
     }
 }
 
@@ -149,7 +149,7 @@ void TFormSettings::OnOk()
     const SettingsValues values = Values();
     const SettingsCheck check = CheckSettingsValues(values);
     if (!check.ok) {
-        ShowError(kTitle, check.message);
+        ShowError(kSettingsFormTitle, check.message);
         if (QWidget* page = findChild<QWidget*>(check.page)) {
             m_ui->PgCtrl_Settings->setCurrentWidget(page);
         }
@@ -168,13 +168,13 @@ void TFormSettings::OnOk()
     gFixedGroupSet = !values.fixedGroup.isEmpty();
     gRemoteCopyDated = !values.remoteCopyFolder.isEmpty();
     for (const QString& message : messages) {
-        ShowError(kTitle, message);
+        ShowError(kSettingsFormTitle, message);
     }
     QString dbMessage;
     if (const int rc = WriteSettings(2, dbMessage); rc != kDbOk) {
         QString text;
         GetDBResultText(rc, QString(), dbMessage, text);
-        ShowError(kTitle, text);
+        ShowError(kSettingsFormTitle, text);
     }
     accept();
 }

@@ -9,17 +9,17 @@
 namespace kav {
 namespace {
 
-using Names = char[5][kAreaNameField];
+using StdNames = char[5][kAreaNameField];
 
 constexpr int kQdvSlot = 4;
 
-CardCall GetNames(Names& names)
+CardCall GetStdNames(StdNames& names)
 {
-    std::memset(names, 0, sizeof(Names));
+    std::memset(names, 0, sizeof(StdNames));
     return CallKwt(proc::KavIcGetAreaName, names[0], names[1], names[2], names[3], names[4]);
 }
 
-uint32_t CheckIssuer(AreaResult& r, int n, const char* password, int step, int markStep)
+uint32_t CheckStdIssuer(AreaResult& r, int n, const char* password, int step, int markStep)
 {
     return CheckIssuerAndMark(
         r, n, step, markStep, [&] { return CallKwt(proc::KavIcCheckPassword, n, 1, password); },
@@ -27,9 +27,9 @@ uint32_t CheckIssuer(AreaResult& r, int n, const char* password, int step, int m
 }
 
 // The card's names, and the own check that area n is issued.
-uint32_t ReadNamesOfIssued(AreaResult& r, int n, Names& names, int step)
+uint32_t ReadNamesOfIssued(AreaResult& r, int n, StdNames& names, int step)
 {
-    if (const CardCall c = GetNames(names); !c.ok) {
+    if (const CardCall c = GetStdNames(names); !c.ok) {
         return r.Card(step, c);
     }
     if (IsFreeAreaName(names[n])) {
@@ -71,7 +71,7 @@ void PersonalSlots(const TKavStdAreaRec& rec, uint8_t (&values)[6][kKeyBytes])
     TextKey(values[5], rec.key.keyName);
 }
 
-uint32_t WriteQuarter(AreaResult& r, Names& names, int n, const char* quarter, int step)
+uint32_t WriteQuarter(AreaResult& r, StdNames& names, int n, const char* quarter, int step)
 {
     std::memcpy(names[kQdvSlot] + 4 * n, quarter, 4);
     names[kQdvSlot][16] = '\0';
@@ -134,14 +134,14 @@ uint32_t StdAreaIssue(int n, const TKavStdAreaRec& record)
         if (uint32_t v = CheckWriteFields(r, rec)) {
             return v;
         }
-        Names names;
-        if (const CardCall c = GetNames(names); !c.ok) {
+        StdNames names;
+        if (const CardCall c = GetStdNames(names); !c.ok) {
             return r.Card(0x005, c);
         }
         if (!IsFreeAreaName(names[n])) {
             return r.Check(0x006, check::kIssued);
         }
-        if (uint32_t v = CheckIssuer(r, n, rec.head.currentIssuer, 0x007, 0x008)) {
+        if (uint32_t v = CheckStdIssuer(r, n, rec.head.currentIssuer, 0x007, 0x008)) {
             return v;
         }
         if (uint32_t v = WriteSharedKeys(r, rec, 0x009)) {
@@ -190,14 +190,14 @@ uint32_t StdAreaUpdate(int n, const TKavStdAreaRec& record)
         if (newOwner && !PasswordLengthOk(rec.head.owner)) {
             return r.Check(0x004, check::kOwnerLength);
         }
-        Names names;
+        StdNames names;
         if (uint32_t v = ReadNamesOfIssued(r, n, names, 0x005)) {
             return v;
         }
         if (!CallKwt(proc::KavIcCheckEntryPin, n, rec.startupKey).ok) {
             return r.Check(0x007, check::kOtherQdv);
         }
-        if (uint32_t v = CheckIssuer(r, n, rec.head.currentIssuer, 0x008, 0x009)) {
+        if (uint32_t v = CheckStdIssuer(r, n, rec.head.currentIssuer, 0x008, 0x009)) {
             return v;
         }
         if (uint32_t v = WriteSharedKeys(r, rec, 0x00A)) {
@@ -235,11 +235,11 @@ uint32_t StdAreaDelete(int n, const TKavDeleteRec& record)
 {
     return GuardArea(loc::kStdDelete, [&](AreaResult& r) -> uint32_t {
         const TKavDeleteRec rec = record;
-        Names names;
+        StdNames names;
         if (uint32_t v = ReadNamesOfIssued(r, n, names, 0x001)) {
             return v;
         }
-        if (uint32_t v = CheckIssuer(r, n, rec.currentIssuer, 0x003, 0x004)) {
+        if (uint32_t v = CheckStdIssuer(r, n, rec.currentIssuer, 0x003, 0x004)) {
             return v;
         }
         static const uint8_t zero[kKeyBytes] = {};
@@ -276,13 +276,13 @@ uint32_t StdAreaChangePassword(int n, const TKavAreaPassHead& head, bool changeI
 {
     return GuardArea(loc::kStdChange, [&](AreaResult& r) -> uint32_t {
         const TKavAreaPassHead h = head;
-        Names names;
+        StdNames names;
         if (uint32_t v = ReadNamesOfIssued(r, n, names, 0x001)) {
             return v;
         }
         return ChangePasswordSteps(
             r, h, changeIssuer, changeOwner, 0x003, 0x009,
-            [&] { return CheckIssuer(r, n, h.currentIssuer, 0x007, 0x008); },
+            [&] { return CheckStdIssuer(r, n, h.currentIssuer, 0x007, 0x008); },
             [](int kind, const char* password) { return CallKwt(proc::KavIcChangePassword, kind, password); });
     });
 }
@@ -293,7 +293,7 @@ uint32_t StdAreaRead(int n, TKavStdAreaRec& record)
         if (uint32_t v = CheckReadFields(r, record.head)) {
             return v;
         }
-        if (uint32_t v = CheckIssuer(r, n, record.head.currentIssuer, 0x004, 0x005)) {
+        if (uint32_t v = CheckStdIssuer(r, n, record.head.currentIssuer, 0x004, 0x005)) {
             return v;
         }
         if (const CardCall c = CallKwt(proc::KavIcChangePassword, 0, record.head.owner); !c.ok) {
@@ -324,7 +324,7 @@ uint32_t StdAreaRead(int n, TKavStdAreaRec& record)
 uint32_t StdAreaGetNames(char (&names)[5][kAreaNameField])
 {
     AreaResult r(loc::kStdNames);
-    if (const CardCall c = GetNames(names); !c.ok) {
+    if (const CardCall c = GetStdNames(names); !c.ok) {
         return r.Card(0x001, c);
     }
     return 0;
@@ -334,7 +334,7 @@ uint32_t StdAreaCheckPassword(int n, const TKavAreaPassHead& head)
 {
     return GuardArea(loc::kStdCheck, [&](AreaResult& r) -> uint32_t {
         const TKavAreaPassHead h = head;
-        return CheckPasswordSteps(r, h, [&] { return CheckIssuer(r, n, h.currentIssuer, 0x002, 0x003); });
+        return CheckPasswordSteps(r, h, [&] { return CheckStdIssuer(r, n, h.currentIssuer, 0x002, 0x003); });
     });
 }
 

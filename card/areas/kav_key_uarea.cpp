@@ -6,13 +6,13 @@
 namespace kav {
 namespace {
 
-constexpr int kArea = AreaUArea;
+constexpr int kUAreaArea = AreaUArea;
 
 // The issuer check: a refusal is logged; the locking statuses mark the area locked.
-uint32_t CheckIssuer(AreaResult& r, const char* password, int step)
+uint32_t CheckUAreaIssuer(AreaResult& r, const char* password, int step)
 {
     if (const CardCall c = Call32(proc::KavIcYrtCheckPassword, 1, password); !c.ok) {
-        return RefuseIssuer(r, kArea, c, step, IsLockingStatus(c.code));
+        return RefuseIssuer(r, kUAreaArea, c, step, IsLockingStatus(c.code));
     }
     return 0;
 }
@@ -31,10 +31,10 @@ uint32_t UserAreaIssue(const TKavUserAreaRec& record)
 {
     return GuardArea(loc::kUAreaIssue, [&](AreaResult& r) -> uint32_t {
         const TKavUserAreaRec rec = record;
-        if (KnownCardIssued(kArea)) {
+        if (KnownCardIssued(kUAreaArea)) {
             return r.Check(0x001, check::kIssued);
         }
-        if (uint32_t v = CheckIssuer(r, rec.head.currentIssuer, 0x002)) {
+        if (uint32_t v = CheckUAreaIssuer(r, rec.head.currentIssuer, 0x002)) {
             return v;
         }
         if (uint32_t v = ChangePassword(r, 0, rec.head.currentIssuer, rec.head.owner, 0x003)) {
@@ -51,7 +51,7 @@ uint32_t UserAreaIssue(const TKavUserAreaRec& record)
                 return r.Card(0x006 + block, c);
             }
         }
-        SetIssuedBit(kArea, true);
+        SetIssuedBit(kUAreaArea, true);
         return 0;
     });
 }
@@ -69,7 +69,7 @@ uint32_t UserAreaUpdate(const TKavUserAreaRec& record)
         if (newOwner && !PasswordLengthOk(rec.head.owner)) {
             return r.Check(0x002, check::kOwnerLength);
         }
-        if (uint32_t v = CheckIssuer(r, rec.head.currentIssuer, 0x003)) {
+        if (uint32_t v = CheckUAreaIssuer(r, rec.head.currentIssuer, 0x003)) {
             return v;
         }
         if (newOwner) {
@@ -92,7 +92,7 @@ uint32_t UserAreaDelete(const TKavDeleteRec& record)
         const TKavDeleteRec rec = record;
         const QByteArray issuer = FactoryIssuerPassword();
         const QByteArray owner = FactoryOwnerPassword();
-        if (uint32_t v = CheckIssuer(r, rec.currentIssuer, 0x001)) {
+        if (uint32_t v = CheckUAreaIssuer(r, rec.currentIssuer, 0x001)) {
             return v;
         }
         if (uint32_t v = ChangePassword(r, 0, rec.currentIssuer, owner.constData(), 0x002)) {
@@ -110,7 +110,7 @@ uint32_t UserAreaDelete(const TKavDeleteRec& record)
                 return r.Card(0x005 + block, c);
             }
         }
-        SetIssuedBit(kArea, false);
+        SetIssuedBit(kUAreaArea, false);
         return 0;
     });
 }
@@ -120,7 +120,7 @@ uint32_t UserAreaChangePassword(const TKavAreaPassHead& head, bool changeIssuer,
     return GuardArea(loc::kUAreaChange, [&](AreaResult& r) -> uint32_t {
         const TKavAreaPassHead h = head;
         return ChangePasswordSteps(
-            r, h, changeIssuer, changeOwner, 0x001, 0x006, [&] { return CheckIssuer(r, h.currentIssuer, 0x005); },
+            r, h, changeIssuer, changeOwner, 0x001, 0x006, [&] { return CheckUAreaIssuer(r, h.currentIssuer, 0x005); },
             [&](int kind, const char* password) {
                 return Call32(proc::KavIcYrtChangePassword, kind, h.currentIssuer, password);
             });
@@ -133,7 +133,7 @@ uint32_t UserAreaRead(TKavUserAreaRec& record)
         if (uint32_t v = CheckReadFields(r, record.head)) {
             return v;
         }
-        if (uint32_t v = CheckIssuer(r, record.head.currentIssuer, 0x004)) {
+        if (uint32_t v = CheckUAreaIssuer(r, record.head.currentIssuer, 0x004)) {
             return v;
         }
         if (uint32_t v = ChangePassword(r, 0, record.head.currentIssuer, record.head.owner, 0x005)) {
@@ -155,7 +155,7 @@ uint32_t UserAreaCheckPassword(const TKavAreaPassHead& head)
 {
     return GuardArea(loc::kUAreaCheck, [&](AreaResult& r) -> uint32_t {
         const TKavAreaPassHead h = head;
-        return CheckPasswordSteps(r, h, [&] { return CheckIssuer(r, h.currentIssuer, 0x002); });
+        return CheckPasswordSteps(r, h, [&] { return CheckUAreaIssuer(r, h.currentIssuer, 0x002); });
     });
 }
 

@@ -22,7 +22,7 @@ QString RemoteDaysShown(int32_t stored)
     return stored >= 1 && stored <= 9999 ? QString::number(stored) : QStringLiteral("7");
 }
 
-RemoteCheck RemoteInputCheck(RemoteParamsInput& in, RemoteParams& params)
+RemoteCheck RemoteInputCheck(RemoteParamsInput& in, AcceptedRemoteParams& params)
 {
     const auto fail = [](const QString& message, const QString& focus = QString()) {
         return RemoteCheck{false, message, focus};
@@ -64,7 +64,7 @@ RemoteCheck RemoteInputCheck(RemoteParamsInput& in, RemoteParams& params)
     return {};
 }
 
-void SetRemoteGlobals(const RemoteParams& params)
+void SetRemoteGlobals(const AcceptedRemoteParams& params)
 {
     std::memcpy(gRemoteKey, params.key, sizeof gRemoteKey);
     std::memcpy(gRemotePassword, params.password, sizeof gRemotePassword);

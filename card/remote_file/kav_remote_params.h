@@ -24,7 +24,7 @@ struct RemoteParamsInput {
 };
 
 // The values the checks accepted, in code page 932.
-struct RemoteParams {
+struct AcceptedRemoteParams {
     char key[17] = {};
     char password[9] = {};
     char startDate[9] = {};
@@ -38,11 +38,11 @@ struct RemoteCheck {
 };
 
 // The checks of the OK button in order; the key is trimmed and written back.
-[[nodiscard]] RemoteCheck RemoteInputCheck(RemoteParamsInput& in, RemoteParams& params);
+[[nodiscard]] RemoteCheck RemoteInputCheck(RemoteParamsInput& in, AcceptedRemoteParams& params);
 
 // The parameters become the remote update file writer's: gRemoteKey,
 // gRemotePassword, gRemoteStartDate and gRemoteDays.
-void SetRemoteGlobals(const RemoteParams& params);
+void SetRemoteGlobals(const AcceptedRemoteParams& params);
 
 // The typed key of a user without a card deciphered into its serial; the
 // serial must belong to no other user. False with a message otherwise.

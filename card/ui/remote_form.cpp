@@ -57,7 +57,7 @@ bool TFormRemote::StartRemoteForm(char (&remoteId)[17], QString& error)
     }
     m_ui->Ed_RemoteKey->setText(key);
     CentreOnScreen(this);
-    m_params = RemoteParams{};
+    m_params = AcceptedRemoteParams{};
     if (exec() != QDialog::Accepted) {
         error = QStringLiteral("中止しました。");
         return false;
@@ -86,7 +86,7 @@ bool TFormRemote::InputCheck(QString& error)
 {
     RemoteParamsInput in{m_ui->Ed_RemoteKey->text(), m_ui->Ed_Pass->text(), m_ui->DTPicker_Start->date(),
                          m_ui->Ed_LimitDays->text(), m_today()};
-    RemoteParams params;
+    AcceptedRemoteParams params;
     const RemoteCheck check = RemoteInputCheck(in, params);
     m_ui->Ed_RemoteKey->setText(in.key);
     if (!check.ok) {

@@ -49,7 +49,7 @@ private:
 
     const std::unique_ptr<Ui::TFormRemote> m_ui;
     std::function<QDate()> m_today;
-    RemoteParams m_params;
+    AcceptedRemoteParams m_params;
     char m_remoteId[17] = {};
     bool m_idGiven = false;
 };

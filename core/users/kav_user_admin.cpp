@@ -14,8 +14,6 @@ namespace kav {
 
 namespace {
 
-const QString kUserWriteFail = QStringLiteral("ユーザー情報テーブルの更新に失敗しました。");
-
 const char kCopyDeletedToLog[] =
     "INSERT INTO user_tbl_log(issue_status,user_auto,kav_username,serialno,data_status,key_status,key_date,user_data,"
     "std1_auto,std1_update,std1_status,std2_auto,std2_update,std2_status,std3_auto,std3_update,std3_status,std4_auto,"

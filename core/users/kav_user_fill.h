@@ -10,6 +10,9 @@ namespace kav {
 
 void FillUserRowFromColumns(TKavUserRow& row, const SqliteStatement& stmt);
 
+// The message of every user reader whose query fails.
+inline const QString kUserReadFail = QStringLiteral("ユーザー情報の取得に失敗しました。");
+
 // One query of the user readers: prepared with its parameters and stepped;
 // a failure to prepare or to step sets the routine's message.
 class UserQuery {

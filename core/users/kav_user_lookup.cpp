@@ -11,7 +11,6 @@ namespace kav {
 
 namespace {
 
-const QString kUserReadFail = QStringLiteral("ユーザー情報の取得に失敗しました。");
 const QString kNameListFail = QStringLiteral("Kavユーザー名の確認に失敗しました。");
 
 }  // namespace

@@ -16,8 +16,6 @@ namespace kav {
 
 namespace {
 
-const QString kUserReadFail = QStringLiteral("ユーザー情報の取得に失敗しました。");
-
 const char kMainListSelect[] =
     "SELECT DISTINCT user_tbl.*,std1.invalid_date AS std1_invalid_date,std2.invalid_date AS std2_invalid_date,"
     "std3.invalid_date AS std3_invalid_date,std4.invalid_date AS std4_invalid_date,logon.username AS logon_username,"

@@ -14,8 +14,6 @@ namespace kav {
 
 namespace {
 
-const QString kUserReadFail = QStringLiteral("ユーザー情報の取得に失敗しました。");
-
 // "SELECT ... FROM T WHERE [T_issue_status=:issue_status AND ]T_auto=:id LIMIT 1;"
 template <typename Row>
 QString AreaSelectSql(bool withState)

@@ -17,8 +17,6 @@ namespace kav {
 
 namespace {
 
-const QString kUserWriteFail = QStringLiteral("ユーザー情報テーブルの更新に失敗しました。");
-
 // The user columns after the two dates, in table order: the nine slots.
 QStringList SlotColumns()
 {

@@ -13,6 +13,9 @@
 
 namespace kav {
 
+// The message of every user writer whose statement fails.
+inline const QString kUserWriteFail = QStringLiteral("ユーザー情報テーブルの更新に失敗しました。");
+
 // Writes the user and the areas its slots mark. The rows stay plain (the
 // blocks are enciphered into a copy); on success the user row's id and slot
 // ids hold the ids written. 0, 1 (enciphering failed, nothing written) or 9.

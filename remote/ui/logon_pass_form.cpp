@@ -21,9 +21,9 @@
 namespace kav {
 namespace {
 
-CheckListSortState s_sort;  // kept for the life of the program
+CheckListSortState s_passSort;  // kept for the life of the program
 
-const QString& Title()
+const QString& PassFormTitle()
 {
     static const QString title = QString::fromLatin1(kKeydeskTitle);
     return title;
@@ -44,7 +44,7 @@ TFormLogonPass::TFormLogonPass(QWidget* parent) : KavDialog(parent), m_ui(std::m
     m_ui->Ed_Days->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,3}")), m_ui->Ed_Days));
     CheckListView& view = *m_ui->ListView_LogonUsers;
-    view.SetRows(m_rows, LogonListCaptions(), false, &s_sort);
+    view.SetRows(m_rows, LogonListCaptions(), false, &s_passSort);
     connect(m_ui->Btn_Search, &QPushButton::clicked, this, &TFormLogonPass::Btn_SearchClick);
     connect(m_ui->Btn_Exec, &QPushButton::clicked, this, [this] { (void)Btn_ExecClick(); });
     connect(view.selectionModel(), &QItemSelectionModel::selectionChanged, this, &TFormLogonPass::OnRowSelected);
@@ -111,7 +111,7 @@ bool TFormLogonPass::Btn_ExecClick()
     }
     EmergencyOutcome outcome;
     if (!CheckEmergencyRequest(request, outcome)) {
-        ShowError(Title(), outcome.error);
+        ShowError(PassFormTitle(), outcome.error);
         if (outcome.focusComputerName) {
             m_ui->Ed_PCName->setFocus();
         }
@@ -125,11 +125,11 @@ bool TFormLogonPass::Btn_ExecClick()
         m_ui->Ed_UrgPass->setText(outcome.firstPassword);
     }
     if (!ok) {
-        ShowError(Title(), outcome.error);
+        ShowError(PassFormTitle(), outcome.error);
         return false;
     }
-    if (request.multiDate && AskYesNo(Title(), EmergencyListDoneText(outcome.listPath))) {
-        ShowFolder(Title(), EmergencyListFolder(gDataFolder));
+    if (request.multiDate && AskYesNo(PassFormTitle(), EmergencyListDoneText(outcome.listPath))) {
+        ShowFolder(PassFormTitle(), EmergencyListFolder(gDataFolder));
     }
     return true;
 }

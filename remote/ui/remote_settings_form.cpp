@@ -13,7 +13,7 @@
 namespace kav {
 namespace {
 
-const QString kTitle = QString::fromLatin1(kKeydeskTitle);
+const QString kRemoteSettingsFormTitle = QString::fromLatin1(kKeydeskTitle);
 
 void Wipe(QString& text)
 {
@@ -115,7 +115,7 @@ void TFormRemoteSettings::OnOk()
     input.password = m_ui->Ed_PassWord->text();
     const RemoteSettingsCheck check = CheckRemoteSettings(input);
     if (!check.ok) {
-        ShowMessageBox(kTitle, check.message, MsgIcon::Error);
+        ShowMessageBox(kRemoteSettingsFormTitle, check.message, MsgIcon::Error);
         QLineEdit* field = check.focus == RemoteSettingsField::User       ? m_ui->Ed_UserName
                            : check.focus == RemoteSettingsField::Password ? m_ui->Ed_PassWord
                                                                           : m_ui->Ed_ServerPath;
@@ -123,13 +123,13 @@ void TFormRemoteSettings::OnOk()
         return;
     }
     for (const QString& error : StoreRemoteSettings(input, gSettings.stored)) {
-        ShowMessageBox(kTitle, error, MsgIcon::Error);
+        ShowMessageBox(kRemoteSettingsFormTitle, error, MsgIcon::Error);
     }
     Wipe(input.user);
     Wipe(input.password);
     QString message;
     if (WriteSettings(2, message) != 0) {
-        ShowMessageBox(kTitle, message, MsgIcon::Error);
+        ShowMessageBox(kRemoteSettingsFormTitle, message, MsgIcon::Error);
     }
     accept();
 }

@@ -20,7 +20,7 @@
 namespace kav {
 namespace {
 
-const QString kTitle = QString::fromLatin1(kKeydeskTitle);
+const QString kRovexFormTitle = QString::fromLatin1(kKeydeskTitle);
 constexpr int kStatusColumn = 3;
 
 // What a pass did with the files that an earlier pass, killed, left.
@@ -28,7 +28,7 @@ void ShowLeftovers(const StagedLeftovers& settled)
 {
     const QString text = RemoteLeftoversText(settled);
     if (!text.isEmpty())
-        ShowMessageBox(kTitle, text, settled.kept.isEmpty() ? MsgIcon::Information : MsgIcon::Warning);
+        ShowMessageBox(kRovexFormTitle, text, settled.kept.isEmpty() ? MsgIcon::Information : MsgIcon::Warning);
 }
 
 // The passwords of the last run: the next showing offers them again.
@@ -179,7 +179,7 @@ bool TFormRovex::LoadFile(RovexMode mode, const QString& path)
     }
     ShowLeftovers(listing.leftovers);
     if (!listing.error.isEmpty())
-        ShowMessageBox(kTitle, listing.error, MsgIcon::Error);
+        ShowMessageBox(kRovexFormTitle, listing.error, MsgIcon::Error);
     return listing.ok;
 }
 
@@ -195,7 +195,7 @@ void TFormRovex::Execute()
     in.today = CurrentDate();
     const RovexInputCheck check = CheckRovexInput(in);
     if (!check.ok) {
-        ShowMessageBox(kTitle, check.message, MsgIcon::Error);
+        ShowMessageBox(kRovexFormTitle, check.message, MsgIcon::Error);
         if (auto* field = findChild<QWidget*>(check.focus); field && field->isEnabled())
             field->setFocus();
         return;
@@ -226,9 +226,9 @@ void TFormRovex::Execute()
     m_ui->ListView_Rovex->viewport()->update();
     ShowLeftovers(creation.leftovers);
     if (!creation.error.isEmpty())
-        ShowMessageBox(kTitle, creation.error, MsgIcon::Error);
+        ShowMessageBox(kRovexFormTitle, creation.error, MsgIcon::Error);
     if (creation.written > 0 &&
-        ShowMessageBox(kTitle,
+        ShowMessageBox(kRovexFormTitle,
                        QStringLiteral("リモート更新ファイルを作成しました。\r\n\r\n") + creation.lastFile +
                            QStringLiteral("\r\n\r\nファイルの場所を表示しますか？"),
                        MsgIcon::Information, MsgYes | MsgNo) == MsgYes)

@@ -41,7 +41,7 @@ TEST(RemoteParams, ChecksInOrder)
     };
     for (const Case& c : cases) {
         RemoteParamsInput in{c.key, c.password, c.start, c.days, kToday};
-        RemoteParams params;
+        AcceptedRemoteParams params;
         const RemoteCheck check = RemoteInputCheck(in, params);
         EXPECT_EQ(check.message, QString::fromUtf8(c.message)) << c.key;
         EXPECT_EQ(check.focus, QString::fromUtf8(c.focus)) << c.key;

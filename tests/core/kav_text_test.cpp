@@ -9,7 +9,7 @@
 namespace kav {
 namespace {
 
-const QString kEmoji = QString::fromUtf16(u"\U0001F600");
+const QString kSurrogatePair = QString::fromUtf16(u"\U0001F600");
 
 using PasswordCheck = bool (*)(QStringView, QString&);
 
@@ -23,10 +23,10 @@ TEST(PasswordCheckTest, IssuerAndOwnerRules)
         {"", "発行者パスワードを入力してください。", "所有者パスワードを入力してください。"},
         {"abcdefg", "発行者パスワードは8文字以上を入力してください。",
          "所有者パスワードは8文字以上を入力してください。"},
-        {kEmoji + "abcdef", "発行者パスワードは8文字以上を入力してください。",
+        {kSurrogatePair + "abcdef", "発行者パスワードは8文字以上を入力してください。",
          "所有者パスワードは8文字以上を入力してください。"},  // the pair counts once: 7
         {"abcdefgh", nullptr, nullptr},
-        {kEmoji + "abcdefg", nullptr, nullptr},
+        {kSurrogatePair + "abcdefg", nullptr, nullptr},
         {QString::fromUtf8("abcdefgｱ"), nullptr, nullptr},  // half-width katakana
         {QString::fromUtf8("abcdefgＡ"), "全角文字は使用できません。", "全角文字は使用できません。"},
         {QString::fromUtf8("abcdefg°"), "全角文字は使用できません。", "全角文字は使用できません。"},  // ambiguous
@@ -60,7 +60,7 @@ TEST(PasswordCheckTest, Confirmations)
 
 TEST(FullWidthTest, OnlyTheFirstCountCharactersMatter)
 {
-    const QString text = kEmoji + QString::fromUtf8("aＡ");
+    const QString text = kSurrogatePair + QString::fromUtf8("aＡ");
     EXPECT_TRUE(HasNoFullWidthChar(text, 2));
     EXPECT_FALSE(HasNoFullWidthChar(text, 3));
     EXPECT_FALSE(HasNoFullWidthChar(text, 99));

@@ -16,7 +16,7 @@
 namespace kav {
 namespace {
 
-QApplication& App()
+QApplication& DtiApp()
 {
     static int argc = 1;
     static char name[] = "datashift_tests";
@@ -46,7 +46,7 @@ T* Find(QWidget& form, const char* name)
 
 TEST(DtIMainForm, ControlsCaptionsAndStartState)
 {
-    App();
+    DtiApp();
     test::TempWorld world;
     WriteOptions("ext,EXT,b name,a");
     ScopedRecordingUi ui;
@@ -76,7 +76,7 @@ TEST(DtIMainForm, ControlsCaptionsAndStartState)
 
 TEST(DtIMainForm, MissingOptionKeyIsReportedAndTheWindowStays)
 {
-    App();
+    DtiApp();
     test::TempWorld world;
     ScopedRecordingUi ui;
     TFormDtIMain form;
@@ -91,7 +91,7 @@ TEST(DtIMainForm, MissingOptionKeyIsReportedAndTheWindowStays)
 
 TEST(DtIMainForm, BrowseFillsTheEditAndAFailedCheckFocusesItsEdit)
 {
-    App();
+    DtiApp();
     test::TempWorld world;
     WriteOptions(QString());
     ScopedRecordingUi ui;

@@ -36,7 +36,7 @@ void Click(QWidget* widget, Qt::MouseButton button, const QPoint& pos)
     QApplication::sendEvent(widget, &release);
 }
 
-struct Row {
+struct ViewRow {
     bool FChecked = true;
     QString name;
     QString group;
@@ -65,7 +65,7 @@ protected:
     {
         rows.Clear();
         for (const auto& [name, checked] : names) {
-            rows.Add(Row{checked, name, "g-" + name});
+            rows.Add(ViewRow{checked, name, "g-" + name});
         }
         view->Reload();
     }
@@ -95,7 +95,7 @@ protected:
 
     QApplication& app = test::GuiApp();
     QWidget window;
-    TRowList<Row> rows;
+    TRowList<ViewRow> rows;
     CheckListSortState sort;
     CheckListView* view;
     QPushButton* selectAll;

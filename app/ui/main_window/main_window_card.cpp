@@ -37,7 +37,7 @@
 namespace kav {
 namespace {
 
-const QString kTitle = QString::fromLatin1(kKeydeskTitle);
+const QString kMainWindowCardTitle = QString::fromLatin1(kKeydeskTitle);
 const QString kPendingTail = QStringLiteral(
     "\r\n未確定のリモート更新データを取り消す場合は、メニュー [ リモート更新 ] の [ リモート更新データを取り消す ] "
     "から実行してください。");
@@ -117,7 +117,7 @@ void TFormStavoMain::ContinueIssue()
     });
     if (!loaded) {
         const bool noData = message == QStringLiteral("連続発行の対象となるデータがありません。");
-        ShowMessageBox(kTitle, message, noData ? MsgIcon::Information : MsgIcon::Error);
+        ShowMessageBox(kMainWindowCardTitle, message, noData ? MsgIcon::Information : MsgIcon::Error);
         delete form;
         return;
     }
@@ -286,7 +286,7 @@ bool TFormStavoMain::ReadCardIntoDatabase(QString& message)
             message = QStringLiteral("リモート更新が完了していないため読み込み追加を行うことができません。") + kPendingTail;
             return false;
         }
-        if (ShowMessageBox(kTitle,
+        if (ShowMessageBox(kMainWindowCardTitle,
                            QStringLiteral("Kavユーザー名「%1」で既に当該認証キー(シリアル番号)の情報が存在します。").arg(name) +
                                QStringLiteral("\r\n認証キーから読み込んだデータで上書きしますか？"),
                            MsgIcon::Warning, MsgOk | MsgCancel) != MsgOk) {

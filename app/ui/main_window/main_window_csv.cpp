@@ -19,7 +19,7 @@
 namespace kav {
 namespace {
 
-const QString kTitle = QString::fromLatin1(kKeydeskTitle);
+const QString kMainWindowCsvTitle = QString::fromLatin1(kKeydeskTitle);
 
 }  // namespace
 
@@ -92,11 +92,11 @@ void TFormStavoMain::RunExport(const QString& path, const CsvExportWork& work)
         run.End();
     }
     if (!ok) {
-        ShowError(kTitle, error);
+        ShowError(kMainWindowCsvTitle, error);
         return;
     }
     m_exportFolder = QFileInfo(path).absolutePath();
-    if (ShowMessageBox(kTitle,
+    if (ShowMessageBox(kMainWindowCsvTitle,
                        QStringLiteral("ＣＳＶファイルに出力しました。\r\n\r\n") + path +
                            QStringLiteral("\r\n\r\nファイルの場所を表示しますか？"),
                        MsgIcon::Information, MsgYes | MsgNo) == MsgYes) {

@@ -24,7 +24,7 @@
 namespace kav {
 namespace {
 
-const QString kTitle = QString::fromLatin1(kKeydeskTitle);
+const QString kMainWindowDatabaseTitle = QString::fromLatin1(kKeydeskTitle);
 const QString kOtherQdv = QStringLiteral("発行QDVが違います。");
 
 }  // namespace
@@ -75,7 +75,7 @@ void TFormStavoMain::ShowOpenError(const QString& error)
     if (error.isEmpty()) {
         return;
     }
-    ShowMessageBox(kTitle, error, MsgIcon::Error);
+    ShowMessageBox(kMainWindowDatabaseTitle, error, MsgIcon::Error);
     if (error.contains(kOtherQdv)) {
         ChangeDatabase();
     }
@@ -122,7 +122,7 @@ bool TFormStavoMain::OpenIssueDatabase(QString& error)
     }
     m_dbOpen = true;
     SetDatabaseMenus(true);
-    setWindowTitle(kTitle);
+    setWindowTitle(kMainWindowDatabaseTitle);
     ApplyColumnFlags();
     // A fixed issuer password cannot be changed.
     SetItemEnabled(m_ui->MK_PassChange_S, !gFixedIssuerPasswordSet);
@@ -178,7 +178,7 @@ bool TFormStavoMain::SaveDatabaseSettings()
     StoreColumnFlags();
     QString error;
     if (!StoreDatabaseColumnFlags(m_columnFlags, error)) {
-        ShowMessageBox(kTitle, error, MsgIcon::Error);
+        ShowMessageBox(kMainWindowDatabaseTitle, error, MsgIcon::Error);
         return false;
     }
     return true;

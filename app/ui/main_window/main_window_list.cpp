@@ -18,7 +18,7 @@
 namespace kav {
 namespace {
 
-const QString kTitle = QString::fromLatin1(kKeydeskTitle);
+const QString kMainWindowListTitle = QString::fromLatin1(kKeydeskTitle);
 
 }  // namespace
 
@@ -56,7 +56,7 @@ bool TFormStavoMain::LoadUserList(QString& error)
     options.limitInForce = m_ui->MS_ShowCount_Limit->isChecked() && !m_options.showMaxCount;
     options.limitCount = m_options.showUserCount;
     options.askContinue = [] {
-        return ShowMessageBox(kTitle, QStringLiteral("データが初期表示件数以上ありますが、このまま表示を続けますか？"),
+        return ShowMessageBox(kMainWindowListTitle, QStringLiteral("データが初期表示件数以上ありますが、このまま表示を続けますか？"),
                               MsgIcon::Question, MsgYes | MsgNo, MsgNo) == MsgYes;
     };
     options.progress = [this](int counter) {
@@ -107,11 +107,11 @@ void TFormStavoMain::Search()
         } else {
             text = QStringLiteral("条件に合致するデータが見つかりませんでした。");
         }
-        ShowMessageBox(kTitle, text, MsgIcon::Information);
+        ShowMessageBox(kMainWindowListTitle, text, MsgIcon::Information);
     }
     m_ui->ListView_Users->setFocus();
     if (!error.isEmpty()) {
-        ShowMessageBox(kTitle, error, MsgIcon::Error);
+        ShowMessageBox(kMainWindowListTitle, error, MsgIcon::Error);
     }
     OnSelectionChanged();
 }

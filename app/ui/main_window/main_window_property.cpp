@@ -22,7 +22,7 @@
 namespace kav {
 namespace {
 
-const QString kTitle = QString::fromLatin1(kKeydeskTitle);
+const QString kMainWindowPropertyTitle = QString::fromLatin1(kKeydeskTitle);
 const QString kNoFingerprintCard = QStringLiteral(
     "指紋認証機能に未対応の認証キーに発行しようとしています。この認証キーを使用する場合は発行データの指紋認証機能をオフにして"
     "ください。");
@@ -62,7 +62,7 @@ bool TFormStavoMain::FingerprintCardMissing(bool remote)
     }
     const bool sensor = remote ? gUserRow.user_data.cardKind == 2 : gCardKind == 2;
     if (!sensor) {
-        ShowMessageBox(kTitle, kNoFingerprintCard, MsgIcon::Error);
+        ShowMessageBox(kMainWindowPropertyTitle, kNoFingerprintCard, MsgIcon::Error);
     }
     return !sensor;
 }
@@ -76,7 +76,7 @@ void TFormStavoMain::MU_UpdateClick()
 {
     RunCommandRoad(cmd::kUserUpdate, [this] { ShowPropertyForm(); }, [] {
         if (gUserIssueStatus != issue_state::kNone) {
-            ShowMessageBox(kTitle,
+            ShowMessageBox(kMainWindowPropertyTitle,
                            QStringLiteral("一度発行した認証キーを更新する場合は、メニュー [ 認証キー ] の [ 発行/更新/削除 ] "
                                           "から行ってください。"),
                            MsgIcon::Error);
@@ -114,7 +114,7 @@ void TFormStavoMain::MK_IssueClick()
     }
     const int row = SelectedRow();
     if (gRemoteMode && row >= 0 && m_list.Get(row).SerialNo().trimmed().isEmpty()) {
-        ShowMessageBox(kTitle, QStringLiteral("シリアル番号の存在しないデータをリモート更新で発行することはできません。"),
+        ShowMessageBox(kMainWindowPropertyTitle, QStringLiteral("シリアル番号の存在しないデータをリモート更新で発行することはできません。"),
                        MsgIcon::Error);
         return;
     }
@@ -151,7 +151,7 @@ void TFormStavoMain::MK_WriteToKeyClick()
             return;
         }
         if (gUserRow.user_data.fingerprint == 1 && gCardKind != 2) {
-            ShowMessageBox(kTitle, kNoFingerprintCard, MsgIcon::Error);
+            ShowMessageBox(kMainWindowPropertyTitle, kNoFingerprintCard, MsgIcon::Error);
             return;
         }
         const bool hasAreas = GetAreaSetState(gUserRow) != 0;
@@ -160,11 +160,11 @@ void TFormStavoMain::MK_WriteToKeyClick()
         }
         if (!hasAreas && (gUserIssueStatus == issue_state::kNone || gUserIssueStatus == issue_state::kIssued) &&
             (gDfInf1.issuedBits & 0x1FF) == 0) {
-            ShowMessageBox(kTitle, QStringLiteral("未発行の認証キーに未発行のデータを書き出し発行することはできません。"),
+            ShowMessageBox(kMainWindowPropertyTitle, QStringLiteral("未発行の認証キーに未発行のデータを書き出し発行することはできません。"),
                            MsgIcon::Error);
             return;
         }
-        if (ShowMessageBox(kTitle,
+        if (ShowMessageBox(kMainWindowPropertyTitle,
                            QStringLiteral("書き出し発行では、認証キーに現在発行されているエリアをすべて削除して、DBのデータで"
                                           "再度発行します。\r\n書き出し発行画面を表示しますか？"),
                            MsgIcon::Warning, MsgYes | MsgNo, MsgNo) != MsgYes) {

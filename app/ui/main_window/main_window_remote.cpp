@@ -18,7 +18,7 @@
 namespace kav {
 namespace {
 
-const QString kTitle = QString::fromLatin1(kKeydeskTitle);
+const QString kMainWindowRemoteTitle = QString::fromLatin1(kKeydeskTitle);
 
 }  // namespace
 
@@ -42,7 +42,7 @@ void TFormStavoMain::OnCheckSettings()
     QStringList errors;
     RemoteCredentials credentials = DecipherRemoteCredentials(gSettings.stored, errors);
     for (const QString& error : errors) {
-        ShowMessageBox(kTitle, error, MsgIcon::Error);
+        ShowMessageBox(kMainWindowRemoteTitle, error, MsgIcon::Error);
     }
     m_formRemoteSettings->SetRemoteSettings(RemoteCheckPath(gSettings.stored), credentials.user,
                                             gSettings.stored.remoteCheckMode, credentials.password);
@@ -64,9 +64,9 @@ void TFormStavoMain::OnRemoteCheck(int16_t code)
     TFormRemoteCheck form(code, gRemoteStandAlone, this);
     QString error;
     if (!ReadBehindWaitForm([&] { return form.GetUserListData(error); })) {
-        ShowMessageBox(kTitle, error, MsgIcon::Error);
+        ShowMessageBox(kMainWindowRemoteTitle, error, MsgIcon::Error);
     } else if (form.Rows().Count() == 0) {
-        ShowMessageBox(kTitle, QStringLiteral("リモート更新データがありません。"), MsgIcon::Information);
+        ShowMessageBox(kMainWindowRemoteTitle, QStringLiteral("リモート更新データがありません。"), MsgIcon::Information);
         m_prepared.refresh = false;
     } else if (CheckBeforeCommand()) {
         form.exec();

@@ -26,14 +26,14 @@
 namespace kav {
 namespace {
 
-const QString kTitle = QString::fromUtf8(kKeydeskTitle);
+const QString kMainWindowUsersTitle = QString::fromUtf8(kKeydeskTitle);
 const QString kPendingRemote = QStringLiteral(
     "\r\n未確定のリモート更新データを取り消す場合は、メニュー [ リモート更新 ] の [ リモート更新データを取り消す ] "
     "から実行してください。");
 
 bool AskOkCancelWarning(const QString& text)
 {
-    return ShowMessageBox(kTitle, text, MsgIcon::Warning, MsgOk | MsgCancel, MsgCancel) == MsgOk;
+    return ShowMessageBox(kMainWindowUsersTitle, text, MsgIcon::Warning, MsgOk | MsgCancel, MsgCancel) == MsgOk;
 }
 
 int ExecCentred(QDialog* dialog)
@@ -74,12 +74,12 @@ void TFormStavoMain::OnChangeUserName()
         return;
     }
     if (gUserIssueStatus == issue_state::kPending) {
-        ShowError(kTitle, QStringLiteral("リモート更新が完了していない状態でKavユーザー名を変更することはできません。"));
+        ShowError(kMainWindowUsersTitle, QStringLiteral("リモート更新が完了していない状態でKavユーザー名を変更することはできません。"));
         return;
     }
     // The rows of a failed remote update are not renamed by the database layer.
     if (gUserIssueStatus == issue_state::kFailed) {
-        ShowError(kTitle, QStringLiteral("リモート更新に失敗した状態でKavユーザー名を変更することはできません。"));
+        ShowError(kMainWindowUsersTitle, QStringLiteral("リモート更新に失敗した状態でKavユーザー名を変更することはできません。"));
         return;
     }
     const int row = SelectedRow();
@@ -113,13 +113,13 @@ void TFormStavoMain::DeleteSelectedUser()
     }
     const int row = SelectedRow();
     if (gUserIssueStatus == issue_state::kPending) {
-        ShowError(kTitle, QStringLiteral("リモート更新が完了していないため削除できません。") + kPendingRemote);
+        ShowError(kMainWindowUsersTitle, QStringLiteral("リモート更新が完了していないため削除できません。") + kPendingRemote);
         return;
     }
     const QString name = m_list.Get(row).UserName();
     QString message;
     if (ReadCurrentUser(name, message) != kDbOk) {
-        ShowError(kTitle, message);
+        ShowError(kMainWindowUsersTitle, message);
         return;
     }
     bool hasArea = false;
@@ -128,7 +128,7 @@ void TFormStavoMain::DeleteSelectedUser()
     }
     if (gUserRow.key_status != key_state::kNone && hasArea) {
         if (!gUserForceDelete) {
-            ShowError(kTitle, QStringLiteral("発行済みのユーザーは削除できません。"));
+            ShowError(kMainWindowUsersTitle, QStringLiteral("発行済みのユーザーは削除できません。"));
             return;
         }
         if (!AskOkCancelWarning(QStringLiteral("発行エリアが存在しますが、このまま削除しますか？")) ||
@@ -146,7 +146,7 @@ void TFormStavoMain::DeleteSelectedUser()
     if (rc != kDbOk) {
         QString text;
         GetDBResultText(rc, QString(), message, text);
-        ShowError(kTitle, text.isEmpty() ? message : text);
+        ShowError(kMainWindowUsersTitle, text.isEmpty() ? message : text);
         return;
     }
     // The row goes from the list without a reload.
@@ -171,7 +171,7 @@ void TFormStavoMain::OnMultiDelete()
         SetMessageOwner(this);
     }
     if (!message.isEmpty()) {
-        ShowError(kTitle, message);
+        ShowError(kMainWindowUsersTitle, message);
     }
     RefreshAfterCommand();
 }

@@ -36,7 +36,7 @@
 namespace kav {
 namespace {
 
-const QString kTitle = QString::fromLatin1(kKeydeskTitle);
+const QString kPropertyFormTitle = QString::fromLatin1(kKeydeskTitle);
 const QDate kFarDate(2099, 12, 31);
 const QString kBullet = QStringLiteral("●");
 
@@ -587,7 +587,7 @@ void TFormProperty::CheckExtFilesOnShow()
         m_extMissing[size_t(n)] = check.missing;
         m_extExcluded[size_t(n)] = check.excluded;
         if (!check.message.isEmpty()) {
-            ShowMessageBox(kTitle, check.message, MsgIcon::Error);
+            ShowMessageBox(kPropertyFormTitle, check.message, MsgIcon::Error);
             return;
         }
         if (check.excluded) {
@@ -604,7 +604,7 @@ void TFormProperty::CheckExtFilesOnShow()
     }
     if (missing) {
         QThread::msleep(100);
-        ShowMessageBox(kTitle, text, MsgIcon::Error);
+        ShowMessageBox(kPropertyFormTitle, text, MsgIcon::Error);
     }
 }
 
@@ -680,7 +680,7 @@ void TFormProperty::StdAreaNameSelected(int n)
     }
     int other = 0;
     if (!CheckStdAreaNameClash(n + 1, other, combo->currentText(), onCard)) {
-        ShowMessageBox(kTitle, QStringLiteral("既に他のエリアで同じ名称が設定されています。"), MsgIcon::Error);
+        ShowMessageBox(kPropertyFormTitle, QStringLiteral("既に他のエリアで同じ名称が設定されています。"), MsgIcon::Error);
         if (combo->isEnabled()) {
             combo->setCurrentIndex(0);
             combo->setFocus();
@@ -821,7 +821,7 @@ void TFormProperty::Btn_CopyClick()
             buffer.user.areas[area] = TKavAreaSlot{};
         }
     }
-    ShowMessageBox(kTitle, QStringLiteral("データをコピーしました。"), MsgIcon::Information);
+    ShowMessageBox(kPropertyFormTitle, QStringLiteral("データをコピーしました。"), MsgIcon::Information);
 }
 
 void TFormProperty::Btn_PasteClick()
@@ -831,7 +831,7 @@ void TFormProperty::Btn_PasteClick()
     for (int area = 0; area < kAreaCount; ++area) {
         selected = selected || TaskCombo(area)->currentIndex() > 0;
     }
-    if (selected && ShowMessageBox(kTitle,
+    if (selected && ShowMessageBox(kPropertyFormTitle,
                                    QStringLiteral("入力済みのデータにコピーしたデータを上書きしようとしています。\r\n"
                                                   "上書きすると元の入力内容は削除されます。実行しますか？"),
                                    MsgIcon::Question, MsgOk | MsgCancel) != MsgOk) {
@@ -865,7 +865,7 @@ void TFormProperty::Btn_PasteClick()
     }
     StoreCurrentUserRecords(kept);
     m_paste = false;
-    ShowMessageBox(kTitle, QStringLiteral("データをペーストしました。"), MsgIcon::Information);
+    ShowMessageBox(kPropertyFormTitle, QStringLiteral("データをペーストしました。"), MsgIcon::Information);
 }
 
 }  // namespace kav

@@ -25,7 +25,7 @@
 namespace kav {
 namespace {
 
-const QString kTitle = QString::fromLatin1(kKeydeskTitle);
+const QString kPropertyFormExecTitle = QString::fromLatin1(kKeydeskTitle);
 
 template <typename T>
 T* Child(const QWidget* root, const QString& name)
@@ -188,7 +188,7 @@ void TFormProperty::Btn_ExecClick()
 {
     QString message;
     if (!ResetRowsForRepeat(m_lastRunOk, m_lastRunFailed, message)) {
-        ShowMessageBox(kTitle, message, MsgIcon::Error);
+        ShowMessageBox(kPropertyFormExecTitle, message, MsgIcon::Error);
         return;
     }
     m_lastRunOk = m_lastRunFailed = false;
@@ -208,7 +208,7 @@ void TFormProperty::Btn_ExecClick()
         ApplyTrimmed(in);
         if (!check.ok) {
             setEnabled(true);
-            ShowMessageBox(kTitle, check.message, MsgIcon::Error);
+            ShowMessageBox(kPropertyFormExecTitle, check.message, MsgIcon::Error);
             FocusField(check.focus);
             gUserRow = gUserRowSaved;
             return;
@@ -236,7 +236,7 @@ void TFormProperty::Finish(const PropertyRun& run)
 {
     m_lastRunFailed = !run.message.isEmpty();
     if (!run.message.isEmpty()) {
-        ShowMessageBox(kTitle, run.message, MsgIcon::Error);
+        ShowMessageBox(kPropertyFormExecTitle, run.message, MsgIcon::Error);
     }
     if (run.stoppedEarly) {
         return;
@@ -246,11 +246,11 @@ void TFormProperty::Finish(const PropertyRun& run)
     if (gRemoteMode) {
         const QString text = QStringLiteral("リモート更新ファイルを作成しました。\r\n\r\n") + gRemoteFilePath +
                              QStringLiteral("\r\n\r\nファイルの場所を表示しますか？");
-        if (ShowMessageBox(kTitle, text, MsgIcon::Information, MsgYes | MsgNo) == MsgYes) {
+        if (ShowMessageBox(kPropertyFormExecTitle, text, MsgIcon::Information, MsgYes | MsgNo) == MsgYes) {
             OpenFolderInExplorer(QFileInfo(gRemoteFilePath).absolutePath());
         }
     } else if (clean) {
-        ShowMessageBox(kTitle, gCompletionText, MsgIcon::Information);
+        ShowMessageBox(kPropertyFormExecTitle, gCompletionText, MsgIcon::Information);
     }
     m_lastRunOk = clean;
     if (code == cmd::kKeyIssue || code == cmd::kKeyRead || code == cmd::kWriteToKey) {
