@@ -9,6 +9,7 @@
 #include "card/driver/kav_carvo.h"
 #include "card/driver/kav_result_run.h"
 #include "card/records/kav_carvo_state.h"
+#include "card/remote_file/kav_remote_leftovers.h"
 #include "card/areas/kav_mvqa.h"
 #include "core/current_user/kav_current_user.h"
 #include "core/result/kav_message_box.h"
@@ -443,6 +444,8 @@ PropertyRun RunPropertyCommand(const PropertyData& data, const CheckedPasswords&
                 run.message = QStringLiteral("選択したKavユーザーと認証キーの情報が異なります。");
                 return end();
             }
+        } else if (!SettleRemoteLeftoversBeforeCommand(run.message)) {
+            return end();
         }
         hooks.cardWork(true);
         uint8_t aborted = 0;

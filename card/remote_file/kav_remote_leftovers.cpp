@@ -2,6 +2,9 @@
 
 #include "card/remote_file/kav_remote_blocks.h"
 #include "core/db/kav_db_connection.h"
+#include "core/result/kav_message_box.h"
+#include "core/state/kav_global.h"
+#include "core/ui/kav_ui.h"
 #include "core/state/named_codes.h"
 
 #include <QSet>
@@ -68,6 +71,23 @@ QString RemoteLeftoversText(const StagedLeftovers& settled)
                      QStringLiteral("\r\n") + settled.kept.join(QStringLiteral("\r\n"));
     }
     return lines.join(QStringLiteral("\r\n"));
+}
+
+void ShowRemoteLeftovers(const StagedLeftovers& settled)
+{
+    const QString text = RemoteLeftoversText(settled);
+    if (!text.isEmpty())
+        ShowMessageBox(QString::fromLatin1(kKeydeskTitle), text,
+                       settled.kept.isEmpty() ? MsgIcon::Information : MsgIcon::Warning);
+}
+
+bool SettleRemoteLeftoversBeforeCommand(QString& message)
+{
+    StagedLeftovers settled;
+    if (!SettleRemoteLeftovers(gDataFolder, settled, message))
+        return false;
+    ShowRemoteLeftovers(settled);
+    return true;
 }
 
 }  // namespace kav

@@ -18,4 +18,13 @@ namespace kav {
 // settle. The kept files are named; their text is a warning.
 [[nodiscard]] QString RemoteLeftoversText(const StagedLeftovers& settled);
 
+// Shows RemoteLeftoversText under the program's title when there is any.
+void ShowRemoteLeftovers(const StagedLeftovers& settled);
+
+// A single command settles the leftovers before it writes its own remote
+// update file (never inside a batch: the batch's own temporaries would be
+// taken for leftovers) and says what it did. False with the message when the
+// pending rows cannot be read.
+[[nodiscard]] bool SettleRemoteLeftoversBeforeCommand(QString& message);
+
 }  // namespace kav

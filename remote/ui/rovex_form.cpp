@@ -23,14 +23,6 @@ namespace {
 const QString kRovexFormTitle = QString::fromLatin1(kKeydeskTitle);
 constexpr int kStatusColumn = 3;
 
-// What a pass did with the files that an earlier pass, killed, left.
-void ShowLeftovers(const StagedLeftovers& settled)
-{
-    const QString text = RemoteLeftoversText(settled);
-    if (!text.isEmpty())
-        ShowMessageBox(kRovexFormTitle, text, settled.kept.isEmpty() ? MsgIcon::Information : MsgIcon::Warning);
-}
-
 // The passwords of the last run: the next showing offers them again.
 struct LastRunPasswords {
     QString issuer, issuerConfirm, owner, ownerConfirm;
@@ -177,7 +169,7 @@ bool TFormRovex::LoadFile(RovexMode mode, const QString& path)
             m_ui->Chk_OnlyHPass->setChecked(false);
         m_ui->Chk_OnlyHPass->setEnabled(mode == RovexMode::Update);
     }
-    ShowLeftovers(listing.leftovers);
+    ShowRemoteLeftovers(listing.leftovers);
     if (!listing.error.isEmpty())
         ShowMessageBox(kRovexFormTitle, listing.error, MsgIcon::Error);
     return listing.ok;
@@ -224,7 +216,7 @@ void TFormRovex::Execute()
     std::fill(std::begin(input.issuer), std::end(input.issuer), '\0');
     std::fill(std::begin(input.owner), std::end(input.owner), '\0');
     m_ui->ListView_Rovex->viewport()->update();
-    ShowLeftovers(creation.leftovers);
+    ShowRemoteLeftovers(creation.leftovers);
     if (!creation.error.isEmpty())
         ShowMessageBox(kRovexFormTitle, creation.error, MsgIcon::Error);
     if (creation.written > 0 &&

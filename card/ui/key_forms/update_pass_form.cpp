@@ -4,6 +4,7 @@
 #include "card/driver/kav_carvo.h"
 #include "card/driver/kav_result_run.h"
 #include "card/records/kav_carvo_state.h"
+#include "card/remote_file/kav_remote_leftovers.h"
 #include "card/remote_file/kav_remote_write.h"
 #include "card/driver/kav_update_pass.h"
 #include "card/ui/card_dialog_common.h"
@@ -166,6 +167,10 @@ void TFormUpdatePass::Btn_ExecClick()
         }
     } else {
         gUserIssueStatus = issue_state::kPending;
+        if (!SettleRemoteLeftoversBeforeCommand(message)) {
+            ErrorEnding(message);
+            return;
+        }
     }
     setEnabled(false);
     ShowWaitForm(QStringLiteral("処理中です..."));

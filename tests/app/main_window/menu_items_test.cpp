@@ -40,10 +40,13 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTimer>
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <utility>
 
 namespace kav::test {
 namespace {
@@ -399,6 +402,86 @@ TEST_F(MenuItemsTest, RemotePasswordChangesWriteTheirFileAndLeaveTheUserPending)
         EXPECT_TRUE(QFileInfo::exists(gRemoteFilePath)) << gRemoteFilePath.toStdString();
         EXPECT_EQ(IssueState(user), issue_state::kPending);
         EXPECT_TRUE(Journal().filter("KavIc").isEmpty()) << Journal().join(' ').toStdString();
+        Item("MR_RemoteOn")->trigger();
+        ui.service.Clear();
+    }
+}
+
+// A single remote command first settles what a killed list pass left: the
+// file of a user stored as pending gets its name, a temporary without a row
+// is removed, and the command says so before its own file's message.
+TEST_F(MenuItemsTest, SingleRemoteCommandsFinishWhatAKilledPassLeft)
+{
+    StartOnNewDatabase();
+    const auto passChange = [&] { RemotePassChange("MK_PassChange_H"); };
+    const auto remoteIssue = [&] {
+        bool remoteAsked = false;
+        WhenModalOf("kav::TFormProperty", [&](QWidget* dialog) {
+            for (QComboBox* combo : dialog->findChildren<QComboBox*>(QRegularExpression("^Comb_Task"))) {
+                if (const int index = combo->findText(QStringLiteral("更新")); index >= 0) {
+                    combo->setCurrentIndex(index);
+                    emit combo->activated(index);
+                }
+            }
+            for (const char* edit : {"Ed_PassS1", "Ed_PassS2"}) {
+                dialog->findChild<QLineEdit*>(edit)->setText(kMenuIssuer);
+            }
+            for (const char* edit : {"Ed_PassH1", "Ed_PassH2"}) {
+                dialog->findChild<QLineEdit*>(edit)->setText(kMenuOwner);
+            }
+            WhenModalOf("kav::TFormRemote", [&](QWidget* remote) {
+                remoteAsked = true;
+                remote->findChild<QPushButton*>("Btn_OK")->click();
+                if (remote->isVisible()) {
+                    static_cast<QDialog*>(remote)->reject();
+                }
+            });
+            ui.service.PushAnswer(MsgNo);
+            dialog->findChild<QPushButton*>("Btn_Exec")->click();
+            if (dialog->isVisible()) {
+                static_cast<QDialog*>(dialog)->reject();
+            }
+        });
+        Item("MK_Issue")->trigger();
+        EXPECT_TRUE(remoteAsked);
+    };
+    const std::pair<const char*, std::function<void()>> routes[] = {{"pass", passChange}, {"issue", remoteIssue}};
+    for (const auto& [name, run] : routes) {
+        SCOPED_TRACE(name);
+        const QString stored = QStringLiteral("stored_%1").arg(name);
+        const QString target = QStringLiteral("target_%1").arg(name);
+        for (const QString& user : {stored, target}) {
+            RegisterOfficeUser(user);
+            IssueThroughMenu(user);
+            NewCard();  // the next user's; the remote commands read none
+        }
+        Item("MR_RemoteOn")->trigger();
+        Select(stored);
+        gRemoteFilePath.clear();
+        RemotePassChange("MK_PassChange_H");
+        ASSERT_EQ(IssueState(stored), issue_state::kPending) << ui.service.MessageTexts().join('|').toStdString();
+        const QString storedFile = gRemoteFilePath;
+        const QByteArray content = ReadAll(storedFile);
+        // The stored user's file as a kill after the commit left it, and one of a pass that never committed.
+        ASSERT_TRUE(QFile::rename(storedFile, storedFile + ".0123456789abcdef.uncommitted"));
+        const QString stray = QFileInfo(storedFile).dir().filePath(
+            "KD-nobody-00000000000000CC-20300101(20300101-20300107).dat.fedcba9876543210.uncommitted");
+        ASSERT_TRUE(WriteAll(stray, "x"));
+
+        Select(target);
+        ui.service.Clear();
+        gRemoteFilePath.clear();
+        run();
+        const QStringList texts = ui.service.MessageTexts();
+        ASSERT_EQ(texts.size(), 2) << texts.join('|').toStdString();
+        EXPECT_EQ(texts[0],
+                  "前回中断されたリモート更新ファイルの作成で登録済みだったリモート更新ファイル1件の作成を完了しました。\r\n"
+                  "前回中断されたリモート更新ファイルの作成で残っていた一時ファイルを1件削除しました。");
+        EXPECT_TRUE(texts[1].startsWith("リモート更新ファイルを作成しました。\r\n\r\n" + gRemoteFilePath)) << texts[1].toStdString();
+        EXPECT_EQ(ReadAll(storedFile), content);
+        EXPECT_FALSE(QFileInfo::exists(stray));
+        EXPECT_TRUE(QFileInfo::exists(gRemoteFilePath)) << gRemoteFilePath.toStdString();
+        EXPECT_EQ(IssueState(target), issue_state::kPending);
         Item("MR_RemoteOn")->trigger();
         ui.service.Clear();
     }
