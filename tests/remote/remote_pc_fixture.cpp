@@ -1,7 +1,6 @@
 #include "tests/remote/remote_pc_fixture.h"
 
 #include <QDir>
-#include <QProcess>
 #include <cstring>
 
 #include "card/areas/kav_area_commands.h"
@@ -18,22 +17,8 @@
 #include "devices/kav_sim_control.h"
 #include "tests/support/test_support.h"
 #include "tests/support/staged_files.h"
-#include "platform/host_info.h"
 
 namespace kav::test {
-
-KavsimRun RunKavsim(const QStringList& arguments)
-{
-    QProcess process;
-    process.start(QDir(platform::ProgramFolder()).filePath("kavsim"), arguments);
-    KavsimRun run;
-    if (process.waitForFinished(60000)) {
-        run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    }
-    run.out = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
-}
 
 void RemotePcTest::SetUp()
 {

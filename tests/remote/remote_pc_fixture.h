@@ -3,19 +3,12 @@
 // kavsim run as the user's PC on it.
 
 #include "tests/card/card_sim_fixture.h"
+#include "tests/support/kavsim_run.h"
 
 #include <QStringList>
 #include <QTemporaryDir>
 
 namespace kav::test {
-
-struct KavsimRun {
-    int exitCode = -1;
-    QString out, err;
-};
-
-// Runs kavsim (beside the test program) with the arguments.
-KavsimRun RunKavsim(const QStringList& arguments);
 
 class RemotePcTest : public CardSimTest {
 protected:

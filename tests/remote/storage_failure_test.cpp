@@ -18,6 +18,7 @@
 #include "remote/ui/remote_check_form.h"
 #include "remote/ui/rovex_form.h"
 #include "tests/remote/remote_check_fixture.h"
+#include "tests/support/created_files_check.h"
 #include "tests/support/failing_storage.h"
 #include "tests/support/gui_app.h"
 
@@ -264,16 +265,7 @@ TEST_F(RemoteStorageFailure, ACsvListPassThatFailsAnywhereKeepsFilesAndRowsToget
                                    EXPECT_EQ(!fileOf(name).isEmpty(), stored) << files().join(' ').toStdString();
                                }
                                EXPECT_EQ(files().size(), size_t(pending)) << files().join(' ').toStdString();
-                               for (const QString& text : shown) {
-                                   if (text.startsWith("リモート更新ファイルを作成しました。")) {
-                                       EXPECT_GT(pending, 0) << text.toStdString();
-                                       for (const QString& part : text.split("\r\n", Qt::SkipEmptyParts)) {
-                                           if (part.endsWith(".dat")) {
-                                               EXPECT_TRUE(QFile::exists(part)) << part.toStdString();
-                                           }
-                                       }
-                                   }
-                               }
+                               ExpectCreatedFilesNamedExist(shown, pending);
                                if (pending < m_names.size()) {
                                    EXPECT_FALSE(shown.isEmpty()) << "a pass that stored less says so";
                                    shown = pass(rows);

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
 #include <cstring>
 
 namespace kav::test {
@@ -142,6 +143,49 @@ void CardMenuTest::IssueThroughMenu(const QString& name)
     ASSERT_TRUE(executed);
     ASSERT_EQ(ui.service.MessageTexts(), QStringList{"認証キーの発行処理が完了しました。"});
     ui.service.Clear();
+}
+
+void CardMenuTest::RemotePassChange(const char* item)
+{
+    ASSERT_TRUE(Offered(Item(item))) << item;
+    bool executed = false;
+    bool remoteAsked = false;
+    WhenModalOf("kav::TFormUpdatePass", [&](QWidget* dialog) {
+        dialog->findChild<QLineEdit*>("Ed_SPass")->setText(kMenuIssuer);
+        for (const char* edit : {"Ed_NewSPass1", "Ed_NewSPass2"}) {
+            if (auto* field = dialog->findChild<QLineEdit*>(edit); field->isEnabled()) {
+                field->setText("issuer-02");
+            }
+        }
+        for (const char* edit : {"Ed_NewHPass1", "Ed_NewHPass2"}) {
+            dialog->findChild<QLineEdit*>(edit)->setText("owner-002");
+        }
+        WhenModalOf("kav::TFormRemote", [&](QWidget* remote) {
+            remoteAsked = true;
+            remote->findChild<QPushButton*>("Btn_OK")->click();
+            if (remote->isVisible()) {  // refused: the messages tell why
+                static_cast<QDialog*>(remote)->reject();
+            }
+        });
+        ui.service.PushAnswer(MsgNo);
+        dialog->findChild<QPushButton*>("Btn_Exec")->click();
+        executed = true;
+        static_cast<QDialog*>(dialog)->reject();
+    });
+    Item(item)->trigger();
+    EXPECT_TRUE(executed);
+    EXPECT_TRUE(remoteAsked);
+}
+
+void CardMenuTest::SetLocalCheckFolder(const QString& folder)
+{
+    WhenModalOf("kav::TFormRemoteSettings", [&](QWidget* dialog) {
+        dialog->findChild<QRadioButton*>("RBtn_Local")->click();
+        dialog->findChild<QLineEdit*>("Ed_ServerPath")->setText(folder);
+        dialog->findChild<QPushButton*>("Btn_OK")->click();
+    });
+    Item("MR_CheckSettings")->trigger();
+    ASSERT_TRUE(ui.service.MessageTexts().isEmpty()) << ui.service.MessageTexts().join('|').toStdString();
 }
 
 }  // namespace kav::test

@@ -42,6 +42,11 @@ protected:
     // Issues the selected user's areas to the card in the reader through
     // "発行／更新／削除(&I)...", with kMenuIssuer and kMenuOwner.
     void IssueThroughMenu(const QString& name);
+    // Changes the selected user's passwords as a remote update through the
+    // item, answering the remote parameters with OK and the folder question No.
+    void RemotePassChange(const char* item);
+    // Sets the status check to a local folder through "MR_CheckSettings".
+    void SetLocalCheckFolder(const QString& folder);
 
     QString m_serial;  // the card in the reader at the start
     // The card work reports as the program's does.

@@ -147,40 +147,6 @@ const ItemCase kItems[] = {
 
 class MenuItemsTest : public CardMenuTest {
 protected:
-    // Changes the selected user's passwords as a remote update through the
-    // item, answering the remote parameters with OK and the folder question No.
-    void RemotePassChange(const char* item)
-    {
-        ASSERT_TRUE(Offered(Item(item))) << item;
-        bool executed = false;
-        bool remoteAsked = false;
-        WhenModalOf("kav::TFormUpdatePass", [&](QWidget* dialog) {
-            dialog->findChild<QLineEdit*>("Ed_SPass")->setText(kMenuIssuer);
-            for (const char* edit : {"Ed_NewSPass1", "Ed_NewSPass2"}) {
-                if (auto* field = dialog->findChild<QLineEdit*>(edit); field->isEnabled()) {
-                    field->setText("issuer-02");
-                }
-            }
-            for (const char* edit : {"Ed_NewHPass1", "Ed_NewHPass2"}) {
-                dialog->findChild<QLineEdit*>(edit)->setText("owner-002");
-            }
-            WhenModalOf("kav::TFormRemote", [&](QWidget* remote) {
-                remoteAsked = true;
-                remote->findChild<QPushButton*>("Btn_OK")->click();
-                if (remote->isVisible()) {  // refused: the messages tell why
-                    static_cast<QDialog*>(remote)->reject();
-                }
-            });
-            ui.service.PushAnswer(MsgNo);
-            dialog->findChild<QPushButton*>("Btn_Exec")->click();
-            executed = true;
-            static_cast<QDialog*>(dialog)->reject();
-        });
-        Item(item)->trigger();
-        EXPECT_TRUE(executed);
-        EXPECT_TRUE(remoteAsked);
-    }
-
     // Chooses the item and says what the administrator saw.
     QStringList Choose(const ItemCase& c)
     {
@@ -500,13 +466,7 @@ TEST_F(MenuItemsTest, StandAloneCancelLeavesAnUpdateWhoseStatusFileIsThere)
     StartOnNewDatabase();
     const QString check = world.File("check");
     ASSERT_TRUE(QDir().mkpath(check));
-    WhenModalOf("kav::TFormRemoteSettings", [&](QWidget* dialog) {
-        dialog->findChild<QRadioButton*>("RBtn_Local")->click();
-        dialog->findChild<QLineEdit*>("Ed_ServerPath")->setText(check);
-        dialog->findChild<QPushButton*>("Btn_OK")->click();
-    });
-    Item("MR_CheckSettings")->trigger();
-    ASSERT_TRUE(ui.service.MessageTexts().isEmpty()) << ui.service.MessageTexts().join('|').toStdString();
+    SetLocalCheckFolder(check);
 
     RegisterOfficeUser("applied");
     IssueThroughMenu("applied");
