@@ -13,6 +13,7 @@
 #include "card/ui/card_progress_form.h"
 #include "core/current_user/kav_current_user.h"
 #include "core/db/kav_db_area_names.h"
+#include "core/state/kav_clock.h"
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
 #include "core/state/named_codes.h"
@@ -148,6 +149,10 @@ void TypeOver(QLineEdit* edit, int position, QChar ch)
 
 class StoredValuesTest : public OpenWindowTest, public ::testing::WithParamInterface<bool> {
 protected:
+    // One fixed time for every stamp: the rows a command replaces and the
+    // ones it writes share their date, whatever the machine's speed.
+    ScopedClock m_clock{QDateTime(QDate(2030, 6, 1), QTime(9, 0))};
+
     StoredValuesTest() { winPass40 = GetParam(); }
     void SetUp() override
     {
