@@ -516,7 +516,12 @@ TEST_F(RovexTest, TheDialogListsTheLinesAndWritesTheFilesAsShown)
     EXPECT_TRUE(form.findChild<QLineEdit*>("Ed_PassS1")->isEnabled());
     EXPECT_EQ(m_ui.service.Events().front().file.caption, "開く - インポート(発行)");
 
-    // Without passwords nothing is written.
+    // Without passwords nothing is written. The dialog offers the passwords of
+    // this process's last run, which an earlier test may have left: clear them
+    // as the administrator would.
+    for (const char* name : {"Ed_PassS1", "Ed_PassS2", "Ed_PassH1", "Ed_PassH2"}) {
+        form.findChild<QLineEdit*>(name)->clear();
+    }
     execute->click();
     EXPECT_EQ(m_ui.service.MessageTexts().value(0), "発行者パスワードを入力してください。");
     EXPECT_TRUE(RemoteFiles().isEmpty());
