@@ -94,10 +94,12 @@ bool LogonFormat50()
     return FieldText(gDBVersion.version_data.logonFormat) == "50";
 }
 
-bool PrepareStdAreaKeys(const TKavStdRow& row, const TKavAreaNameRow& nameRow, TKavStdAreaRec& record,
+bool PrepareStdAreaKeys(int area, const TKavStdRow& row, const TKavAreaNameRow& nameRow, TKavStdAreaRec& record,
                         TKavResult& result)
 {
-    const int n = row.area_no;  // 1 to 4
+    // A row of another database may hold any area number; the slot is what
+    // the program wrote there.
+    const int n = area + 1;
     const QString label = QStringLiteral("標準エリア%1：").arg(n);
     SetWaitText(label + QStringLiteral("共有キー取得中..."));
     TKavKeyEntry entry{};

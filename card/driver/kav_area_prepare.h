@@ -9,8 +9,10 @@
 
 namespace kav {
 
-[[nodiscard]] bool PrepareStdAreaKeys(const TKavStdRow& row, const TKavAreaNameRow& nameRow, TKavStdAreaRec& record,
-                                      TKavResult& result);
+// `area` is the standard area's slot (0 to 3) that the user's row binds the
+// area row to; it decides the card area, whatever number the row holds.
+[[nodiscard]] bool PrepareStdAreaKeys(int area, const TKavStdRow& row, const TKavAreaNameRow& nameRow,
+                                      TKavStdAreaRec& record, TKavResult& result);
 
 // The full record, or with gLogonForcedChange only the owner-password change
 // date and its block (which also goes into the row's logon data).

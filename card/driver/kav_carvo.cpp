@@ -39,7 +39,7 @@ bool BuildAreaRecord(int area, TKavResult& result, QString& message)
 {
     bool ok = true;
     if (area < AreaLogon) {
-        ok = PrepareStdAreaKeys(gStdRows[area], gStdAreaNameRows[area], gAreaRecords.std[area], result);
+        ok = PrepareStdAreaKeys(area, gStdRows[area], gStdAreaNameRows[area], gAreaRecords.std[area], result);
     } else if (area == AreaLogon) {
         ok = LogonFormat50() ? PrepareLogonArea50(gLogonRow, gAreaRecords.logon50, result)
                              : PrepareLogonArea40(gLogonRow, gAreaRecords.logon40, result);

@@ -162,6 +162,25 @@ TEST_F(CarvoTest, WholeIssueRunsEveryAreaAndMakesSharedKeysOncePerSubcode)
     EXPECT_FALSE(AnyAreaWentThrough({0, 0, 1, 0, 0, 0, 0, 0, 0}));
 }
 
+// A row of a damaged or foreign database may hold any area number: the slot
+// the user's row binds it to decides the card area.
+TEST_F(CarvoTest, AStandardRowIssuesTheAreaOfItsSlotWhateverNumberItHolds)
+{
+    CommandCode = 300;
+    const int16_t stored[] = {81, 0, -1};
+    for (int slot = 1; slot <= 3; ++slot) {
+        gStdRows[slot].area_no = stored[slot - 1];
+        Task(slot, kTaskIssue, kSlotIssue);
+    }
+    uint8_t aborted = 0;
+    ASSERT_TRUE(Run(aborted)) << m_message.toStdString();
+    EXPECT_EQ(aborted, 0);
+    EXPECT_NE(StdName(0), "Door-A");
+    EXPECT_EQ(StdName(1), "Door-B");
+    EXPECT_EQ(StdName(2), "Door-C");
+    EXPECT_EQ(StdName(3), "Door-D");
+}
+
 TEST_F(CarvoTest, PasswordPreCheckStopsBeforeAnyWrite)
 {
     // std1 is on the card; a combined issue adds std2 and changes std1's passwords.
