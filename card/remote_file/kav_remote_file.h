@@ -33,7 +33,7 @@ struct RemoteParams {
 struct RemoteTarget {
     QString dataFolder;      // the database's folder
     bool copyDated = false;  // one folder per start date
-    QDate today;
+    QDate today;             // the day in the file's name: that of its user's row
 };
 
 // Builds and enciphers the file's content and makes its folder.
