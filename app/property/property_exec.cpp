@@ -237,7 +237,9 @@ bool ResetRowsForRepeat(bool lastSucceeded, bool lastFailed, QString& message)
         gUserRowSaved = TKavUserRow{};
         return true;
     }
-    if (!lastFailed) {
+    // A card's data read back are in the dialog, not in the database: the
+    // register's row of the name is the one they are to replace.
+    if (!lastFailed || CommandCode == cmd::kKeyRead) {
         return true;
     }
     if (newUser || gUserRowSaved.kav_username[0] == '\0') {
@@ -474,7 +476,7 @@ PropertyRun RunPropertyCommand(const PropertyData& data, const CheckedPasswords&
         }
     }
     QString dbMessage;
-    if (WriteCurrentUser(dbMessage) != 0) {
+    if (WriteCurrentUser(dbMessage, hooks.writeAlongside) != 0) {
         const bool cardWritten = cardCommand && !gRemoteMode && AnyUpdatedAreaWentThrough();
         run.message = cardWritten ? UnrecordedRunMessage(dbMessage) : dbMessage;
         return end();

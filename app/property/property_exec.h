@@ -54,6 +54,9 @@ struct PropertyHooks {
     // true: the dialog is disabled and the wait form shows "処理中です...";
     // false: the wait form closes and the dialog is enabled again.
     std::function<void(bool)> cardWork;
+    // Writes that go with the user's row in its transaction (a read-back's
+    // deletion of the row it replaces); none when empty.
+    std::function<int(QString& message)> writeAlongside;
 };
 
 struct PropertyRun {
@@ -87,7 +90,8 @@ struct PropertyRun {
 // Before an execute that follows another in the same showing: after a
 // successful 201 or 205 the rows start afresh as for a new user; after a
 // failed run the user is read again, so that nothing of the failed run (ids,
-// check value, slots) is used twice. False with the message of the read.
+// check value, slots) is used twice; a read-back (310) keeps the card's rows
+// as read, which the failed run put back. False with the message of the read.
 [[nodiscard]] bool ResetRowsForRepeat(bool lastSucceeded, bool lastFailed, QString& message);
 
 // Whether the run is a first issue of the card.

@@ -63,14 +63,14 @@ QString HistoryWriteFailedText()
     return QStringLiteral("操作履歴の書き込みに失敗しました。");
 }
 
-int WriteCurrentUser(QString& message)
+int WriteCurrentUser(QString& message, const std::function<int(QString&)>& alongside)
 {
     const bool historyWritten = BuildHistoryLine();
     TKavUserRecords rows;
     LoadCurrentUserRecords(rows);
     TKavResult result;
     QString dbMessage;
-    const int rc = WriteUserData(rows, result, dbMessage);
+    const int rc = WriteUserData(rows, result, dbMessage, alongside);
     gUserRow.user_auto = rows.user.user_auto;
     for (int area = 0; area < kAreaCount; ++area) {
         gUserRow.areas[area].auto_ = rows.user.areas[area].auto_;

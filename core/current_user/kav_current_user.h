@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <array>
+#include <functional>
 
 namespace kav {
 
@@ -16,8 +17,10 @@ namespace kav {
 // Writes the history lines of the current operation, then the current rows.
 // A history line that could not be written is reported to the administrator
 // after the database write, which happens in any case. Returns the database
-// result code; the message of a failure.
-[[nodiscard]] int WriteCurrentUser(QString& message);
+// result code; the message of a failure. alongside, when given, runs in the
+// same transaction after the current rows' writes (the deletion of the row
+// they replace): the rows and it are stored together or not at all.
+[[nodiscard]] int WriteCurrentUser(QString& message, const std::function<int(QString&)>& alongside = {});
 
 // The message shown when a history line could not be written.
 QString HistoryWriteFailedText();

@@ -354,12 +354,16 @@ int RunUserWrite(const std::function<int(QString&)>& body, bool endBatch, QStrin
         // The bulk caller's line may still roll back: the ids go back with it.
         AtBatchRollback([counters] { gAutoNumbers = counters; });
     }
-    (void)TakeCountersChanged();
+    // Ids the caller's own writes handed out are still the caller's to write back.
+    const bool callerChanged = TakeCountersChanged() && !ownItem;
     if (rc == kDbOk) {
         rc = body(message);
     }
     if (rc == kDbOk && TakeCountersChanged()) {
         rc = WriteAutoNumberRow(2, message);
+    }
+    if (callerChanged) {
+        MarkCountersChanged();
     }
     if (ownItem) {
         QString itemMessage;
@@ -372,7 +376,8 @@ int RunUserWrite(const std::function<int(QString&)>& body, bool endBatch, QStrin
     if (rc != kDbOk && ownItem) {
         gAutoNumbers = counters;
     }
-    if (endBatch && InBatchMode()) {
+    // Inside a caller's item the caller ends the batch: its other writes are to commit with this one.
+    if (endBatch && ownItem && InBatchMode()) {
         QString endMessage;
         const int endRc = EndDBBatch(endMessage);
         if (rc == kDbOk && endRc != kDbOk) {
@@ -383,7 +388,7 @@ int RunUserWrite(const std::function<int(QString&)>& body, bool endBatch, QStrin
     return rc;
 }
 
-int WriteUserData(TKavUserRecords& rows, TKavResult& result, QString& message)
+int WriteUserData(TKavUserRecords& rows, TKavResult& result, QString& message, const UserWriteStep& alongside)
 {
     TKavUserRecords stored;
     if (EncipherUserRecords(rows, stored, result) != kDbOk) {
@@ -395,7 +400,12 @@ int WriteUserData(TKavUserRecords& rows, TKavResult& result, QString& message)
     const bool endBatch = !(code == cmd::kUserDelete || code == cmd::kUserImport || code == cmd::kUserMerge ||
                             code == cmd::kUserMultiDelete || code == cmd::kRemoteCsvIssue ||
                             code == cmd::kRemoteCheck || code == cmd::kRemoteCancel);
-    const int rc = RunUserWrite([&](QString& msg) { return WriteAreaRows(stored, msg); }, endBatch, message);
+    const int rc = RunUserWrite(
+        [&](QString& msg) {
+            const int written = WriteAreaRows(stored, msg);
+            return written == kDbOk && alongside ? alongside(msg) : written;
+        },
+        endBatch, message);
     if (rc != kDbOk) {
         DiscardStagedFiles();
     }

@@ -16,10 +16,17 @@ namespace kav {
 // The message of every user writer whose statement fails.
 inline const QString kUserWriteFail = QStringLiteral("ユーザー情報テーブルの更新に失敗しました。");
 
+// Writes that belong with a user's own (a result code, the message of a failure).
+using UserWriteStep = std::function<int(QString&)>;
+
 // Writes the user and the areas its slots mark. The rows stay plain (the
 // blocks are enciphered into a copy); on success the user row's id and slot
 // ids hold the ids written. 0, 1 (enciphering failed, nothing written) or 9.
-[[nodiscard]] int WriteUserData(TKavUserRecords& rows, TKavResult& result, QString& message);
+// alongside, when given, runs after them in the same transaction (the
+// deletion of the row that the written one replaces): all of it is stored,
+// or none.
+[[nodiscard]] int WriteUserData(TKavUserRecords& rows, TKavResult& result, QString& message,
+                                const UserWriteStep& alongside = {});
 
 // The area writes and the user-row writes of already enciphered rows.
 [[nodiscard]] int WriteAreaRows(TKavUserRecords& stored, QString& message);
@@ -38,7 +45,8 @@ inline const QString kUserWriteFail = QStringLiteral("ユーザー情報テー�
 // A failing body is rolled back alone (the id counters too); after a
 // successful one the counters are written back when they changed. With
 // endBatch, batch mode ends afterwards (a failure there becomes the result
-// when body succeeded).
+// when body succeeded), unless a caller holds the item: a write nested in
+// another's body leaves the batch to it.
 [[nodiscard]] int RunUserWrite(const std::function<int(QString&)>& body, bool endBatch, QString& message);
 
 }  // namespace kav

@@ -17,9 +17,11 @@
 #include "tests/app/gui_support.h"
 #include "tests/app/main_window/open_window_fixture.h"
 #include "tests/card/card_sim_fixture.h"
+#include "tests/support/failing_storage.h"
 #include "tests/support/qstring_print.h"
 
 #include <QAction>
+#include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -100,7 +102,9 @@ protected:
                 if (!name.isEmpty()) {
                     edit->setText(name);
                 }
-                property->findChild<QPushButton*>("Btn_Exec")->click();
+                for (int click = 0; click < m_execClicks && property->isVisible(); ++click) {
+                    property->findChild<QPushButton*>("Btn_Exec")->click();
+                }
                 if (property->isVisible()) {
                     property->close();
                 }
@@ -126,6 +130,7 @@ protected:
     QString m_serial;
     int m_readDialogs = 0;
     int m_propertyDialogs = 0;
+    int m_execClicks = 1;  // while the property dialog stays open
     bool m_logonTicked = false;
     bool m_nameEnabled = true;
     QString m_shownName;
@@ -209,6 +214,99 @@ TEST_F(KeyReadCommandTest, RegisteredCardReadWithinTheSecondKeepsTheNewRow)
     EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM std_tbl WHERE std_auto=%1").arg(formerStdId)), 0);
     EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM std_tbl s JOIN user_tbl u ON s.std_auto=u.std1_auto")), 1);
     EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM logon_tbl l JOIN user_tbl u ON l.logon_auto=u.logon_auto")), 1);
+}
+
+// The card's data and the deletion of the former row go in one transaction:
+// whichever write or sync of the database fails, the register holds one row
+// of the user, the former or the card's, and the messages say which; once
+// the disk works again, the same read replaces the row.
+TEST_F(KeyReadCommandTest, RegisteredCardReadOnFailingStorageKeepsOneRowOfTheUser)
+{
+    ScopedClock clock(QDateTime(QDate(2030, 6, 1), QTime(9, 0)));
+    IssueAlice();
+    const int64_t formerStdId =
+        Count(QStringLiteral("SELECT std1_auto FROM user_tbl WHERE issue_status=10 AND kav_username=:kav_username"));
+    ASSERT_GT(formerStdId, 0);
+    const QString stored = QStringLiteral("認証キーから読み込んだデータを登録しました。");
+    const QByteArray snapshot = ReadAll(gDBPath);
+    const auto readAgain = [&] {
+        ui.service.PushAnswer(MsgOk);
+        ui.service.PushAnswer(MsgYes);  // the Windows password was generated
+        AnswerDialogs(QString());
+        ReadCard();
+    };
+    FailingStorage storage;
+    readAgain();
+    ASSERT_TRUE(ui.service.MessageTexts().contains(stored)) << ui.service.MessageTexts().join('|').toStdString();
+    ASSERT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM user_tbl WHERE kav_username=:kav_username")), 1);
+    ASSERT_NE(Count(QStringLiteral("SELECT std1_auto FROM user_tbl WHERE kav_username=:kav_username")), formerStdId);
+    storage.ForEachFailure(
+        [&] {
+            QFile::remove(gDBPath + "-journal");
+            ASSERT_TRUE(WriteAll(gDBPath, snapshot));
+        },
+        readAgain,
+        [&] {
+            ASSERT_TRUE(DatabaseIntact(gDBPath));
+            const QStringList texts = ui.service.MessageTexts();
+            SCOPED_TRACE(texts.join('|').toStdString());
+            ASSERT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM user_tbl WHERE kav_username=:kav_username")), 1);
+            const int64_t stdId = Count(QStringLiteral("SELECT std1_auto FROM user_tbl WHERE kav_username=:kav_username"));
+            const int64_t formerStdRows =
+                Value(QStringLiteral("SELECT COUNT(*) FROM std_tbl WHERE std_auto=%1").arg(formerStdId));
+            EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM std_tbl s JOIN user_tbl u ON s.std_auto=u.std1_auto")),
+                      1);
+            if (stdId != formerStdId) {
+                EXPECT_EQ(formerStdRows, 0);
+                EXPECT_TRUE(texts.contains(stored));
+                return;
+            }
+            // Nothing stored: the former row with its area, and the write's failure said.
+            EXPECT_EQ(formerStdRows, 1);
+            EXPECT_FALSE(texts.contains(stored));
+            EXPECT_EQ(ui.service.Messages().back().icon, MsgIcon::Error);
+            // The disk works again: the same read completes.
+            readAgain();
+            EXPECT_TRUE(ui.service.MessageTexts().contains(stored));
+            EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM user_tbl WHERE kav_username=:kav_username")), 1);
+            EXPECT_NE(Count(QStringLiteral("SELECT std1_auto FROM user_tbl WHERE kav_username=:kav_username")),
+                      formerStdId);
+            EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM std_tbl WHERE std_auto=%1").arg(formerStdId)), 0);
+        });
+}
+
+// A failed write leaves the property dialog open with the card's data: its
+// execute button again stores them, in place of the former row.
+TEST_F(KeyReadCommandTest, RegisteredCardStoredByASecondExecuteAfterAFailedWrite)
+{
+    ScopedClock clock(QDateTime(QDate(2030, 6, 1), QTime(9, 0)));
+    IssueAlice();
+    const int64_t formerStdId =
+        Count(QStringLiteral("SELECT std1_auto FROM user_tbl WHERE issue_status=10 AND kav_username=:kav_username"));
+    const int64_t formerLogonId =
+        Count(QStringLiteral("SELECT logon_auto FROM user_tbl WHERE issue_status=10 AND kav_username=:kav_username"));
+    FailingStorage storage;
+    storage.FailAt(1, SQLITE_FULL, true);
+    m_execClicks = 2;
+    ui.service.PushAnswer(MsgOk);
+    ui.service.PushAnswer(MsgYes);  // the Windows password was generated
+    AnswerDialogs(QString());
+    ReadCard();
+    storage.Disarm();
+    const QStringList texts = ui.service.MessageTexts();
+    ASSERT_EQ(texts.size(), 4) << texts.join('|').toStdString();
+    EXPECT_EQ(ui.service.Messages()[2].icon, MsgIcon::Error);
+    EXPECT_EQ(texts[3], "認証キーから読み込んだデータを登録しました。");
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM user_tbl WHERE kav_username=:kav_username")), 1);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM user_tbl WHERE kav_username=:kav_username AND issue_status=10 "
+                                   "AND std1_auto NOT IN(0,%1) AND logon_auto NOT IN(0,%2) AND serialno='%3'")
+                        .arg(formerStdId)
+                        .arg(formerLogonId)
+                        .arg(m_serial)),
+              1);
+    EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM std_tbl s JOIN user_tbl u ON s.std_auto=u.std1_auto")), 1);
+    EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM std_tbl")), 1);
+    EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM logon_tbl")), 1);
 }
 
 TEST_F(KeyReadCommandTest, CardIntoAnEmptyDatabaseAddsTheUser)

@@ -153,7 +153,8 @@ private:
 
     // main_window_property.cpp: the commands of the property dialog.
     void SetUpPropertyCommands();
-    int ShowPropertyForm();  // the dialog's result
+    // The dialog's result; writeAlongside commits with the user's row.
+    int ShowPropertyForm(std::function<int(QString&)> writeAlongside = {});
     void MU_UserNewClick();
     void MU_UpdateClick();
     void MU_ShowClick();

@@ -314,7 +314,21 @@ bool TFormStavoMain::ReadCardIntoDatabase(QString& message)
             std::memcpy(gExtRows[n].areaname, cardExtNames[n], sizeof cardExtNames[n]);
         }
     }
-    const uint16_t issueStatus = gUserIssueStatus;
+    // The card's data stand under the user's name: the former row goes in the
+    // transaction that stores them, so the register never holds both or neither.
+    std::function<int(QString&)> deleteFormer;
+    if (gKeyRegistered) {
+        deleteFormer = [this, former, formerStatus = gUserIssueStatus](QString& msg) {
+            const int16_t code = CommandCode;
+            const uint16_t status = gUserIssueStatus;
+            SetCommandCode(cmd::kUserDelete);
+            gUserIssueStatus = formerStatus;
+            const int rc = DeleteReplacedKavUser(former, msg);
+            SetCommandCode(code);
+            gUserIssueStatus = status;
+            return rc;
+        };
+    }
     gUserIssueStatus = issue_state::kIssued;
     if (m_formKeyRead == nullptr) {
         m_formKeyRead = new TFormKeyRead(this);
@@ -322,25 +336,11 @@ bool TFormStavoMain::ReadCardIntoDatabase(QString& message)
     CentreOnScreen(m_formKeyRead);
     const bool read = m_formKeyRead->exec() == QDialog::Accepted;
     SetMessageOwner(this);
-    if (!read || ShowPropertyForm() != QDialog::Accepted || !gKeyRegistered) {
-        SetMessageOwner(this);
-        return read;
+    if (read) {
+        (void)ShowPropertyForm(deleteFormer);
     }
     SetMessageOwner(this);
-    // The card's data now stand under the user's name: the former row goes.
-    SetCommandCode(cmd::kUserDelete);
-    gUserIssueStatus = issueStatus;
-    QString dbMessage;
-    const int rc = DeleteReplacedKavUser(former, dbMessage);
-    SetCommandCode(cmd::kKeyRead);
-    if (rc != kDbOk) {
-        GetDBResultText(rc, QString(), dbMessage, message);
-        if (message.isEmpty()) {
-            message = dbMessage;
-        }
-        return false;
-    }
-    return true;
+    return read;
 }
 
 }  // namespace kav

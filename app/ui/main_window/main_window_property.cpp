@@ -45,12 +45,13 @@ void TFormStavoMain::SetUpPropertyCommands()
     connect(ui.ListView_Users, &QAbstractItemView::doubleClicked, this, &TFormStavoMain::ListView_UsersDblClick);
 }
 
-int TFormStavoMain::ShowPropertyForm()
+int TFormStavoMain::ShowPropertyForm(std::function<int(QString&)> writeAlongside)
 {
     // Created by its command and freed when it closes.
     auto* form = new TFormProperty(this);
     form->setAttribute(Qt::WA_DeleteOnClose);
     form->SetRemoteStarter([](char (&id)[17], QString& error) { return StartRemoteForm(id, error); });
+    form->SetWriteAlongside(std::move(writeAlongside));
     CentreOnScreen(form);
     return form->exec();
 }

@@ -48,6 +48,8 @@ public:
     void SetToday(std::function<QDate()> today) { m_today = std::move(today); }
     // The remote parameters dialog; tests replace it.
     void SetRemoteStarter(std::function<bool(char (&)[17], QString&)> starter) { m_startRemote = std::move(starter); }
+    // Writes that commit with the user's row (a read-back: the deletion of the row it replaces).
+    void SetWriteAlongside(std::function<int(QString&)> write) { m_writeAlongside = std::move(write); }
     // The real text of the Windows-password field.
     QString HiddenWindowsPassword() const { return m_hiddenWinPass; }
     // The chosen full path of a file field (Ed_UAreaFile, Ed_Ext1File ..).
@@ -137,6 +139,7 @@ private:
     QTimer* m_maskTimer = nullptr;
     std::function<QDate()> m_today;
     std::function<bool(char (&)[17], QString&)> m_startRemote;
+    std::function<int(QString&)> m_writeAlongside;
 
     std::array<QString, 4> m_paths;  // user area, ext1..ext3
     std::array<bool, 3> m_extMissing{};

@@ -224,6 +224,7 @@ void TFormProperty::Btn_ExecClick()
             return ok;
         };
         hooks.cardWork = [this](bool on) { CardWork(on); };
+        hooks.writeAlongside = m_writeAlongside;
         run = RunPropertyCommand(GatherData(), passwords, firstIssue, hooks);
         setEnabled(true);
         DiscardPendingInput();
