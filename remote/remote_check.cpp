@@ -22,11 +22,6 @@
 namespace kav {
 namespace {
 
-QDateTime RowDateTime(const TKavSystemTime& t)
-{
-    return QDateTime(QDate(t.wYear, t.wMonth, t.wDay), QTime(t.wHour, t.wMinute, t.wSecond));
-}
-
 // One run: the list, what it shows, and what it has done so far.
 class Run {
 public:
@@ -317,7 +312,7 @@ TRemoteDataItem RemoteItemFromRow(const TKavUserRecords& rows, bool checked)
     item.FChecked = checked;
     item.FKavUserName = AnsiBufToStr(kCodePageAnsi, user.kav_username);
     item.FSerialNo = AnsiBufToStr(kCodePageAnsi, user.serialno);
-    const QDateTime when = RowDateTime(user.data_date);
+    const QDateTime when = SystemTimeToDateTime(user.data_date);
     item.FDateTime = SystemDateTimeText(when);
     item.FDateKey = StatusDateKey(when.date());
     item.FRowStamp = when.toString(QStringLiteral("yyyyMMddHHmmss"));

@@ -159,6 +159,7 @@ RovexPass MakeRovexPass(RovexMode mode, bool creating, bool onlyOwnerPassword, c
     pass.creating = creating;
     pass.onlyOwnerPassword = mode == RovexMode::Update && onlyOwnerPassword;
     pass.context = MakeImportContext(cmd::kRemoteCsvIssue, csvPath);
+    pass.now = SystemTimeNow();
     return pass;
 }
 
@@ -220,7 +221,6 @@ bool CheckRovexUser(RovexPass& pass, const QString& userName, QString& kind, QSt
 {
     TKavUserRecords imported;
     LoadCurrentUserRecords(imported);
-    const TKavSystemTime now = SystemTimeNow();
     gUserIssueStatus = issue_state::kAny;
     QString dbMessage;
     const int rc = ReadCurrentUser(userName, dbMessage);
@@ -271,7 +271,7 @@ bool CheckRovexUser(RovexPass& pass, const QString& userName, QString& kind, QSt
         pass.issuerPinFlag = 2;
     }
     if (pass.creating)
-        BuildUpdateRows(pass, imported, stored, present, now);
+        BuildUpdateRows(pass, imported, stored, present, pass.now);
     return true;
 }
 

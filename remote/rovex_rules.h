@@ -42,6 +42,9 @@ struct RovexPass {
     QSet<QString> names;             // user names accepted so far (exact comparison)
     int issuable = 0;
     int updatable = 0;
+    // The moment of the pass: the date of every row it writes, and so the
+    // day in the names of their files, however long the pass runs.
+    TKavSystemTime now{};
 
     // Set per line.
     bool keepStoredAreas = false;
@@ -51,7 +54,8 @@ struct RovexPass {
     int16_t issuerPinFlag = 0;
 };
 
-// A pass over the file at csvPath (relative area files resolve against its folder).
+// A pass over the file at csvPath (relative area files resolve against its
+// folder), its moment now.
 [[nodiscard]] RovexPass MakeRovexPass(RovexMode mode, bool creating, bool onlyOwnerPassword, const QString& csvPath);
 
 // Splits and checks one line into the current rows. userName: the line's user

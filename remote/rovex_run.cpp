@@ -189,6 +189,8 @@ RovexCreation CreateRemoteFiles(const RovexRunInput& input, TRovexDataList& rows
     // The list only ever writes remote update files: the card in the reader is never touched.
     const bool remoteBefore = std::exchange(gRemoteMode, true);
     RovexPass pass = MakeRovexPass(input.mode, true, input.onlyOwnerPassword, input.path);
+    if (input.now.isValid())
+        pass.now = SystemTimeFrom(input.now);
     struct Written {
         int row;
         QString file;

@@ -16,6 +16,7 @@
 #include "remote/rovex_rules.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 
 namespace kav {
@@ -68,6 +69,10 @@ struct RovexRunInput {
     QString path;
     QDate start;
     QString days;
+    // The moment the administrator ran the pass (its start date was checked
+    // against its day): the date of the pass's rows and of its files' names.
+    // Invalid: the clock when the pass starts.
+    QDateTime now;
     char issuer[17] = {};
     char owner[17] = {};
 };

@@ -140,7 +140,8 @@ void TFormSettings::ChooseFolder(const QString& caption, QWidget* edit)
     request.directory = line->text();
     const QString folder = Ui().ChooseFile(request);
     if (!folder.isEmpty()) {
-        line->setText(folder);
+        // The administrator's own choice: shown whole, the limit governs typing only.
+        ShowStoredText(line, folder);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
 #include "core/state/kav_clock.h"
+#include "core/users/kav_user_records.h"
 
 namespace kav {
 
@@ -40,7 +41,11 @@ bool WriteRemoteFile(bool format50, QString& message)
 
     const RemoteParams params{FieldText(gRemoteKey), FieldText(gRemotePassword), FieldText(gRemoteStartDate),
                               FieldText(gRemoteDays)};
-    const RemoteTarget target{gDataFolder, gRemoteCopyDated, CurrentDate()};
+    // Named with the day its user's row is stamped with: the status check and
+    // the settling of a killed run find the file by that day, also when
+    // midnight passed between the stamp and this write.
+    const QDate rowDay = SystemTimeToDateTime(gUserRow.data_date).date();
+    const RemoteTarget target{gDataFolder, gRemoteCopyDated, rowDay.isValid() ? rowDay : CurrentDate()};
     QString path;
     if (!WriteRemoteUpdateFile(user, gLogonForcedChange, params, target, path, message)) {
         return false;

@@ -160,6 +160,11 @@ TKavSystemTime SystemTimeNow()
     return SystemTimeFrom(CurrentDateTime());
 }
 
+QDateTime SystemTimeToDateTime(const TKavSystemTime& t)
+{
+    return QDateTime(QDate(t.wYear, t.wMonth, t.wDay), QTime(t.wHour, t.wMinute, t.wSecond));
+}
+
 TKavSystemTime SystemTimeFromText(const QString& text)
 {
     if (text.isEmpty()) {

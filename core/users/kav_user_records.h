@@ -73,6 +73,8 @@ TKavSystemTime SystemTimeFromText(const QString& text);
 QString SystemTimeText(const TKavSystemTime& time);
 TKavSystemTime SystemTimeFrom(const QDateTime& local);
 TKavSystemTime SystemTimeNow();
+// The local time a record holds (to the second); invalid for a zero record.
+QDateTime SystemTimeToDateTime(const TKavSystemTime& time);
 
 // Issue values compared by the readers for the current issue state; -1 means
 // "no condition" (999).

@@ -102,7 +102,8 @@ void TFormRemoteSettings::OnOpenDir()
     request.directory = m_ui->Ed_ServerPath->text();
     const QString folder = Ui().ChooseFile(request);
     if (!folder.isEmpty()) {
-        m_ui->Ed_ServerPath->setText(folder);
+        // The administrator's own choice: shown whole, the limit governs typing only.
+        ShowStoredText(m_ui->Ed_ServerPath, folder);
     }
 }
 

@@ -184,7 +184,10 @@ void TFormRovex::Execute()
     in.issuerConfirm = m_ui->Ed_PassS2->text();
     in.owner = m_ui->Ed_PassH1->text();
     in.ownerConfirm = m_ui->Ed_PassH2->text();
-    in.today = CurrentDate();
+    // One reading of the clock: the start date is checked against its day,
+    // and the pass stamps its rows and names its files with it.
+    const QDateTime now = CurrentDateTime();
+    in.today = now.date();
     const RovexInputCheck check = CheckRovexInput(in);
     if (!check.ok) {
         ShowMessageBox(kRovexFormTitle, check.message, MsgIcon::Error);
@@ -199,6 +202,7 @@ void TFormRovex::Execute()
     input.path = m_path;
     input.start = in.start;
     input.days = in.days;
+    input.now = now;
     std::copy(std::begin(check.issuer), std::end(check.issuer), input.issuer);
     std::copy(std::begin(check.owner), std::end(check.owner), input.owner);
     RovexCreation creation;

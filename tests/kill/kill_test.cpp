@@ -309,6 +309,8 @@ TEST(KillTest, CreatingRemoteUpdateFilesKilledAtAnyPointLeavesNoFileWithoutItsRo
         {"staged=1", "staged", 0, 1, false},       {"staged=150", "staged", 0, 150, false},
         {"staged=300", "staged", 0, 300, false},   {"renamed=0", "renamed", 0, 300, true},
         {"renamed=1", "renamed", 1, 299, true},    {"renamed=150", "renamed", 150, 150, true},
+        // A pass that crossed midnight, killed after its commit.
+        {"renamed=0,midnight", "renamed", 0, 300, true},
     };
     for (const Stop& stop : stops) {
         SCOPED_TRACE(stop.at);

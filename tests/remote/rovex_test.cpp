@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDateEdit>
 #include <QDir>
+#include <QItemSelectionModel>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
@@ -24,6 +26,7 @@
 #include "remote/ui/rovex_form.h"
 #include "tests/remote/remote_check_fixture.h"
 #include "tests/support/gui_app.h"
+#include "tests/support/qstring_print.h"
 
 #include <sys/stat.h>
 
@@ -139,6 +142,37 @@ protected:
 
     uint16_t State(const QString& name) { return IssueState(name.toLatin1().constData()); }
 
+    // alice's and bob's files applied on their PCs, then the status check
+    // confirms both; the card of the last one stays in the reader.
+    void ExpectBothAppliedAndConfirmed(const QString& alice, const QString& aliceFile, const QString& bob,
+                                       const QString& bobFile)
+    {
+        EXPECT_EQ(ApplyWithCard(alice, aliceFile), 0);
+        EXPECT_EQ(ApplyWithCard(bob, bobFile), 0);
+        ASSERT_EQ(List().Count(), 2);
+        const RemoteRunResult check = RunCheck();
+        EXPECT_FALSE(check.failed) << check.errors.join('\n').toStdString();
+        EXPECT_EQ(m_list.Get(0).FDataStatus, remote_text::kDone);
+        EXPECT_EQ(m_list.Get(1).FDataStatus, remote_text::kDone);
+        EXPECT_EQ(State("alice"), issue_state::kIssued);
+        EXPECT_EQ(State("bob"), issue_state::kIssued);
+    }
+
+    // alice and bob, each with a blank card of their own, and the list that issues both.
+    struct AliceAndBobList {
+        QString alice, bob, path;
+    };
+    AliceAndBobList AliceAndBob()
+    {
+        AliceAndBobList made;
+        made.alice = NewCard();
+        Register("alice", made.alice);
+        made.bob = NewCard();
+        Register("bob", made.bob);
+        made.path = WriteList({Line(Items(made.alice, "alice")), Line(Items(made.bob, "bob"))});
+        return made;
+    }
+
     ScopedRecordingUi m_ui;
     TRovexDataList m_rows;
     RecordingRovexView m_rovexView;
@@ -205,16 +239,8 @@ TEST_F(RovexTest, GoodLinesGetFilesThatApplyAndAreConfirmedRefusedLinesShowWhy)
     EXPECT_EQ(State("carol"), issue_state::kNone);
 
     // The user's PC: an empty execution password, the key from the card's serial number.
-    EXPECT_EQ(ApplyWithCard(alice, files[0]), 0);
-    EXPECT_EQ(ApplyWithCard(bob, files[1]), 0);
+    ExpectBothAppliedAndConfirmed(alice, files[0], bob, files[1]);
     EXPECT_EQ(CardStdName(0), "Door-A");
-    ASSERT_EQ(List().Count(), 2);
-    const RemoteRunResult check = RunCheck();
-    EXPECT_FALSE(check.failed) << check.errors.join('\n').toStdString();
-    EXPECT_EQ(m_list.Get(0).FDataStatus, remote_text::kDone);
-    EXPECT_EQ(m_list.Get(1).FDataStatus, remote_text::kDone);
-    EXPECT_EQ(State("alice"), issue_state::kIssued);
-    EXPECT_EQ(State("bob"), issue_state::kIssued);
 }
 
 TEST_F(RovexTest, OverLongLinesAndForeignBytesAreRefusedUnreadAndTheLinesAfterThemKeepTheirRows)
@@ -562,11 +588,7 @@ TEST_F(RovexTest, TheDialogListsTheLinesAndWritesTheFilesAsShown)
 TEST_F(RovexTest, OpeningAListFinishesTheFilesOfUsersAKilledPassStored)
 {
     GuiApp();
-    const QString alice = NewCard();
-    Register("alice", alice);
-    const QString bob = NewCard();
-    Register("bob", bob);
-    const QString path = WriteList({Line(Items(alice, "alice")), Line(Items(bob, "bob"))});
+    const auto [alice, bob, path] = AliceAndBob();
     ASSERT_TRUE(ListRovexFile(RovexMode::Issue, false, path, m_rows, m_rovexView).ok);
     ASSERT_EQ(Create(path).written, 2);
     const QStringList files = RemoteFiles();
@@ -600,6 +622,71 @@ TEST_F(RovexTest, OpeningAListFinishesTheFilesOfUsersAKilledPassStored)
     EXPECT_FALSE(check.failed) << check.errors.join('\n').toStdString();
     EXPECT_EQ(m_list.Get(0).FDataStatus, remote_text::kDone);
     EXPECT_EQ(m_list.Get(1).FDataStatus, remote_text::kNotYet);
+}
+
+// A pass that crosses midnight stamps every row and names every file with
+// the day it was run on: the status check finds each user's status file, and
+// a file left under its temporary name (a kill between the commit and the
+// renames) is named by the next pass.
+TEST_F(RovexTest, APassThatCrossesMidnightNamesEveryFileWithTheDayOfItsRows)
+{
+    GuiApp();
+    const auto [alice, bob, path] = AliceAndBob();
+    const auto setClock = [this](const QDateTime& when) {
+        m_now = when;
+        m_clock.reset();
+        m_clock = std::make_unique<ScopedClock>(m_now);
+    };
+    setClock(QDateTime(QDate(2030, 1, 1), QTime(23, 59, 59)));
+
+    TFormRovex form;
+    form.show();
+    QApplication::processEvents();
+    m_ui.service.PushFile(path);
+    form.findChild<QAction*>("MF_FileOpen_Issue")->trigger();
+    QApplication::processEvents();
+    form.findChild<QDateEdit*>("DTPicker_Start")->setDate(QDate(2030, 1, 1));
+    form.findChild<QLineEdit*>("Ed_LimitDays")->setText("7");
+    for (const char* name : {"Ed_PassS1", "Ed_PassS2"}) form.findChild<QLineEdit*>(name)->setText(kIssuer);
+    for (const char* name : {"Ed_PassH1", "Ed_PassH2"}) form.findChild<QLineEdit*>(name)->setText(kOwner);
+    // Midnight passes as the dialog turns to bob: his line was checked, his file is still to come.
+    auto* list = form.findChild<CheckListView*>("ListView_Rovex");
+    QObject::connect(list->selectionModel(), &QItemSelectionModel::currentRowChanged, &form,
+                     [&](const QModelIndex& current) {
+                         if (current.row() == 1)
+                             setClock(QDateTime(QDate(2030, 1, 2), QTime(0, 0, 1)));
+                     });
+    m_ui.service.Clear();
+    m_ui.service.PushAnswer(MsgNo);
+    form.findChild<QAction*>("MR_KeyUpdate")->trigger();
+    QApplication::processEvents();
+    ASSERT_EQ(m_now.date(), QDate(2030, 1, 2)) << "the pass crossed midnight";
+    EXPECT_EQ(list->model()->index(1, 3).data().toString(), "成功");
+    form.close();
+
+    const QStringList files = RemoteFiles();
+    ASSERT_EQ(files.size(), 2) << files.join(' ').toStdString();
+    EXPECT_EQ(files[0], "KD-alice-" + alice + "-20300101(20300101-20300107).dat");
+    EXPECT_EQ(files[1], "KD-bob-" + bob + "-20300101(20300101-20300107).dat");
+    {
+        SqliteDb db;
+        ASSERT_TRUE(db.Open(gDBPath));
+        int64_t stamped = 0;
+        ASSERT_TRUE(db.QueryInt("SELECT count(*) FROM user_tbl WHERE issue_status=90 AND "
+                                "data_date='2030-01-01 23:59:59'",
+                                stamped));
+        EXPECT_EQ(stamped, 2) << "one moment for the whole pass";
+    }
+
+    // bob's file as a kill after the commit left it: the next pass names it.
+    const QString folder = m_dataDir.filePath("Remote Files/");
+    ASSERT_TRUE(QFile::rename(folder + files[1], folder + files[1] + ".0123456789abcdef.uncommitted"));
+    const RovexListing listing = ListRovexFile(RovexMode::Issue, false, path, m_rows, m_rovexView);
+    EXPECT_EQ(listing.leftovers.finished, 1);
+    EXPECT_EQ(listing.leftovers.removed, 0);
+    EXPECT_EQ(RemoteFiles(), files);
+
+    ExpectBothAppliedAndConfirmed(alice, files[0], bob, files[1]);
 }
 
 }  // namespace

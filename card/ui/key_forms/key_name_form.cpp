@@ -11,6 +11,7 @@
 #include "core/ui/kav_ui.h"
 #include "core/users/kav_area_catalogue.h"
 #include "core/ui_qt/busy_cursor.h"
+#include "core/ui_qt/typing_limit.h"
 #include "ui_key_name_form.h"
 
 #include <QApplication>
@@ -46,6 +47,7 @@ QString ResultMessage()
 TFormKeyName::TFormKeyName(QWidget* parent) : KavDialog(parent), m_ui(std::make_unique<Ui::TFormKeyName>())
 {
     m_ui->setupUi(this);
+    SetTypingLimit(m_ui->Ed_SaveFolder, m_ui->Ed_SaveFolder->maxLength());
     for (int i = 0; i < 9; ++i) {
         QLineEdit* edit = KeyEdit(i);
         edit->installEventFilter(this);
@@ -119,7 +121,8 @@ void TFormKeyName::Btn_FileDirClick()
     request.directory = m_ui->Ed_SaveFolder->text();
     const QString folder = Ui().ChooseFile(request);
     if (!folder.isEmpty()) {
-        m_ui->Ed_SaveFolder->setText(QDir::toNativeSeparators(folder));
+        // The administrator's own choice: shown whole, the limit governs typing only.
+        ShowStoredText(m_ui->Ed_SaveFolder, QDir::toNativeSeparators(folder));
     }
 }
 

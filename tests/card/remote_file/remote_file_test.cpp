@@ -15,6 +15,7 @@
 #include "tests/support/test_support.h"
 #include "tests/support/staged_files.h"
 #include "core/state/kav_clock.h"
+#include "core/users/kav_user_records.h"
 
 namespace kav {
 namespace {
@@ -291,7 +292,10 @@ TEST(RemoteWrite, TakesTheUserRowAndMarksTheLogonSlotForTheChangeDate)
     SetField(gRemoteStartDate, "20240226");
     SetField(gRemoteDays, "1");
     gLogonForcedChange = true;
-    const ScopedClock clock(QDateTime(QDate(2024, 2, 27), QTime(10, 0)));
+    // The row was stamped before midnight, the file is written after it: the
+    // file takes the row's day, by which the status check looks for it.
+    gUserRow.data_date = SystemTimeFrom(QDateTime(QDate(2024, 2, 27), QTime(23, 59, 59)));
+    const ScopedClock clock(QDateTime(QDate(2024, 2, 28), QTime(0, 0, 1)));
     QString message;
     ASSERT_TRUE(WriteRemoteFile50(message)) << message.toStdString();
     test::CommitStagedFiles(world.Path());

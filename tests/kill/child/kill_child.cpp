@@ -8,7 +8,10 @@
 //                                                          the Nth file, with "renamed=K" it prints
 //                                                          "renamed" after the commit, once K files
 //                                                          have their names, and waits there to be
-//                                                          killed; "update" makes it an update list
+//                                                          killed; "update" makes it an update list;
+//                                                          ",midnight" after a stop runs the passes on
+//                                                          a clock that turns to the next day as the
+//                                                          second line's user is written
 //   kill_child remote-check DB CHECKDIR ADMIN PASSWORD [STOP]
 //                                                          the status check of every pending user
 //                                                          against a local check folder; with STOP
@@ -32,6 +35,7 @@
 #include "core/binding/kav_first.h"
 #include "core/binding/kav_lib.h"
 #include "core/db/kav_db_file.h"
+#include "core/state/kav_clock.h"
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
 #include "core/ui/kav_ui.h"
@@ -49,6 +53,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -184,7 +189,12 @@ int CreateRemoteList(const QStringList& args)
     if ((args.size() != 4 && args.size() != 5) || !OpenForRemote(args)) {
         return 3;
     }
-    const QString stop = args.value(4);
+    const QStringList stops = args.value(4).split(u',');
+    const QString stop = stops.first();
+    std::optional<ScopedClock> clock;
+    if (stops.contains(QLatin1String("midnight"))) {
+        clock.emplace(QDateTime(QDate(2029, 12, 31), QTime(23, 59, 59)));
+    }
     const int stopAt = StopValue(stop, "staged");
     const int renamesBeforeStop = StopValue(stop, "renamed");
     const RovexMode mode = stop == QLatin1String("update") ? RovexMode::Update : RovexMode::Issue;
@@ -205,10 +215,19 @@ int CreateRemoteList(const QStringList& args)
                 StopHere("staged");
             }
         }
-        void ShowRow(int) override {}
+        // Between the check of the second line's user and the writing of its file.
+        void ShowRow(int row) override
+        {
+            if (clock != nullptr && *clock && row == 1) {
+                clock->reset();
+                clock->emplace(QDateTime(QDate(2030, 1, 1), QTime(0, 0, 1)));
+            }
+        }
         void RowChanged(int) override {}
         void PumpMessages() override {}
+        std::optional<ScopedClock>* clock = nullptr;
     } view;
+    view.clock = &clock;
     TRovexDataList rows;
     const RovexListing listing = ListRovexFile(mode, false, args[1], rows, view);
     if (!listing.error.isEmpty()) {
