@@ -240,6 +240,10 @@ TEST_F(KeyReadCommandTest, RegisteredCardReadOnFailingStorageKeepsOneRowOfTheUse
     ASSERT_TRUE(ui.service.MessageTexts().contains(stored)) << ui.service.MessageTexts().join('|').toStdString();
     ASSERT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM user_tbl WHERE kav_username=:kav_username")), 1);
     ASSERT_NE(Count(QStringLiteral("SELECT std1_auto FROM user_tbl WHERE kav_username=:kav_username")), formerStdId);
+    // The ids the card's rows took are counted, though the deletion wrote after them.
+    EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM autono_tbl WHERE std_auto>=(SELECT MAX(std1_auto) FROM "
+                                   "user_tbl) AND logon_auto>=(SELECT MAX(logon_auto) FROM user_tbl)")),
+              1);
     storage.ForEachFailure(
         [&] {
             QFile::remove(gDBPath + "-journal");
