@@ -1,8 +1,8 @@
 // Makes the seeds of fuzz_database on the fixed QDV of fixed_qdv.h, through
 // the routines tokendesk opens and writes a database with: a fresh database
 // and one with a few users of every area kind, each in the formats "40" and
-// "50". The files are then rewritten with pages of 512 bytes so that they
-// stay small inputs. Usage: make_database_seeds FOLDER
+// "50", and a hostile copy of one. The files are then rewritten with pages of
+// 512 bytes so that they stay small inputs. Usage: make_database_seeds FOLDER
 
 #include "app/dialog_rules.h"
 #include "app/issue_database.h"
@@ -172,6 +172,27 @@ bool MakeSeed(const QString& work, const QString& out, bool format50, bool users
     return written && Shrink(path) && QFile::copy(path, out + QLatin1Char('/') + name);
 }
 
+// A seed of a hostile file: the users' database with a view whose query
+// never ends in place of the user table, which opening must refuse.
+bool MakeEndlessViewSeed(const QString& work, const QString& out)
+{
+    const QString name = QStringLiteral("endless_view_50.kvdb");
+    const QString path = work + QLatin1Char('/') + name;
+    if (!QFile::copy(out + QStringLiteral("/users_50.kvdb"), path)) {
+        return Fail(path);
+    }
+    sqlite3* db = nullptr;
+    const bool ok =
+        sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+        sqlite3_exec(db,
+                     "DROP TABLE user_tbl; CREATE VIEW user_tbl AS WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL "
+                     "SELECT x+1 FROM c) SELECT t.* FROM c LEFT JOIN user_tbl_log t ON t.rowid=c.x WHERE c.x<0; VACUUM;",
+                     nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    QFile::remove(out + QLatin1Char('/') + name);
+    return (ok || Fail(path)) && QFile::copy(path, out + QLatin1Char('/') + name);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -194,5 +215,5 @@ int main(int argc, char** argv)
             }
         }
     }
-    return 0;
+    return MakeEndlessViewSeed(work.path(), out) ? 0 : 1;
 }

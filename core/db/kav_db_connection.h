@@ -22,6 +22,8 @@ extern SqliteDb gBatchDB;
 // Messages of the routines (result 9 unless said).
 namespace dbmsg {
 inline const QString kAccess = QStringLiteral("データベースへのアクセスが失敗しました。");
+inline const QString kForeignSchema =
+    QStringLiteral("データベースに本システムが作成しないビュー、トリガーまたは通常でないテーブルがあります。");
 inline const QString kRelease = QStringLiteral("データベースの解放処理が失敗しました。");
 inline const QString kCreateTables = QStringLiteral("データベースのテーブル作成に失敗しました。");
 inline const QString kIndexCheck = QStringLiteral("インデックスの確認が失敗しました。");

@@ -4,6 +4,9 @@
 
 #include <QSet>
 
+#include <algorithm>
+#include <iterator>
+
 namespace kav {
 
 namespace {
@@ -57,6 +60,52 @@ const IndexDef kIndexes[6] = {
 const char* const kDataTables[12] = {"areaname_tbl", "settings_tbl", "user_tbl",    "user_tbl_log",
                                      "std_tbl",      "std_tbl_log",  "logon_tbl",   "logon_tbl_log",
                                      "uarea_tbl",    "uarea_tbl_log", "ext_tbl",     "ext_tbl_log"};
+
+// The three system tables' names.
+const char* const kSystemTables[3] = {"qdv_tbl", "version_tbl", "autono_tbl"};
+
+bool IsProgramTable(const QString& name)
+{
+    const auto named = [&name](const char* table) {
+        return name.compare(QLatin1String(table), Qt::CaseInsensitive) == 0;
+    };
+    return std::any_of(std::begin(kDataTables), std::end(kDataTables), named) ||
+           std::any_of(std::begin(kSystemTables), std::end(kSystemTables), named);
+}
+
+// This system creates no views or triggers, and its tables are ordinary
+// tables with row ids. A view in a file from elsewhere may hold a query that
+// never ends, and a trigger runs the file's own SQL when the program writes
+// (opening writes the key and counter rows); a virtual table or one without
+// row ids is not what the queries and the undo of a bulk line expect. Such a
+// file is refused before anything in it is used: 0, or 9 with the
+// foreign-schema message (the access message when the look-up fails).
+int CheckSchemaObjects(SqliteDb& db, QString& message)
+{
+    int64_t foreignObjects = 0;
+    if (!db.QueryInt(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type IN ('view','trigger');"),
+                     foreignObjects)) {
+        message = dbmsg::kAccess;
+        return kDbFailed;
+    }
+    if (foreignObjects > 0) {
+        message = dbmsg::kForeignSchema;
+        return kDbFailed;
+    }
+    SqlStatementRef tables = db.Query(QStringLiteral("SELECT name,type,wr FROM pragma_table_list WHERE schema='main';"));
+    SqliteStatement::Step step = SqliteStatement::Step::Error;
+    while (tables && (step = tables->Next()) == SqliteStatement::Step::Row) {
+        if (IsProgramTable(tables->Text(0)) && (tables->Text(1) != QLatin1String("table") || tables->Int(2) != 0)) {
+            message = dbmsg::kForeignSchema;
+            return kDbFailed;
+        }
+    }
+    if (step != SqliteStatement::Step::Done) {
+        message = dbmsg::kAccess;
+        return kDbFailed;
+    }
+    return kDbOk;
+}
 
 QString IndexCreateText(const IndexDef& index)
 {
@@ -266,7 +315,7 @@ int CheckOwnDatabase(QString& message)
                 break;
             }
             if (exists) {
-                return kDbOk;
+                return CheckSchemaObjects(db, msg);
             }
         }
         msg = dbmsg::kAccess;

@@ -45,7 +45,9 @@ using RowReader = std::function<void(const SqliteStatement& row)>;
 // start (the system tables may be missing from an older file, and opening
 // adds them; a damaged file of ours is refused by the step that finds the
 // damage, with that step's message). Reads only: 0, or 9 with the access
-// message for any other file (another program's database, an empty file).
+// message for any other file (another program's database, an empty file),
+// or with the foreign-schema message for a file that holds a view or a
+// trigger, or whose tables of this system are not ordinary tables.
 [[nodiscard]] int CheckOwnDatabase(QString& message);
 
 // The same steps on a connection of their own on the current database.

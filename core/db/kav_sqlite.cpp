@@ -193,6 +193,14 @@ bool SqliteDb::Open(const QString& path, OpenMode mode)
         return false;
     }
     sqlite3_extended_result_codes(raw, 1);
+    // A database file may come from elsewhere: functions in its schema may
+    // only be ones without side effects, and no statement may write the
+    // schema or the file's internals directly. This program needs neither.
+    if (sqlite3_db_config(raw, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr) != SQLITE_OK ||
+        sqlite3_db_config(raw, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr) != SQLITE_OK) {
+        m_lastError = QString::fromUtf8(sqlite3_errmsg(raw));
+        return false;
+    }
     // The other program may hold the file for a moment (a conversion, a
     // commit): wait for it rather than failing at once.
     sqlite3_busy_timeout(raw, kBusyTimeoutMs);

@@ -149,7 +149,7 @@ TEST_F(ConverterDb, ALineWhoseWriteFailsIsRolledBackAloneAndTheOthersStay)
 {
     const QString db = world.File("new.kvdb");
     ASSERT_TRUE(NewDb(Input({FullLine("", "ito")}), db).completed);
-    RefuseUserRows(db, "NEW.kav_username='fail'");
+    RefuseUserRows(db, "kav_username='fail'");
     const QString more =
         Input({FullLine("", "kato"), FullLine("1111222233334444", "fail"), FullLine("", "sato")}, "more.csv");
     ui.service.PushAnswer(MsgNo);
@@ -221,7 +221,7 @@ TEST_F(ConverterDb, TheAreaNameOfARolledBackLineGoesWithIt)
 {
     const QString db = world.File("new.kvdb");
     ASSERT_TRUE(NewDb(Input({FullLine("", "ito")}), db).completed);
-    RefuseUserRows(db, "NEW.kav_username LIKE 'fail%'");
+    RefuseUserRows(db, "kav_username LIKE 'fail%'");
     const auto withNewArea = [](const QString& name) {
         QStringList items = FullLine("", name).split(u',');
         items[2] = "NEWAREA";

@@ -117,13 +117,32 @@ protected:
     }
 
     // The database refuses the user rows that meet the condition, after their
-    // area rows were written.
+    // area rows were written: the user table is made anew with the condition
+    // as a constraint (opening refuses a file with a trigger), its rows and
+    // indexes as they were.
     static void RefuseUserRows(const QString& db, const QString& condition)
     {
         SqliteDb conn;
         ASSERT_TRUE(conn.Open(db));
-        ASSERT_TRUE(conn.Exec("CREATE TRIGGER refuse BEFORE INSERT ON user_tbl WHEN " + condition +
-                              " BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+        QString table;
+        QStringList indexes;
+        {
+            auto query = conn.Query("SELECT type,sql FROM sqlite_master WHERE tbl_name='user_tbl' AND sql IS NOT NULL");
+            ASSERT_TRUE(bool(query));
+            while (query->Next() == SqliteStatement::Step::Row) {
+                (query->Text(0) == "table" ? table : indexes.emplaceBack()) = query->Text(1);
+            }
+        }
+        ASSERT_TRUE(table.endsWith(u')')) << table.toStdString();
+        table.chop(1);
+        const QStringList statements = QStringList{"ALTER TABLE user_tbl RENAME TO user_tbl_before",
+                                                   table + ",CHECK(NOT(" + condition + ")))",
+                                                   "INSERT INTO user_tbl SELECT * FROM user_tbl_before",
+                                                   "DROP TABLE user_tbl_before"} +
+                                       indexes;
+        ASSERT_TRUE(conn.Begin());
+        for (const QString& sql : statements) ASSERT_TRUE(conn.Exec(sql)) << sql.toStdString();
+        ASSERT_TRUE(conn.Commit());
     }
 
     test::TempWorld world;

@@ -9,6 +9,7 @@
 #include "tests/datashift/converter_db_fixture.h"
 #include "tests/datashift/qstring_print.h"
 #include "tests/support/failing_storage.h"
+#include "tests/support/hang_guard.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <chrono>
 #include <csignal>
 #include <functional>
 
@@ -169,6 +171,40 @@ TEST_F(ConversionStorageFailure, AMergeIntoAnotherProgramsDatabaseOrAnEmptyFileL
         const QByteArray before = test::ReadAll(db);
         const QStringList shown = RunFromWindow(input, db, false);
         EXPECT_EQ(shown, QStringList{"データベースへのアクセスが失敗しました。"});
+        EXPECT_EQ(test::ReadAll(db), before);
+        EXPECT_FALSE(QFile::exists(db + "-journal"));
+    }
+}
+
+// A database of ours from elsewhere that holds a view whose query never ends
+// in place of the user table, or a trigger that would run its own SQL as the
+// merge writes users: the merge is refused before it reads or writes, and the
+// file stays as it was. Should that regress, the guard ends the program
+// instead of letting it hang.
+TEST_F(ConversionStorageFailure, AMergeIntoADatabaseWithAViewOrATriggerIsRefusedUnchanged)
+{
+    const QString good = world.File("good.kvdb");
+    ASSERT_EQ(RunFromWindow(Input({FullLine("", "line0001")}), good, true), QStringList{kCompleted});
+    const QList<QStringList> hostile = {
+        {"DROP TABLE user_tbl",
+         "CREATE VIEW user_tbl AS WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c) SELECT t.* FROM c "
+         "LEFT JOIN user_tbl_log t ON t.rowid=c.x WHERE c.x<0"},
+        {"CREATE TRIGGER foreign_sql AFTER INSERT ON user_tbl BEGIN DELETE FROM user_tbl; END"},
+    };
+    const QString input = Input({FullLine("", "line0002")}, "more.csv");
+    for (const QStringList& statements : hostile) {
+        SCOPED_TRACE(statements.join(';').toStdString());
+        const QString db = world.File(QStringLiteral("hostile%1.kvdb").arg(hostile.indexOf(statements)));
+        ASSERT_TRUE(QFile::copy(good, db));
+        {
+            SqliteDb conn;
+            ASSERT_TRUE(conn.Open(db));
+            for (const QString& sql : statements) ASSERT_TRUE(conn.Exec(sql)) << sql.toStdString();
+        }
+        const QByteArray before = test::ReadAll(db);
+        const test::HangGuard guard(std::chrono::seconds(120), "merging into " + db.toStdString());
+        EXPECT_EQ(RunFromWindow(input, db, false),
+                  QStringList{"データベースに本システムが作成しないビュー、トリガーまたは通常でないテーブルがあります。"});
         EXPECT_EQ(test::ReadAll(db), before);
         EXPECT_FALSE(QFile::exists(db + "-journal"));
     }

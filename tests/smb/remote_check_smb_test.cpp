@@ -11,7 +11,7 @@
 #include "platform/smb/smb_share_folder.h"
 #include "remote/thread_net_connect.h"
 #include "tests/remote/remote_check_fixture.h"
-#include "tests/smb/hang_guard.h"
+#include "tests/support/hang_guard.h"
 #include "tests/smb/samba_server.h"
 
 namespace kav::test {

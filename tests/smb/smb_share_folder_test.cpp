@@ -9,7 +9,7 @@
 #include "remote/remote_status_file.h"
 #include "remote/thread_net_connect.h"
 #include "tests/card/card_sim_fixture.h"
-#include "tests/smb/hang_guard.h"
+#include "tests/support/hang_guard.h"
 #include "tests/smb/samba_server.h"
 #include "tests/support/test_support.h"
 

@@ -1,10 +1,14 @@
 // A database from elsewhere that is damaged, opened with the database
 // command of the File menu and listed: each damage gives its message, the
-// file stays as it was, and a good database opens afterwards.
+// file stays as it was, and a good database opens afterwards. A hostile file
+// (a view whose query never ends, a trigger that runs the file's own SQL)
+// is refused before it is read or written; should that regress, the guard
+// ends the test program instead of letting it hang.
 
 #include "app/ui/user_list_view.h"
 #include "core/db/kav_sqlite.h"
 #include "tests/app/main_window/open_window_fixture.h"
+#include "tests/support/hang_guard.h"
 
 #include <gtest/gtest.h>
 #include <QAction>
@@ -13,6 +17,8 @@
 #include <QFile>
 #include <QPushButton>
 #include <QTimer>
+
+#include <chrono>
 
 namespace kav::test {
 namespace {
@@ -46,6 +52,17 @@ QStringList NullEverywhere()
     statements << "UPDATE std_tbl SET std_issue_status=NULL,std_auto=NULL,qdv_no=NULL,area_no=NULL,"
                   "areaname_auto=NULL,operator_id=NULL,invalid_date=NULL,s_pin=NULL,h_pin=NULL,std_data=NULL";
     return statements;
+}
+
+// A view in place of a table, whose query never ends: the recursion counts
+// on for ever and no row passes the condition. It has the columns of the
+// table's log twin, so that every query on the table prepares.
+QStringList EndlessViewInPlaceOf(const QString& table)
+{
+    return {"DROP TABLE " + table,
+            "CREATE VIEW " + table +
+                " AS WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c) SELECT t.* FROM c LEFT JOIN " +
+                table + "_log t ON t.rowid=c.x WHERE c.x<0"};
 }
 
 class DamagedDatabaseTest : public OpenWindowTest {
@@ -125,6 +142,8 @@ protected:
 TEST_F(DamagedDatabaseTest, EachDamageIsReportedAndLeavesTheFileAsItWas)
 {
     const QString settingsRead = QStringLiteral("初期設定の取得に失敗しました。");
+    const QString foreignSchema =
+        QStringLiteral("データベースに本システムが作成しないビュー、トリガーまたは通常でないテーブルがあります。");
     const std::vector<Damage> table = {
         {"missing user table", {"DROP TABLE user_tbl"}, false, false, {"エリア情報の取得に失敗しました。"}},
         {"missing settings table", {"DROP TABLE settings_tbl"}, false, false, {settingsRead}},
@@ -168,6 +187,40 @@ TEST_F(DamagedDatabaseTest, EachDamageIsReportedAndLeavesTheFileAsItWas)
          true,
          {}},
         {"key of another device", {"UPDATE qdv_tbl SET qdv_key=x'010203040506070800'"}, false, false, {kOtherQdv}},
+        {"endless view in place of the user table", EndlessViewInPlaceOf("user_tbl"), false, false, {foreignSchema}},
+        {"endless view in place of the standard area table",
+         EndlessViewInPlaceOf("std_tbl"),
+         false,
+         false,
+         {foreignSchema}},
+        {"endless view beside the tables",
+         {"CREATE VIEW counting AS WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c) SELECT x FROM c"},
+         false,
+         false,
+         {foreignSchema}},
+        {"trigger on the user table",
+         {"CREATE TRIGGER foreign_sql AFTER UPDATE ON user_tbl BEGIN DELETE FROM std_tbl; END"},
+         false,
+         false,
+         {foreignSchema}},
+        // Opening stores the device key in an empty key table.
+        {"trigger on the key table that opening fills",
+         {"DELETE FROM qdv_tbl", "CREATE TRIGGER foreign_sql AFTER INSERT ON qdv_tbl BEGIN DELETE FROM user_tbl; END"},
+         false,
+         false,
+         {foreignSchema}},
+        {"settings table as a virtual table",
+         {"DROP TABLE settings_tbl", "CREATE VIRTUAL TABLE settings_tbl USING fts4(list_showcolumns,settings_datas)"},
+         false,
+         false,
+         {foreignSchema}},
+        {"settings table without row ids",
+         {"ALTER TABLE settings_tbl RENAME TO kept",
+          "CREATE TABLE settings_tbl(list_showcolumns VARCHAR(16) PRIMARY KEY,settings_datas BLOB) WITHOUT ROWID",
+          "INSERT INTO settings_tbl SELECT * FROM kept", "DROP TABLE kept"},
+         false,
+         false,
+         {foreignSchema}},
     };
     for (const Damage& damage : table) {
         SCOPED_TRACE(damage.label);
@@ -175,10 +228,13 @@ TEST_F(DamagedDatabaseTest, EachDamageIsReportedAndLeavesTheFileAsItWas)
         const QByteArray before = Bytes(path);
         ui.service.Clear();
         modals.clear();
-        OpenWithMenu(path);
-        EXPECT_EQ(window->DatabaseOpen(), damage.opens);
-        if (window->DatabaseOpen()) {
-            ListAndShowFirst();
+        {
+            const HangGuard guard(std::chrono::seconds(120), std::string("opening and listing: ") + damage.label);
+            OpenWithMenu(path);
+            EXPECT_EQ(window->DatabaseOpen(), damage.opens);
+            if (window->DatabaseOpen()) {
+                ListAndShowFirst();
+            }
         }
         EXPECT_EQ(ui.service.MessageTexts(), damage.messages);
         EXPECT_EQ(modals.contains("kav::TFormProperty"), damage.shown) << modals.join(' ').toStdString();

@@ -1,4 +1,4 @@
-#include "tests/smb/hang_guard.h"
+#include "tests/support/hang_guard.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 #pragma once
 // Ends the test program with a message when a test has not finished within
-// its limit: a network call that hangs must fail the run, never stall it.
-// (smbd, a child of the program, ends with it.)
+// its limit: a call that hangs (a network call, a query that never ends) must
+// fail the run, never stall it. Children of the program (smbd) end with it.
 
 #include <chrono>
 #include <condition_variable>
