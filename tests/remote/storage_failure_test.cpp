@@ -236,13 +236,6 @@ TEST_F(RemoteStorageFailure, ACsvListPassThatFailsAnywhereKeepsFilesAndRowsToget
         return m_ui.service.MessageTexts();
     };
     const auto files = [] { return QDir(RemoteFilesFolder(gDataFolder)).entryList(QDir::Files, QDir::Name); };
-    const auto fileOf = [&](const QString& name) {
-        for (const QString& file : files()) {
-            if (file.startsWith("KD-" + name + "-"))
-                return file;
-        }
-        return QString();
-    };
 
     FailingStorage storage;
     std::map<QString, QString> rows;
@@ -256,16 +249,10 @@ TEST_F(RemoteStorageFailure, ACsvListPassThatFailsAnywhereKeepsFilesAndRowsToget
     storage.ForEachFailure([&] { Restore(); }, [&] { shown = pass(rows); },
                            [&] {
                                ASSERT_TRUE(DatabaseIntact(gDBPath));
-                               int pending = 0;
-                               for (const QString& name : m_names) {
-                                   SCOPED_TRACE(name.toStdString());
-                                   const bool stored = State(name) == issue_state::kPending;
-                                   pending += stored ? 1 : 0;
-                                   EXPECT_EQ(rows[name] == rovex_text::kSuccess, stored);
-                                   EXPECT_EQ(!fileOf(name).isEmpty(), stored) << files().join(' ').toStdString();
-                               }
-                               EXPECT_EQ(files().size(), size_t(pending)) << files().join(' ').toStdString();
-                               ExpectCreatedFilesNamedExist(shown, pending);
+                               const int pending = ExpectListOutcomePerUser(
+                                   m_names, rows, rovex_text::kSuccess,
+                                   [&](const QString& name) { return State(name) == issue_state::kPending; },
+                                   files(), shown);
                                if (pending < m_names.size()) {
                                    EXPECT_FALSE(shown.isEmpty()) << "a pass that stored less says so";
                                    shown = pass(rows);

@@ -267,10 +267,6 @@ TEST_F(RemoteStorageMenuTest, ACsvListPassThatFailsAnywhereKeepsFilesAndRowsToge
     const auto files = [] {
         return QDir(RemoteFilesFolder(gDataFolder)).entryList({"KD-r*"}, QDir::Files, QDir::Name);
     };
-    const auto hasFile = [&](const QString& name) {
-        const QStringList all = files();
-        return std::any_of(all.begin(), all.end(), [&](const QString& file) { return file.startsWith("KD-" + name + "-"); });
-    };
 
     FailingStorage storage;
     std::map<QString, QString> rows;
@@ -284,16 +280,10 @@ TEST_F(RemoteStorageMenuTest, ACsvListPassThatFailsAnywhereKeepsFilesAndRowsToge
     storage.ForEachFailure([&] { Restore(); }, [&] { shown = pass(rows); },
                            [&] {
                                ASSERT_TRUE(DatabaseIntact(gDBPath));
-                               int pending = 0;
-                               for (const QString& name : m_names) {
-                                   SCOPED_TRACE(name.toStdString());
-                                   const bool stored = IssueState(name) == issue_state::kPending;
-                                   pending += stored ? 1 : 0;
-                                   EXPECT_EQ(rows[name] == rovex_text::kSuccess, stored);
-                                   EXPECT_EQ(hasFile(name), stored) << files().join(' ').toStdString();
-                               }
-                               EXPECT_EQ(files().size(), size_t(pending)) << files().join(' ').toStdString();
-                               ExpectCreatedFilesNamedExist(shown, pending);
+                               const int pending = ExpectListOutcomePerUser(
+                                   m_names, rows, rovex_text::kSuccess,
+                                   [&](const QString& name) { return IssueState(name) == issue_state::kPending; },
+                                   files(), shown);
                                if (pending < m_names.size()) {
                                    ASSERT_FALSE(ui.service.Messages().empty()) << "a pass that stored less says so";
                                    EXPECT_EQ(ui.service.Messages().back().icon, MsgIcon::Error)
