@@ -237,29 +237,10 @@ TEST_F(RemoteStorageFailure, ACsvListPassThatFailsAnywhereKeepsFilesAndRowsToget
     };
     const auto files = [] { return QDir(RemoteFilesFolder(gDataFolder)).entryList(QDir::Files, QDir::Name); };
 
-    FailingStorage storage;
-    std::map<QString, QString> rows;
-    QStringList shown = pass(rows);
-    for (const QString& name : m_names) {
-        ASSERT_EQ(rows[name], rovex_text::kSuccess) << name.toStdString() << " " << shown.join('|').toStdString();
-        ASSERT_EQ(State(name), issue_state::kPending);
-    }
-    ASSERT_EQ(files().size(), m_names.size());
-    ASSERT_GE(storage.Operations().find('S'), size_t(m_names.size())) << storage.Operations();
-    storage.ForEachFailure([&] { Restore(); }, [&] { shown = pass(rows); },
-                           [&] {
-                               ASSERT_TRUE(DatabaseIntact(gDBPath));
-                               const int pending = ExpectListOutcomePerUser(
-                                   m_names, rows, rovex_text::kSuccess,
-                                   [&](const QString& name) { return State(name) == issue_state::kPending; },
-                                   files(), shown);
-                               if (pending < m_names.size()) {
-                                   EXPECT_FALSE(shown.isEmpty()) << "a pass that stored less says so";
-                                   shown = pass(rows);
-                                   for (const QString& name : m_names) EXPECT_EQ(State(name), issue_state::kPending);
-                                   EXPECT_EQ(files().size(), m_names.size());
-                               }
-                           });
+    ExpectListPassKeepsFilesAndRowsTogether(
+        m_names, rovex_text::kSuccess,
+        {[&] { Restore(); }, pass, [&](const QString& name) { return State(name) == issue_state::kPending; }, files,
+         [](const QStringList& shown) { EXPECT_FALSE(shown.isEmpty()) << "a pass that stored less says so"; }});
 }
 
 }  // namespace

@@ -9,6 +9,9 @@
 #include <functional>
 #include <map>
 
+#include "core/state/kav_global.h"
+#include "tests/support/failing_storage.h"
+
 namespace kav::test {
 
 // "作成しました" only after a run that stored some user, and every update
@@ -28,30 +31,62 @@ inline void ExpectCreatedFilesNamedExist(const QStringList& shown, int stored)
     }
 }
 
-// After a CSV-list pass that may have lost writes: each user's row in the
-// dialog says `success`, and the user has its remote update file, exactly
-// when `stored` finds its register row stored; no other file is left in
-// `files`, and what the run said names only files that exist. Returns how
-// many users were stored.
-inline int ExpectListOutcomePerUser(const QStringList& names, const std::map<QString, QString>& rows,
-                                    const QString& success, const std::function<bool(const QString&)>& stored,
-                                    const QStringList& files, const QStringList& shown)
+// A CSV-list pass as a test drives it (the menu item or the dialog).
+struct ListPassDriver {
+    // Restores the register and the folders as before the first pass.
+    std::function<void()> restore;
+    // Runs a pass; fills each user's row text and returns what it showed.
+    std::function<QStringList(std::map<QString, QString>& rows)> pass;
+    // Whether the user's pending row is stored.
+    std::function<bool(const QString& name)> stored;
+    // The remote update files in the folder.
+    std::function<QStringList()> files;
+    // Checks that a pass that stored fewer than all users said so.
+    std::function<void(const QStringList& shown)> expectSaidSo;
+};
+
+// Every write and sync of a CSV-list pass fails in turn: a row shows
+// `success`, and the user has its remote update file, exactly when its
+// pending row is stored; no other file is left; what the run said names only
+// files that exist; a pass that stored less says so, and the next pass on a
+// working disk stores everyone.
+inline void ExpectListPassKeepsFilesAndRowsTogether(const QStringList& names, const QString& success,
+                                                    const ListPassDriver& run)
 {
-    int pending = 0;
+    FailingStorage storage;
+    std::map<QString, QString> rows;
+    QStringList shown = run.pass(rows);
     for (const QString& name : names) {
-        SCOPED_TRACE(name.toStdString());
-        const bool isStored = stored(name);
-        pending += isStored ? 1 : 0;
-        const auto row = rows.find(name);
-        EXPECT_EQ(row != rows.end() && row->second == success, isStored);
-        const bool hasFile = std::any_of(files.begin(), files.end(), [&](const QString& file) {
-            return file.startsWith(QStringLiteral("KD-") + name + QStringLiteral("-"));
-        });
-        EXPECT_EQ(hasFile, isStored) << files.join(' ').toStdString();
+        ASSERT_EQ(rows[name], success) << name.toStdString() << " " << shown.join('|').toStdString();
+        ASSERT_TRUE(run.stored(name)) << name.toStdString();
     }
-    EXPECT_EQ(files.size(), qsizetype(pending)) << files.join(' ').toStdString();
-    ExpectCreatedFilesNamedExist(shown, pending);
-    return pending;
+    ASSERT_EQ(run.files().size(), names.size());
+    ASSERT_GE(storage.Operations().find('S'), size_t(names.size())) << storage.Operations();
+    storage.ForEachFailure(run.restore, [&] { shown = run.pass(rows); }, [&] {
+        ASSERT_TRUE(DatabaseIntact(gDBPath));
+        const QStringList files = run.files();
+        int pending = 0;
+        for (const QString& name : names) {
+            SCOPED_TRACE(name.toStdString());
+            const bool isStored = run.stored(name);
+            pending += isStored ? 1 : 0;
+            EXPECT_EQ(rows[name] == success, isStored);
+            const bool hasFile = std::any_of(files.begin(), files.end(), [&](const QString& file) {
+                return file.startsWith(QStringLiteral("KD-") + name + QStringLiteral("-"));
+            });
+            EXPECT_EQ(hasFile, isStored) << files.join(' ').toStdString();
+        }
+        EXPECT_EQ(files.size(), qsizetype(pending)) << files.join(' ').toStdString();
+        ExpectCreatedFilesNamedExist(shown, pending);
+        if (pending < names.size()) {
+            run.expectSaidSo(shown);
+            shown = run.pass(rows);
+            for (const QString& name : names) {
+                EXPECT_TRUE(run.stored(name)) << name.toStdString();
+            }
+            EXPECT_EQ(run.files().size(), names.size());
+        }
+    });
 }
 
 }  // namespace kav::test

@@ -268,32 +268,13 @@ TEST_F(RemoteStorageMenuTest, ACsvListPassThatFailsAnywhereKeepsFilesAndRowsToge
         return QDir(RemoteFilesFolder(gDataFolder)).entryList({"KD-r*"}, QDir::Files, QDir::Name);
     };
 
-    FailingStorage storage;
-    std::map<QString, QString> rows;
-    QStringList shown = pass(rows);
-    for (const QString& name : m_names) {
-        ASSERT_EQ(rows[name], rovex_text::kSuccess) << name.toStdString() << " " << shown.join('|').toStdString();
-        ASSERT_EQ(IssueState(name), issue_state::kPending);
-    }
-    ASSERT_EQ(files().size(), m_names.size());
-    ASSERT_GE(storage.Operations().find('S'), size_t(m_names.size())) << storage.Operations();
-    storage.ForEachFailure([&] { Restore(); }, [&] { shown = pass(rows); },
-                           [&] {
-                               ASSERT_TRUE(DatabaseIntact(gDBPath));
-                               const int pending = ExpectListOutcomePerUser(
-                                   m_names, rows, rovex_text::kSuccess,
-                                   [&](const QString& name) { return IssueState(name) == issue_state::kPending; },
-                                   files(), shown);
-                               if (pending < m_names.size()) {
-                                   ASSERT_FALSE(ui.service.Messages().empty()) << "a pass that stored less says so";
-                                   EXPECT_EQ(ui.service.Messages().back().icon, MsgIcon::Error)
-                                       << shown.join('|').toStdString();
-                                   shown = pass(rows);
-                                   for (const QString& name : m_names)
-                                       EXPECT_EQ(IssueState(name), issue_state::kPending);
-                                   EXPECT_EQ(files().size(), m_names.size());
-                               }
-                           });
+    ExpectListPassKeepsFilesAndRowsTogether(
+        m_names, rovex_text::kSuccess,
+        {[&] { Restore(); }, pass, [&](const QString& name) { return IssueState(name) == issue_state::kPending; },
+         files, [&](const QStringList& shown) {
+             ASSERT_FALSE(ui.service.Messages().empty()) << "a pass that stored less says so";
+             EXPECT_EQ(ui.service.Messages().back().icon, MsgIcon::Error) << shown.join('|').toStdString();
+         }});
 }
 
 }  // namespace
