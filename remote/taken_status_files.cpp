@@ -2,13 +2,12 @@
 
 #include "core/db/kav_db_connection.h"
 #include "core/state/named_codes.h"
+#include "core/users/kav_user_fill.h"
 #include "platform/share_folder.h"
 #include "remote/remote_status_file.h"
 
 namespace kav {
 namespace {
-
-const QString kReadFail = QStringLiteral("ユーザー情報の取得に失敗しました。");
 
 // The data date compared as its digits.
 const QString kStampOfDataDate = QStringLiteral("replace(replace(replace(data_date,'-',''),' ',''),':','')");
@@ -86,7 +85,7 @@ bool SettleTakenStatusFiles(platform::ShareFolder& folder, StatusFolderIndex& in
             stored == 0 ? HasRow(taken.userName, taken.serial, QString::number(issue_state::kPending), taken.pendingStamp)
                         : 0;
         if (stored < 0 || pending < 0) {
-            message = kReadFail;
+            message = kUserReadFail;
             return false;
         }
         if (pending == 1) {

@@ -166,15 +166,23 @@ QString RemoteFilesFolder(const QString& dataFolder)
     return QDir(dataFolder).filePath(QStringLiteral("Remote Files"));
 }
 
-QString RemoteFileName(const QString& kavUserName, const QString& serial, const QDate& today, const QDate& start,
-                       const QDate& end)
+QString RemoteFileKey(const QString& kavUserName, const QString& serial, const QDate& today)
 {
     if (!UsableInFileName(kavUserName) || !UsableInFileName(serial)) {
         return {};
     }
+    return QStringLiteral("KD-%1-%2-%3").arg(kavUserName, serial, today.toString(QStringLiteral("yyyyMMdd")));
+}
+
+QString RemoteFileName(const QString& kavUserName, const QString& serial, const QDate& today, const QDate& start,
+                       const QDate& end)
+{
+    const QString key = RemoteFileKey(kavUserName, serial, today);
+    if (key.isEmpty()) {
+        return {};
+    }
     const QString ymd = QStringLiteral("yyyyMMdd");
-    return QStringLiteral("KD-%1-%2-%3(%4-%5).dat")
-        .arg(kavUserName, serial, today.toString(ymd), start.toString(ymd), end.toString(ymd));
+    return key + QStringLiteral("(%1-%2).dat").arg(start.toString(ymd), end.toString(ymd));
 }
 
 }  // namespace kav

@@ -57,6 +57,11 @@ struct RemoteUser {
 // The folder of the files beside the database ("Remote Files").
 [[nodiscard]] QString RemoteFilesFolder(const QString& dataFolder);
 
+// "KD-<user>-<serial>-<today>": what the file's name says before its period
+// of validity; empty when the user name or serial could not be used as part
+// of a file name.
+[[nodiscard]] QString RemoteFileKey(const QString& kavUserName, const QString& serial, const QDate& today);
+
 // "KD-<user>-<serial>-<today>(<start>-<end>).dat"; empty when the user name or
 // serial could not be used as part of a file name.
 [[nodiscard]] QString RemoteFileName(const QString& kavUserName, const QString& serial, const QDate& today,

@@ -15,13 +15,6 @@ namespace {
 
 const QString kReadFail = QStringLiteral("リモート更新データの取得に失敗しました。");
 
-// "KD-<user>-<serial>-<yyyymmdd>": what a file's name says before its period
-// of validity, for every pending user.
-QString NameKey(const QString& user, const QString& serial, const QString& ymd)
-{
-    return QStringLiteral("KD-%1-%2-%3").arg(user, serial, ymd);
-}
-
 }  // namespace
 
 bool SettleRemoteLeftovers(const QString& dataFolder, StagedLeftovers& settled, QString& message)
@@ -35,7 +28,8 @@ bool SettleRemoteLeftovers(const QString& dataFolder, StagedLeftovers& settled, 
         SqliteStatement::Step step = SqliteStatement::Step::Error;
         while (rows && (step = rows->Next()) == SqliteStatement::Step::Row) {
             // The data date as stored, "yyyy-mm-dd hh:mm:ss".
-            pending.insert(NameKey(rows->Text(0), rows->Text(1), rows->Text(2).left(10).remove(u'-')));
+            const QDate day = QDate::fromString(rows->Text(2).left(10), QStringLiteral("yyyy-MM-dd"));
+            pending.insert(RemoteFileKey(rows->Text(0), rows->Text(1), day));
         }
         if (step != SqliteStatement::Step::Done) {
             msg = kReadFail;
