@@ -22,6 +22,12 @@
 namespace kav {
 namespace {
 
+QString UnreadUserMessage(const QString& name, const QString& reason)
+{
+    return QStringLiteral("Kavユーザー「%1」のデータを読み込めないため、更新状態を確定できませんでした。\r\n%2")
+        .arg(name, reason);
+}
+
 // One run: the list, what it shows, and what it has done so far.
 class Run {
 public:
@@ -36,7 +42,8 @@ private:
     bool LookUp(const TRemoteDataItem& item, bool reading, StatusFileResult& found);
     bool CheckPass();
     bool CancelPass();
-    bool StoreOutcome(TRemoteDataItem& item, bool updated, QString& message);
+    bool ReadPendingUser(const TRemoteDataItem& item, QString& message);
+    bool StoreOutcome(bool updated, int16_t keyStatus, QString& message);
     void Processed(int row, const char* countText);
     void DeleteConsumedFiles();
     void ForgetUncommittedOutcomes();
@@ -109,20 +116,22 @@ void Run::Processed(int row, const char* countText)
     m_result.lastRow = row;
 }
 
-bool Run::StoreOutcome(TRemoteDataItem& item, bool updated, QString& message)
+bool Run::ReadPendingUser(const TRemoteDataItem& item, QString& message)
 {
     ClearCurrentUserRecords();
     (void)StrToAnsiBuf(kCodePageAnsi, gUserRow.kav_username, item.FKavUserName);
     gUserIssueStatus = issue_state::kPending;
-    int rc = ReadCurrentUser(item.FKavUserName, message);
-    if (rc == kDbOk) {
-        gUserRow.data_date = gUserRow.key_date = SystemTimeNow();
-        gUserRow.data_status = 1;
-        gUserRow.key_status = item.FKeyStatus;
-        gUserRow.issue_status = updated ? issue_state::kIssued : issue_state::kFailed;
-        gUserIssueStatus = issue_state::kConfirm;
-        rc = WriteCurrentUser(message);
-    }
+    return ReadCurrentUser(item.FKavUserName, message) == kDbOk;
+}
+
+bool Run::StoreOutcome(bool updated, int16_t keyStatus, QString& message)
+{
+    gUserRow.data_date = gUserRow.key_date = SystemTimeNow();
+    gUserRow.data_status = 1;
+    gUserRow.key_status = keyStatus;
+    gUserRow.issue_status = updated ? issue_state::kIssued : issue_state::kFailed;
+    gUserIssueStatus = issue_state::kConfirm;
+    const int rc = WriteCurrentUser(message);
     gUserIssueStatus = issue_state::kPending;
     return rc == kDbOk;
 }
@@ -141,11 +150,17 @@ bool Run::CheckPass()
         if (!m_settings.standAlone && !LookUp(item, true, found)) {
             return false;
         }
+        QString message;
         if (found.outcome == kStatusNoFile) {
             item.FDataStatus = remote_text::kNotYet;
+        } else if (!ReadPendingUser(item, message)) {
+            // One user that cannot be read keeps its status file and stops no other.
+            item.FDataStatus = message;
+            m_result.errors << UnreadUserMessage(item.FKavUserName, message);
+            m_view.RowChanged(i);
+            continue;
         } else {
-            QString message;
-            if (!StoreOutcome(item, found.outcome == kStatusUpdated, message)) {
+            if (!StoreOutcome(found.outcome == kStatusUpdated, item.FKeyStatus, message)) {
                 Fail(message);
                 return false;
             }

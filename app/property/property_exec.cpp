@@ -249,7 +249,15 @@ bool ResetRowsForRepeat(bool lastSucceeded, bool lastFailed, QString& message)
         }
         return true;
     }
-    return ReadCurrentUser(AnsiBufToStr(kCodePageAnsi, gUserRowSaved.kav_username), message) == 0;
+    // A remote run writes pending rows of its own: its user is read again from
+    // the rows it was read from, as the dialog opened on them.
+    const uint16_t state = gUserIssueStatus;
+    if (state == issue_state::kPending) {
+        gUserIssueStatus = uint16_t(gUserRowSaved.issue_status);
+    }
+    const int rc = ReadCurrentUser(AnsiBufToStr(kCodePageAnsi, gUserRowSaved.kav_username), message);
+    gUserIssueStatus = state;
+    return rc == 0;
 }
 
 bool IsFirstIssue()
@@ -421,10 +429,14 @@ PropertyRun RunPropertyCommand(const PropertyData& data, const CheckedPasswords&
     bool cardWasEmpty = false;
     const bool cardCommand = CommandCode == cmd::kKeyIssue || CommandCode == cmd::kKeyInvalidate ||
                              CommandCode == cmd::kWriteToKey;
-    const auto end = [&run]() -> PropertyRun& {
+    // Collecting the data rewrites the tasks in place; the dialog's choices
+    // stay what it shows, for the next execute of a refused or cancelled run.
+    const auto chosenTasks = gAreaTaskCodes;
+    const auto end = [&run, &chosenTasks]() -> PropertyRun& {
         if (!run.message.isEmpty()) {
             gUserRow = gUserRowSaved;
         }
+        gAreaTaskCodes = chosenTasks;
         CloseKey();
         return run;
     };

@@ -193,18 +193,24 @@ int WriteAreaTableRow(Row& row, int mode, int issueState, QString& message)
                 // A remote deletion is a pending row of its own; the row keeps its id.
                 ok = db.Exec(sql.insert, DataParams(row, WriteIssueValue(issueState), id));
             } else {
-                ok = db.Exec(sql.remove, StateParams(idParam, id, WriteIssueValue(issueState)));
+                const int value = WriteIssueValue(issueState);
+                ok = db.Exec(sql.remove, StateParams(idParam, id, value));
+                if (ok && value == issue_state::kIssued) {
+                    // A registered row that an earlier confirmation left beside the issued one goes with it.
+                    ok = db.Exec(sql.remove, StateParams(idParam, id, issue_state::kNone));
+                }
                 AreaTable<Row>::Id(row) = 0;
             }
             break;
         default:
             return kDbOk;
     }
+    if (ok && issueState == issue_state::kConfirm) {
+        // The pending row goes, and the never-issued row of a remote first issue with it.
+        ok = db.Exec(sql.remove, StateParams(idParam, AreaTable<Row>::Id(row), issue_state::kPending));
+    }
     if (ok && (issueState == issue_state::kFirst || issueState == issue_state::kConfirm)) {
-        // The never-issued row (first issue) or the pending row (confirmation) goes.
-        ok = db.Exec(sql.remove,
-                     StateParams(idParam, AreaTable<Row>::Id(row),
-                                 issueState == issue_state::kFirst ? issue_state::kNone : issue_state::kPending));
+        ok = db.Exec(sql.remove, StateParams(idParam, AreaTable<Row>::Id(row), issue_state::kNone));
     }
     if (!ok) {
         message = QString::fromUtf8(AreaTable<Row>::kText.writeFail);

@@ -32,7 +32,10 @@ QString AreaSelectSql(bool withState)
     if (withState) {
         where += prefix + QStringLiteral("_issue_status=:issue_status AND ");
     }
-    return from + where + prefix + QStringLiteral("_auto=") + QString::fromLatin1(t.idParam) +
+    // Of any state, the row the user holds now: pending before issued before registered.
+    const QString order =
+        withState ? QString() : QStringLiteral(" ORDER BY ") + prefix + QStringLiteral("_issue_status DESC");
+    return from + where + prefix + QStringLiteral("_auto=") + QString::fromLatin1(t.idParam) + order +
            QStringLiteral(" LIMIT 1;");
 }
 

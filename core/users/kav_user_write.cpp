@@ -177,6 +177,23 @@ int WriteMember(int (*writer)(Row&, int, int, QString&), Row& row, int32_t& slot
     return rc;
 }
 
+// A never-issued user's rows all become issued (or pending) rows: an area
+// the issue leaves goes along as registered data that is not on the card, as
+// one that did not reach the card does.
+void TakeRegisteredAreasAlong(TKavUserRow& user)
+{
+    if (CommandCode != cmd::kKeyIssue || user.issue_status != issue_state::kNone ||
+        (gUserIssueStatus != issue_state::kFirst && gUserIssueStatus != issue_state::kPending)) {
+        return;
+    }
+    for (TKavAreaSlot& slot : user.areas) {
+        if (slot.update != 1 && slot.auto_ != 0) {
+            slot.update = 1;
+            slot.status = 1;
+        }
+    }
+}
+
 }  // namespace
 
 int AreaStatusToWriteMode(int slotStatus)
@@ -304,7 +321,8 @@ int WriteAreaRows(TKavUserRecords& stored, QString& message)
         if (slot.update != 1) {
             continue;
         }
-        allIssue = allIssue && slot.status == 4;
+        // Its confirmation turns the pending user into the issued one, registered areas and all.
+        allIssue = allIssue && (slot.status == 4 || slot.status == 1);
         int mode = AreaStatusToWriteMode(slot.status);
         if (mode == kWriteInsert && slot.status == 4 && slot.auto_ != 0 && gUserIssueStatus == issue_state::kIssued) {
             // An issued user's area that an earlier run left registered but
@@ -390,6 +408,7 @@ int RunUserWrite(const std::function<int(QString&)>& body, bool endBatch, QStrin
 
 int WriteUserData(TKavUserRecords& rows, TKavResult& result, QString& message, const UserWriteStep& alongside)
 {
+    TakeRegisteredAreasAlong(rows.user);
     TKavUserRecords stored;
     if (EncipherUserRecords(rows, stored, result) != kDbOk) {
         DiscardStagedFiles();  // a file of the card step has no row to go with
