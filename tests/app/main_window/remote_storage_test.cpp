@@ -1,5 +1,6 @@
 // The remote menu's batch commands (the CSV list of remote update files, the
-// status check and its cancel) from the main window while the storage fails: each write or sync of a clean run in turn fails
+// status check and its cancel), and a remote first issue with the check that
+// confirms it, from the main window while the storage fails: each write or sync of a clean run in turn fails
 // with a full disk or an I/O error. A row shows an outcome only when it is
 // stored, a status file goes only when its outcome is stored, a pending row
 // keeps its update file, the run ends with a failure message, and the same
@@ -23,6 +24,7 @@
 #include "tests/support/kavsim_run.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
 #include <QDir>
@@ -275,6 +277,107 @@ TEST_F(RemoteStorageMenuTest, ACsvListPassThatFailsAnywhereKeepsFilesAndRowsToge
              ASSERT_FALSE(ui.service.Messages().empty()) << "a pass that stored less says so";
              EXPECT_EQ(ui.service.Messages().back().icon, MsgIcon::Error) << shown.join('|').toStdString();
          }});
+}
+
+// A remote first issue that leaves the registered logon area "未選択", while
+// each write or sync fails in turn: first of the issue (the user is pending
+// with its update file exactly when it was said so), then of the check that
+// confirms it (the user is issued with one issued row per area and its status
+// file gone, or still pending with its status file). The user opens after
+// every failure, and the command completes once the disk works again.
+TEST_F(RemoteStorageMenuTest, AFirstIssueLeavingAnAreaOutTellsTheTruthWhenTheDiskFails)
+{
+    const QString name = m_names[0];
+    const QString serial = NewCard();
+    RegisterOfficeUser(name, serial);
+    const auto issue = [&] {
+        Item("MR_RemoteOn")->trigger();
+        Select(name);
+        WhenModalOf("kav::TFormProperty", [&](QWidget* dialog) {
+            auto* logon = dialog->findChild<QComboBox*>("Comb_TaskLogonArea");
+            logon->setCurrentIndex(logon->findText(QStringLiteral("未選択")));
+            emit logon->activated(logon->currentIndex());
+            for (const char* edit : {"Ed_PassS1", "Ed_PassS2"}) dialog->findChild<QLineEdit*>(edit)->setText(kMenuIssuer);
+            for (const char* edit : {"Ed_PassH1", "Ed_PassH2"}) dialog->findChild<QLineEdit*>(edit)->setText(kMenuOwner);
+            WhenModalOf("kav::TFormRemote",
+                        [](QWidget* remote) { remote->findChild<QPushButton*>("Btn_OK")->click(); });
+            ui.service.PushAnswer(MsgNo);
+            dialog->findChild<QPushButton*>("Btn_Exec")->click();
+            if (dialog->isVisible()) {
+                static_cast<QDialog*>(dialog)->reject();
+            }
+        });
+        ui.service.Clear();
+        Item("MK_Issue")->trigger();
+        Item("MR_RemoteOn")->trigger();
+        return ui.service.MessageTexts();
+    };
+    const auto opens = [&] {
+        bool opened = false;
+        Select(name);
+        WhenModalOf("kav::TFormProperty", [&](QWidget* dialog) {
+            opened = true;
+            static_cast<QDialog*>(dialog)->reject();
+        });
+        ui.service.Clear();
+        Item("MU_Show")->trigger();
+        return opened && ui.service.MessageTexts().isEmpty();
+    };
+    // Rows of the user's two areas that are not issued rows.
+    const auto otherRows = [&] {
+        return Value(QStringLiteral("SELECT (SELECT COUNT(*) FROM std_tbl WHERE std_issue_status<>10 AND std_auto=(SELECT "
+                                    "MAX(std1_auto) FROM user_tbl WHERE kav_username=:kav_username))+(SELECT COUNT(*) "
+                                    "FROM logon_tbl WHERE logon_issue_status<>10 AND logon_auto=(SELECT MAX(logon_auto) "
+                                    "FROM user_tbl WHERE kav_username=:kav_username))"),
+                     name);
+    };
+    const auto updateFiles = [] { return QDir(RemoteFilesFolder(gDataFolder)).entryList(QDir::Files); };
+    Snapshot();
+    {
+        FailingStorage storage;
+        QStringList shown = issue();
+        ASSERT_EQ(IssueState(name), issue_state::kPending) << shown.join('|').toStdString();
+        storage.ForEachFailure([&] { Restore(); }, [&] { shown = issue(); },
+                               [&] {
+                                   ASSERT_TRUE(DatabaseIntact(gDBPath));
+                                   const bool stored = IssueState(name) == issue_state::kPending;
+                                   EXPECT_EQ(shown.value(0).startsWith("リモート更新ファイルを作成しました。"), stored)
+                                       << shown.join('|').toStdString();
+                                   EXPECT_EQ(updateFiles().size(), stored ? 1 : 0);
+                                   EXPECT_TRUE(opens());
+                                   if (!stored) {
+                                       shown = issue();
+                                       EXPECT_EQ(IssueState(name), issue_state::kPending);
+                                   }
+                               });
+    }
+    Restore();
+    ASSERT_FALSE(issue().isEmpty());
+    ASSERT_EQ(IssueState(name), issue_state::kPending);
+    ASSERT_EQ(KavSimInsertCard(serial.toLatin1().constData()), KAV_SIM_OK);
+    const KavsimRun applied = RunKavsim({"remote", "apply", gRemoteFilePath, "--status-dir", m_check});
+    ASSERT_EQ(applied.exitCode, 0) << applied.out.toStdString() << applied.err.toStdString();
+    Snapshot();
+    FailingStorage storage;
+    std::map<QString, QString> rows = Run("MR_MultiCheck");
+    ASSERT_EQ(rows[name], remote_text::kDone);
+    ASSERT_EQ(otherRows(), 0);
+    storage.ForEachFailure([&] { Restore(); }, [&] { rows = Run("MR_MultiCheck"); },
+                           [&] {
+                               ASSERT_TRUE(DatabaseIntact(gDBPath));
+                               const bool confirmed = IssueState(name) == issue_state::kIssued;
+                               EXPECT_EQ(rows[name] == remote_text::kDone, confirmed);
+                               EXPECT_EQ(HasStatusFile(name), !confirmed);
+                               if (!confirmed) {
+                                   ExpectFailureShown();
+                               }
+                               EXPECT_TRUE(opens());
+                               if (!confirmed) {
+                                   rows = Run("MR_MultiCheck");
+                                   EXPECT_EQ(IssueState(name), issue_state::kIssued);
+                               }
+                               EXPECT_EQ(otherRows(), 0);
+                           });
 }
 
 }  // namespace
