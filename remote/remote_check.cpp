@@ -22,10 +22,17 @@
 namespace kav {
 namespace {
 
-QString UnreadUserMessage(const QString& name, const QString& reason)
+// The users a check could not read, each with its reason: the first few by
+// name, the rest counted.
+QString UnreadUsersMessage(const QStringList& users)
 {
-    return QStringLiteral("Kavユーザー「%1」のデータを読み込めないため、更新状態を確定できませんでした。\r\n%2")
-        .arg(name, reason);
+    constexpr qsizetype kNamed = 5;
+    QString text = QStringLiteral("次のKavユーザーのデータを読み込めないため、更新状態を確定できませんでした。\r\n\r\n") +
+                   users.mid(0, kNamed).join(QStringLiteral("\r\n"));
+    if (users.size() > kNamed) {
+        text += QStringLiteral("\r\n（ほか%1件）").arg(users.size() - kNamed);
+    }
+    return text;
 }
 
 // One run: the list, what it shows, and what it has done so far.
@@ -63,6 +70,7 @@ private:
     std::optional<StatusFolderIndex> m_index;  // the folder listed once, at the first row that needs it
     bool m_connected = false;
     std::vector<int> m_written;  // rows whose outcome this run stored
+    QStringList m_unread;        // users the check could not read, with the reason
 };
 
 bool Run::OpenFolder()
@@ -156,7 +164,7 @@ bool Run::CheckPass()
         } else if (!ReadPendingUser(item, message)) {
             // One user that cannot be read keeps its status file and stops no other.
             item.FDataStatus = message;
-            m_result.errors << UnreadUserMessage(item.FKavUserName, message);
+            m_unread << item.FKavUserName + QStringLiteral(" : ") + message;
             m_view.RowChanged(i);
             continue;
         } else {
@@ -290,6 +298,9 @@ RemoteRunResult Run::Execute()
     const bool folderOk = !lookInFolder || OpenFolder();
     if (folderOk && !(check ? CheckPass() : CancelPass())) {
         m_result.failed = true;
+    }
+    if (!m_unread.isEmpty()) {
+        m_result.errors << UnreadUsersMessage(m_unread);
     }
     m_view.SetWaitText(QStringLiteral("処理中です..."));
     if (EndDBBatch(message) != kDbOk) {

@@ -333,34 +333,47 @@ TEST_F(IssuedRowsTest, AFirstIssueTakesEachUnselectedRegisteredAreaAlong)
     }
 }
 
-// Three remote first issues applied on their PCs, the first of them no longer
-// readable (its logon area lost its rows): the check reports that user,
-// keeps its status file, and confirms the other two.
-TEST_F(IssuedRowsTest, TheStatusCheckReportsAUserItCannotReadAndChecksTheOthers)
+// Remote first issues applied on their PCs, seven of them no longer readable
+// (their logon areas lost their rows), the first listed among them: the
+// check confirms the other two, shows each lost user's reason in its row,
+// keeps their status files, and names the first five in one message.
+TEST_F(IssuedRowsTest, TheStatusCheckReportsTheUsersItCannotReadAndChecksTheOthers)
 {
-    const QStringList names{"a-lost", "b-user", "c-user"};
-    for (const QString& name : names) {
+    const QString lostReason = QStringLiteral("対象データがデータベースに存在しません。");
+    QStringList lost;
+    for (int i = 0; i < 7; ++i) lost << QStringLiteral("a-lost%1").arg(i);
+    const QStringList fine{"b-user", "c-user"};
+    for (const QString& name : lost + fine) {
         RegisterEveryArea(name);
         const QStringList shown = Issue(name, true, [](QWidget*, int) {});
         ASSERT_EQ(IssueState(name), issue_state::kPending) << shown.join('|').toStdString();
         Apply();
     }
-    Exec(QStringLiteral("DELETE FROM logon_tbl WHERE logon_auto=(SELECT logon_auto FROM user_tbl WHERE "
-                        "kav_username=:kav_username)"),
-         names[0]);
+    for (const QString& name : lost) {
+        Exec(QStringLiteral("DELETE FROM logon_tbl WHERE logon_auto=(SELECT logon_auto FROM user_tbl WHERE "
+                            "kav_username=:kav_username)"),
+             name);
+    }
     const std::map<QString, QString> rows = Check();
-    EXPECT_EQ(rows.at(names[1]), remote_text::kDone);
-    EXPECT_EQ(rows.at(names[2]), remote_text::kDone);
-    EXPECT_EQ(IssueState(names[1]), issue_state::kIssued);
-    EXPECT_EQ(IssueState(names[2]), issue_state::kIssued);
-    EXPECT_EQ(IssueState(names[0]), issue_state::kPending);
-    EXPECT_EQ(rows.at(names[0]), "対象データがデータベースに存在しません。");
+    for (const QString& name : fine) {
+        EXPECT_EQ(rows.at(name), remote_text::kDone) << name.toStdString();
+        EXPECT_EQ(IssueState(name), issue_state::kIssued) << name.toStdString();
+    }
+    QStringList named;
+    for (const QString& name : lost) {
+        EXPECT_EQ(rows.at(name), lostReason) << name.toStdString();
+        EXPECT_EQ(IssueState(name), issue_state::kPending) << name.toStdString();
+        if (named.size() < 5) named << name + " : " + lostReason;
+    }
     const QStringList messages = ui.service.MessageTexts();
     ASSERT_EQ(messages.size(), 1) << messages.join('|').toStdString();
-    EXPECT_TRUE(messages[0].contains(names[0])) << messages[0].toStdString();
+    EXPECT_EQ(messages[0], "次のKavユーザーのデータを読み込めないため、更新状態を確定できませんでした。\r\n\r\n" +
+                               named.join("\r\n") + "\r\n（ほか2件）");
     const QStringList left = QDir(m_check).entryList(QDir::Files);
-    ASSERT_EQ(left.size(), 1) << left.join('|').toStdString();
-    EXPECT_TRUE(left[0].startsWith("KD-" + names[0] + "-")) << left[0].toStdString();
+    ASSERT_EQ(left.size(), lost.size()) << left.join('|').toStdString();
+    for (const QString& file : left) {
+        EXPECT_TRUE(file.startsWith("KD-a-lost")) << file.toStdString();
+    }
 }
 
 // A remote first issue that changed the operator ID, confirmed: one row per
