@@ -10,10 +10,19 @@
 #include "core/users/kav_user_records.h"
 #include "devices/kav_sim_control.h"
 #include "tests/app/main_window/card_run_fixture.h"
+#include "tests/app/gui_support.h"
+#include "tests/support/failing_storage.h"
 #include "tests/support/qstring_print.h"
 
+#include <QDialog>
 #include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QPixmap>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <map>
 
 namespace kav::test {
 namespace {
@@ -179,6 +188,142 @@ TEST_F(CardRetryTest, AnAreaThatCouldNotBePutBackIsNamedAndTheNextRunFinishesIt)
         ExpectCompleted(Run(CardCommand::FirstIssue, user), user);
         ExpectNoTrySpent();
     }
+}
+
+
+TEST_F(CardRetryTest, ACardTheRegisterMissedIsRecordedByTheNextExecuteWithoutTheCard)
+{
+    // The first issue writes every area to the card, then the register's
+    // write fails (a full disk). 実行 again, once the disk has room, records
+    // what the card got; it does not run the card again, which could only
+    // fail at the first area, already issued.
+    const QString user = QStringLiteral("unrecorded");
+    PrepareEveryKind(user);
+    ASSERT_FALSE(HasFatalFailure());
+    Select(user);
+    FailingStorage storage;
+    QStringList first;
+    QStringList second;
+    bool execAfterFailure = false;
+    bool inputAfterFailure = true;
+    bool closed = false;
+    ui.service.Clear();
+    WhenModalOf("kav::TFormProperty", [&](QWidget* dialog) {
+        for (const char* edit : {"Ed_PassS1", "Ed_PassS2"}) {
+            dialog->findChild<QLineEdit*>(edit)->setText(QString::fromLatin1(kMenuIssuer));
+        }
+        for (const char* edit : {"Ed_PassH1", "Ed_PassH2"}) {
+            dialog->findChild<QLineEdit*>(edit)->setText(QString::fromLatin1(kMenuOwner));
+        }
+        auto* exec = dialog->findChild<QPushButton*>("Btn_Exec");
+        storage.FailAt(1, SQLITE_FULL);
+        exec->click();
+        storage.Disarm();
+        first = ui.service.MessageTexts();
+        ui.service.Clear();
+        execAfterFailure = exec->isEnabled();
+        inputAfterFailure = dialog->findChild<QWidget*>("Pan_StdArea")->isEnabled();
+        ASSERT_EQ(KavSimClearJournal(), KAV_SIM_OK);
+        if (execAfterFailure) {
+            // Still no room: said again, and 実行 still records.
+            storage.FailAt(1, SQLITE_FULL);
+            exec->click();
+            storage.Disarm();
+            second = ui.service.MessageTexts();
+            ui.service.Clear();
+            exec->click();
+        }
+        closed = !dialog->isVisible();
+        if (!closed) {
+            static_cast<QDialog*>(dialog)->reject();
+        }
+    });
+    Item("MK_Issue")->trigger();
+    QApplication::processEvents();
+
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_TRUE(first.last().contains(QStringLiteral("発行データベースに記録されていません"))) << first.join('|').toStdString();
+    EXPECT_TRUE(first.last().contains(QStringLiteral("[実行]をもう一度押してください"))) << first.join('|').toStdString();
+    EXPECT_EQ(second.size(), 1);
+    EXPECT_EQ(second.value(0), first.last());
+    EXPECT_EQ(Card().issued, kEveryKind);
+    // The card's data can no longer be changed in the dialog: only recorded.
+    EXPECT_TRUE(execAfterFailure);
+    EXPECT_FALSE(inputAfterFailure);
+    EXPECT_EQ(ui.service.MessageTexts(), QStringList{QStringLiteral("認証キーの発行処理が完了しました。")});
+    EXPECT_TRUE(closed);
+    // No call of the card (the QDV still enciphers for the register and the list).
+    const QStringList cardCalls = Journal().filter(QRegularExpression("^KavIc"));
+    EXPECT_TRUE(cardCalls.isEmpty()) << cardCalls.join(' ').toStdString();
+    const RegisterView reg = Register(user);
+    EXPECT_EQ(reg.onCard, kEveryKind);
+    EXPECT_EQ(reg.serial, m_card);
+    EXPECT_EQ(reg.issuerPassword, QString::fromLatin1(kMenuIssuer));
+    // And the register now goes with the card: the next update runs.
+    const RunSeen update = Run(CardCommand::Update, user);
+    EXPECT_TRUE(update.completed) << Shown(update);
+    ExpectNoTrySpent();
+}
+
+TEST_F(CardRetryTest, AfterAFailedIssueTheDialogShowsTheRegistersStatesAndClosedFields)
+{
+    // std1 and the logon area reach the card, the user area's issuer check
+    // fails: the dialog left open says what the register now records, and
+    // its fields, closed for good, look closed.
+    const QString user = QStringLiteral("shown");
+    PrepareEveryKind(user);
+    ASSERT_FALSE(HasFatalFailure());
+    Select(user);
+    std::map<QString, QString> before;
+    std::map<QString, QString> after;
+    const char* const labels[] = {"Lab_Std1Status", "Lab_LogonStatus", "Lab_UAreaStatus", "Lab_Ext1Status"};
+    const char* const fields[] = {"Ed_StdOpId1", "Ed_LogonUserName", "Ed_UAreaFile", "Ed_Ext1File", "Ed_PassS1"};
+    std::vector<QString> whiteFields;
+    bool dialogOpen = false;
+    WhenModalOf("kav::TFormProperty", [&](QWidget* dialog) {
+        for (const char* label : labels) {
+            before[label] = dialog->findChild<QLabel*>(label)->text();
+        }
+        for (const char* edit : {"Ed_PassS1", "Ed_PassS2"}) {
+            dialog->findChild<QLineEdit*>(edit)->setText(QString::fromLatin1(kMenuIssuer));
+        }
+        for (const char* edit : {"Ed_PassH1", "Ed_PassH2"}) {
+            dialog->findChild<QLineEdit*>(edit)->setText(QString::fromLatin1(kMenuOwner));
+        }
+        ASSERT_EQ(KavSimInject("KavIcYrtCheckPassword", 1, "6581"), KAV_SIM_OK);
+        dialog->findChild<QPushButton*>("Btn_Exec")->click();
+        QApplication::processEvents();
+        dialogOpen = dialog->isVisible();
+        for (const char* label : labels) {
+            after[label] = dialog->findChild<QLabel*>(label)->text();
+        }
+        // What the screen shows of each field (on whatever page it is): its
+        // middle, drawn as laid out.
+        for (const char* name : fields) {
+            auto* field = dialog->findChild<QWidget*>(name);
+            EXPECT_FALSE(field->isEnabled()) << name;
+            const QImage shot = field->grab().toImage();
+            const QPoint middle = QPoint(field->width() / 2, field->height() / 2) * shot.devicePixelRatio();
+            if (shot.pixelColor(middle) == QColor(Qt::white)) {
+                whiteFields.push_back(QString::fromLatin1(name));
+            }
+        }
+        static_cast<QDialog*>(dialog)->reject();
+    });
+    Item("MK_Issue")->trigger();
+    QApplication::processEvents();
+
+    EXPECT_TRUE(dialogOpen);
+    for (const char* label : labels) {
+        EXPECT_EQ(before[label], QStringLiteral("(未発行)")) << label;
+    }
+    const RegisterView reg = Register(user);
+    EXPECT_EQ(reg.onCard[0], true);
+    EXPECT_EQ(after["Lab_Std1Status"], QStringLiteral("(発行済み)"));
+    EXPECT_EQ(after["Lab_LogonStatus"], QStringLiteral("(発行済み)"));
+    EXPECT_EQ(after["Lab_UAreaStatus"], QStringLiteral("(未発行)"));
+    EXPECT_EQ(after["Lab_Ext1Status"], QStringLiteral("(未発行)"));
+    EXPECT_TRUE(whiteFields.empty()) << QStringList(whiteFields.begin(), whiteFields.end()).join(' ').toStdString();
 }
 
 }  // namespace
