@@ -92,6 +92,11 @@ uint32_t FinishHalfWritten(int area, uint32_t group, const BlankArea& blank)
     return v;
 }
 
+void AreaBlanked(int area)
+{
+    Forget(area);
+}
+
 QString HalfWrittenLines()
 {
     QStringList areas;

@@ -39,6 +39,10 @@ uint32_t UndoFailedIssue(int area, uint32_t group, uint32_t failure, const QByte
 // the blanking worked; else its failure (gResult, in `group`).
 uint32_t FinishHalfWritten(int area, uint32_t group, const BlankArea& blank);
 
+// An area of the session's card was made blank (deleted): nothing of it is
+// left to finish.
+void AreaBlanked(int area);
+
 // The closing lines that name every area of the session's card left
 // half-written, with what the administrator does about it; empty when none.
 [[nodiscard]] QString HalfWrittenLines();

@@ -221,6 +221,7 @@ uint32_t ExtAreaDelete(int n, const TKavDeleteRec& record)
         if (uint32_t v = BlankExtArea(r, n, onArea)) {
             return v;
         }
+        AreaBlanked(AreaOf(n));
         SetIssuedBit(AreaOf(n), false);
         return 0;
     });

@@ -305,6 +305,7 @@ uint32_t StdAreaDelete(int n, const TKavDeleteRec& record)
         if (uint32_t v = BlankStdArea(r, n, names, onArea)) {
             return v;
         }
+        AreaBlanked(n);
         SetIssuedBit(n, false);
         return 0;
     });

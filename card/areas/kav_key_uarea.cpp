@@ -138,6 +138,7 @@ uint32_t UserAreaDelete(const TKavDeleteRec& record)
         if (uint32_t v = BlankUserArea(r, onArea)) {
             return v;
         }
+        AreaBlanked(kUAreaArea);
         SetIssuedBit(kUAreaArea, false);
         return 0;
     });
