@@ -77,7 +77,8 @@ void AddLogonItems(QStringList& items, const TKavUserRecords& rows, bool allArea
     items << AnsiField(row.username) << AnsiField(row.fullname) << AnsiField(row.comment) << AnsiField(row.alias)
           << AnsiField(row.invalid_date) << AnsiField(row.extcode) << AnsiField(row.domain)
           << (first < 0 ? group : group.left(first))
-          << (QStringLiteral(";") + (last < 0 ? QString() : group.mid(last + 1, 11)));
+          // The stored functions whole: a merge of this line must store what is stored here.
+          << (QStringLiteral(";") + (last < 0 ? QString() : group.mid(last + 1)));
     for (int bit : {1, 2, 4})
         items << (written ? ((row.function & bit) ? QStringLiteral("1") : QStringLiteral("0")) : QString());
     items << (hasId ? (row.logon_data.windowsPasswordAuto == 1 ? QStringLiteral("0") : QStringLiteral("1")) : QString())

@@ -187,8 +187,10 @@ protected:
     int WinPassLength() const { return Format50() ? 20 : 14; }
     QString WinPass() const { return QStringLiteral("Wp0123456789abcdefgh").left(WinPassLength()); }
 
-    // A user, never issued, with every area and every field at its longest.
-    QString RegisterLongUser(bool full)
+    // A user, never issued, with every area and every field at its longest;
+    // with a serial number and an automatic Windows password when asked (as
+    // a merge line takes it).
+    QString RegisterLongUser(bool full, const QString& serial = QString(), bool autoWinPass = false)
     {
         const QString name = full ? Filled(true, 20, 0) : Filled(false, 20, 0);
         const QString dir = world.File(full ? "full" : "half");
@@ -205,10 +207,10 @@ protected:
         ClearCurrentUserRecords();
         CommandCode = cmd::kUserNew;
         gUserIssueStatus = issue_state::kNone;
-        gWinPassAuto = false;
+        gWinPassAuto = autoWinPass;
         gAreaTaskCodes.fill(cmd::kUserNew);
         QString message;
-        EXPECT_TRUE(SetUserRowForOp(name, QString(), message)) << message.toStdString();
+        EXPECT_TRUE(SetUserRowForOp(name, serial, message)) << message.toStdString();
         for (int area = 0; area < kAreaCount; ++area) {
             TKavAreaSlot& slot = gUserRow.areas[area];
             GetAreaUpdateStatus(gAreaTaskCodes[size_t(area)], slot.update, slot.status, slot.auto_);
@@ -230,7 +232,8 @@ protected:
         // format "50", 32 in "40".
         const QString group = Filled(full, Format50() ? 12 : 18, 5) + u';' + kFunc;
         QString expiry = QStringLiteral("20991231");
-        EXPECT_TRUE(SetLogonAreaRow(cmd::kUserNew, true, Filled(full, 20, 6), Filled(full, 16, 7), WinPass(),
+        EXPECT_TRUE(SetLogonAreaRow(cmd::kUserNew, true, Filled(full, 20, 6), Filled(full, 16, 7),
+                                    autoWinPass ? QString() : WinPass(),
                                     Filled(full, 48, 8), Filled(full, 48, 9), Filled(full, 15, 10), group, expiry,
                                     QStringLiteral("Ex9z"), 7, message))
             << message.toStdString();
@@ -507,6 +510,47 @@ TEST_P(StoredValuesTest, TypingOverOneCharacterChangesExactlyThatCharacter)
         EXPECT_EQ(Differences(expected, StoredFields(user)), QStringList())
             << ui.service.MessageTexts().join('|').toStdString();
     }
+}
+
+// "全て(&A)..." exports the users; deleted and merged back through
+// "マージ(&M)..." they hold every value as it was stored, and export to the
+// same lines again.
+TEST_P(StoredValuesTest, AnExportMergedBackStoresEveryValueUnchanged)
+{
+    ASSERT_TRUE(QDir().mkpath(world.File("out")));
+    std::map<QString, Fields> stored;
+    for (const bool full : {true, false}) {
+        const QString user = RegisterLongUser(full, full ? "00000000000000F1" : "00000000000000H1", true);
+        stored[user] = StoredFields(user);
+        ASSERT_TRUE(stored[user].at("group").endsWith(u';' + kFunc)) << stored[user].at("group").toStdString();
+    }
+    const auto exportAll = [&](const QString& path) {
+        ui.service.Clear();
+        ui.service.PushFile(path);
+        ui.service.PushAnswer(MsgNo);
+        window->Item("MF_CSV_All")->trigger();
+        EXPECT_EQ(ui.service.Messages().size(), 1u) << ui.service.MessageTexts().join('|').toStdString();
+        return ReadAll(path);
+    };
+    const QByteArray exported = exportAll(world.File("out/first.csv"));
+    EXPECT_EQ(exported.count(";" + kFunc.toLatin1() + ","), 2) << exported.toStdString();
+
+    for (const auto& [user, fields] : stored) {
+        ASSERT_GE(SearchAndSelect(user), 0);
+        ui.service.Clear();
+        ui.service.PushAnswer(MsgOk);  // delete
+        window->Item("MU_Delete")->trigger();
+        ASSERT_EQ(Value("SELECT COUNT(*) FROM user_tbl WHERE kav_username=:kav_username", user), 0)
+            << ui.service.MessageTexts().join('|').toStdString();
+    }
+    ui.service.Clear();
+    ui.service.PushFile(world.File("out/first.csv"));
+    window->Item("MU_Merge")->trigger();
+    EXPECT_EQ(ui.service.MessageTexts(), QStringList());  // no line refused
+    for (const auto& [user, fields] : stored) {
+        EXPECT_EQ(Differences(fields, StoredFields(user)), QStringList()) << user.toStdString();
+    }
+    EXPECT_EQ(exportAll(world.File("out/again.csv")), exported);
 }
 
 // Minimising and restoring the dialog keeps what was typed and what it was
