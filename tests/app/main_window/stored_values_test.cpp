@@ -31,6 +31,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QRadioButton>
@@ -183,6 +184,9 @@ protected:
         WaitFormProgress progress;
     } m_progress;
 
+    // RegisterLongUser stores a group and a remark longer than the dialog's typing limits.
+    bool m_pastTypingLimits = false;
+
     bool Format50() const { return !GetParam(); }
     int WinPassLength() const { return Format50() ? 20 : 14; }
     QString WinPass() const { return QStringLiteral("Wp0123456789abcdefgh").left(WinPassLength()); }
@@ -215,7 +219,8 @@ protected:
             TKavAreaSlot& slot = gUserRow.areas[area];
             GetAreaUpdateStatus(gAreaTaskCodes[size_t(area)], slot.update, slot.status, slot.auto_);
         }
-        const QString remark = full ? Filled(true, 128, 3) : Filled(false, 128, 3);
+        // Past the typing limit: 128 full-width characters are 256 units.
+        const QString remark = Filled(full, m_pastTypingLimits && full ? 256 : 128, 3);
         std::copy(remark.utf16(), remark.utf16() + remark.size(), gUserRow.user_data.remark);
         for (int n = 0; n < kStdAreaCount; ++n) {
             const QString areaName = Filled(full, 16, full ? n : n + 4);
@@ -230,7 +235,9 @@ protected:
         }
         // Group and extension functions fill the group text: 26 units in
         // format "50", 32 in "40".
-        const QString group = Filled(full, Format50() ? 12 : 18, 5) + u';' + kFunc;
+        // Past the typing limit: a group of more than 20 units with four functions.
+        const QString group = m_pastTypingLimits ? Filled(full, Format50() ? 21 : 27, 5) + u';' + kFunc.left(4)
+                                                 : Filled(full, Format50() ? 12 : 18, 5) + u';' + kFunc;
         QString expiry = QStringLiteral("20991231");
         EXPECT_TRUE(SetLogonAreaRow(cmd::kUserNew, true, Filled(full, 20, 6), Filled(full, 16, 7),
                                     autoWinPass ? QString() : WinPass(),
@@ -508,6 +515,66 @@ TEST_P(StoredValuesTest, TypingOverOneCharacterChangesExactlyThatCharacter)
             Execute(dialog);
         }));
         EXPECT_EQ(Differences(expected, StoredFields(user)), QStringList())
+            << ui.service.MessageTexts().join('|').toStdString();
+    }
+}
+
+// A stored value longer than its field's typing limit takes no more typed,
+// pasted or composed characters at its end, but a character typed over one
+// of its own still replaces it; executed, the dialog stores the value as it was.
+TEST_P(StoredValuesTest, AValuePastItsTypingLimitDoesNotGrow)
+{
+    m_pastTypingLimits = true;
+    for (const bool full : {true, false}) {
+        SCOPED_TRACE(full ? "full-width" : "half-width");
+        const QString user = RegisterLongUser(full);
+        const Fields stored = StoredFields(user);
+        QStringList past;
+        ASSERT_TRUE(OnProperty(user, "MU_Update", [&](TFormProperty* dialog) {
+            for (KavEdit* edit : dialog->findChildren<KavEdit*>()) {
+                if (!edit->isEnabled()) {
+                    continue;
+                }
+                edit->setFocus();  // a file field shows its whole path while focused
+                QApplication::processEvents();
+                const EditState state = edit->State();
+                // File fields and fields without input method count characters.
+                const bool chars = state.tag == kEditTagCharCount || state.inputMethodDisabled;
+                const int units = chars ? int(edit->text().size()) : TextUnits(edit->text());
+                if (state.maxLength <= 0 || units <= state.maxLength) {
+                    continue;
+                }
+                past << edit->objectName();
+                const QString before = edit->text();
+                edit->end(false);
+                TypeKey(edit, Qt::Key_X, "x");
+                TypeKey(edit, Qt::Key_unknown, "漢");
+                edit->PasteText("yz");
+                QInputMethodEvent composed;
+                composed.setCommitString("字");
+                QApplication::sendEvent(edit, &composed);
+                EXPECT_EQ(edit->text(), before) << edit->objectName().toStdString();
+
+                // Over the last character, one of the same width, then back.
+                const QChar last = before.back();
+                const QChar other = CharUnits(last.unicode()) == 2 ? QChar(last == u'字' ? u'漢' : u'字')
+                                                                   : QChar(last == u'x' ? u'y' : u'x');
+                TypeOver(edit, int(before.size()) - 1, other);
+                EXPECT_EQ(edit->text(), before.chopped(1) + other) << edit->objectName().toStdString();
+                TypeOver(edit, int(before.size()) - 1, last);
+                EXPECT_EQ(edit->text(), before) << edit->objectName().toStdString();
+            }
+            // The file fields, the remark and the group are typed past their limits only here.
+            QStringList expectedPast{"Ed_Ext1File", "Ed_Ext2File", "Ed_Ext3File", "Ed_LogonGroup"};
+            if (full) {
+                expectedPast << "Ed_DBComment";
+            }
+            past.sort();
+            expectedPast.sort();
+            EXPECT_EQ(past, expectedPast);
+            Execute(dialog);
+        }));
+        EXPECT_EQ(Differences(stored, StoredFields(user)), QStringList())
             << ui.service.MessageTexts().join('|').toStdString();
     }
 }
