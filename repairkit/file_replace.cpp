@@ -22,36 +22,31 @@ QString Native(const QString& path)
 // system's own texts follow the machine's locale.
 QString ErrnoText(int err)
 {
-    switch (err) {
-        case ENOSPC:
-            return QStringLiteral("ディスクの空き容量が不足しています。");
-        case EDQUOT:
-            return QStringLiteral("ディスクの使用量の上限を超えています。");
-        case EFBIG:
-            return QStringLiteral("ファイルが大きすぎます。");
-        case EEXIST:
-            return QStringLiteral("同じ名前のファイルが既に存在します。");
-        case ENOENT:
-            return QStringLiteral("ファイルまたはフォルダーが見つかりません。");
-        case EACCES:
-        case EPERM:
-            return QStringLiteral("アクセスが拒否されました。");
-        case EROFS:
-            return QStringLiteral("書き込みできないドライブです。");
-        case ETXTBSY:
-        case EBUSY:
-            return QStringLiteral("ファイルは使用中です。");
-        case EISDIR:
-            return QStringLiteral("フォルダーです。");
-        case ENOTDIR:
-            return QStringLiteral("パスの途中がフォルダーではありません。");
-        case ENAMETOOLONG:
-            return QStringLiteral("ファイル名が長すぎます。");
-        case EIO:
-            return QStringLiteral("入出力エラーが発生しました。");
-        default:
-            return QStringLiteral("システムエラー %1 が発生しました。").arg(err);
+    static const struct {
+        int err;
+        const char* text;
+    } kTexts[] = {
+        {ENOSPC, "ディスクの空き容量が不足しています。"},
+        {EDQUOT, "ディスクの使用量の上限を超えています。"},
+        {EFBIG, "ファイルが大きすぎます。"},
+        {EEXIST, "同じ名前のファイルが既に存在します。"},
+        {ENOENT, "ファイルまたはフォルダーが見つかりません。"},
+        {EACCES, "アクセスが拒否されました。"},
+        {EPERM, "アクセスが拒否されました。"},
+        {EROFS, "書き込みできないドライブです。"},
+        {ETXTBSY, "ファイルは使用中です。"},
+        {EBUSY, "ファイルは使用中です。"},
+        {EISDIR, "フォルダーです。"},
+        {ENOTDIR, "パスの途中がフォルダーではありません。"},
+        {ENAMETOOLONG, "ファイル名が長すぎます。"},
+        {EIO, "入出力エラーが発生しました。"},
+    };
+    for (const auto& known : kTexts) {
+        if (known.err == err) {
+            return QString::fromUtf8(known.text);
+        }
     }
+    return QStringLiteral("システムエラー %1 が発生しました。").arg(err);
 }
 
 bool Fail(QString* error, const QString& what, int err)
