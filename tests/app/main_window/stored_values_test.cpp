@@ -31,6 +31,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -618,6 +619,39 @@ TEST_P(StoredValuesTest, AnExportMergedBackStoresEveryValueUnchanged)
         EXPECT_EQ(Differences(fields, StoredFields(user)), QStringList()) << user.toStdString();
     }
     EXPECT_EQ(exportAll(world.File("out/again.csv")), exported);
+}
+
+// A remark typed in the dialog may hold what the export's code page cannot:
+// the export then writes no file rather than a changed remark, and says
+// whose remark it is.
+TEST_P(StoredValuesTest, AnExportWritesNoValueChanged)
+{
+    ASSERT_TRUE(QDir().mkpath(world.File("out")));
+    const QString user = RegisterLongUser(false);
+    const auto setRemark = [&](const QString& remark) {
+        ASSERT_TRUE(OnProperty(user, "MU_Update", [&](TFormProperty* dialog) {
+            dialog->findChild<QLineEdit*>("Ed_DBComment")->setText(remark);
+            Execute(dialog);
+        }));
+        ASSERT_EQ(StoredFields(user).at("remark"), remark);
+    };
+    setRemark(QStringLiteral("Café Ω"));  // é is not in code page 932, Ω is
+    const QString path = world.File("out/users.csv");
+    ui.service.Clear();
+    ui.service.PushFile(path);
+    window->Item("MF_CSV_All")->trigger();
+    EXPECT_EQ(ui.service.MessageTexts(), QStringList{"備考にUnicode文字を使用することはできません。\r\n\r\nKavユーザー名 : " +
+                                                     user});
+    EXPECT_EQ(ui.service.Messages().back().icon, MsgIcon::Error);
+    EXPECT_FALSE(QFile::exists(path));
+
+    setRemark(QStringLiteral("Cafe Ω"));
+    ui.service.Clear();
+    ui.service.PushFile(path);
+    ui.service.PushAnswer(MsgNo);
+    window->Item("MF_CSV_All")->trigger();
+    EXPECT_TRUE(DecodeCodePage(ReadAll(path), kCodePageAnsi).value_or(QString()).contains(",|Cafe Ω|\r\n"))
+        << ReadAll(path).right(40).toStdString();
 }
 
 // Minimising and restoring the dialog keeps what was typed and what it was
