@@ -3,6 +3,7 @@
 #include "core/text/norlo_utils.h"
 
 #include <QList>
+#include <algorithm>
 
 namespace kav {
 
@@ -39,7 +40,10 @@ int EditTextUnits(const EditState& edit, const QString& text)
 int FreeUnits(const EditState& edit)
 {
     const QString selected = edit.text.mid(edit.selectionStart, edit.selectionLength);
-    return edit.maxLength - EditTextUnits(edit, edit.text) + EditTextUnits(edit, selected);
+    const int units = EditTextUnits(edit, edit.text);
+    // A stored value longer than the limit is kept, not grown: typing may
+    // replace what is selected but not add to it.
+    return std::max(edit.maxLength, units) - units + EditTextUnits(edit, selected);
 }
 
 PasteOutcome PasteIntoEdit(const EditState& edit, bool clipboardHasText, const QString& clipboard)
@@ -105,7 +109,7 @@ bool AcceptTypedChar(const EditState& edit, char32_t ch)
     }
     const bool halfWidth = (ch >= 0x20 && ch <= 0xFF) || ch == 0x203E || (ch >= 0xFF61 && ch <= 0xFFEE);
     if (halfWidth) {
-        return free != 0;
+        return free > 0;
     }
     return true;
 }

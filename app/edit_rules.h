@@ -25,8 +25,9 @@ struct EditState {
     bool inputMethodDisabled = false;
 };
 
-// MaxLength minus the units of the text plus those of the selection (which
-// the new text replaces).
+// MaxLength (or the units of a longer text) minus the units of the text plus
+// those of the selection (which the new text replaces): never below 0, so a
+// text already past the limit takes no more than what replaces a selection.
 [[nodiscard]] int FreeUnits(const EditState& edit);
 
 // What a paste does.

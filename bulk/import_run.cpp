@@ -36,8 +36,9 @@ public:
     // Created, but a line could not be written into it.
     bool WriteFailed() const { return m_failed && m_written; }
 
-    // cut: the line went on past what was read.
-    void Add(const QString& message, const QByteArray& raw, const QString& line, int16_t code, bool cut = false)
+    // lineNumber: the line's place in the input, from 1; cut: the line went on past what was read.
+    void Add(const QString& message, const QByteArray& raw, const QString& line, int16_t code, int lineNumber,
+             bool cut = false)
     {
         if (m_failed)
             return;
@@ -48,7 +49,7 @@ public:
         m_written = true;
         // The Windows password is never repeated in the clear.
         const QByteArray bytes = ErrorFileLine(
-            message, raw, line, code == cmd::kUserMerge ? kMergePasswordItems : kImportPasswordItems, cut);
+            message, raw, line, code == cmd::kUserMerge ? kMergePasswordItems : kImportPasswordItems, cut, lineNumber);
         m_failed = m_file.write(bytes) != bytes.size();
     }
 
@@ -142,7 +143,7 @@ ImportOutcome ImportUserFile(int16_t code, const QString& csvPath, const QDate& 
                 // store as read.
                 ++outcome.refused;
                 errors.Add(read.tooLong ? LineTooLongMessage(count) : ForeignBytesMessage(code), raw, line, code,
-                           read.tooLong);
+                           count, read.tooLong);
                 continue;
             }
             // The line is one item of the batch: its area names, rows and ids
@@ -172,7 +173,7 @@ ImportOutcome ImportUserFile(int16_t code, const QString& csvPath, const QDate& 
                 continue;
             }
             ++outcome.refused;
-            errors.Add(message, raw, line, code);
+            errors.Add(message, raw, line, code, count);
         }
     }
     progress.Finish();

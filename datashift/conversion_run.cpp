@@ -119,7 +119,7 @@ ConversionOutcome ConvertDbInfoFile(const QString& dbInfoPath, bool newDb, Conve
                     firstUnread = lineNumber;
                     return;
                 }
-                if (!errorFile.Write(ErrorLine(lineMessage, raw.bytes, line, raw.tooLong))) {
+                if (!errorFile.Write(ErrorLine(lineMessage, raw.bytes, line, raw.tooLong, lineNumber))) {
                     runMessage = kErrorFileWriteFailed;
                     firstUnread = lineNumber;
                     return;

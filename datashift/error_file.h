@@ -20,11 +20,11 @@ static_assert(NamesBeforePasswords(kDbInfoPasswordItems));
 
 // The error line (with its line break) of a refused input line: raw as read,
 // text its decoded form; cut: the input line was longer than what was kept,
-// and only its start is written.
+// and only its start is written; lineNumber: its place in the input, from 1.
 [[nodiscard]] inline QByteArray ErrorLine(const QString& message, const QByteArray& raw, const QString& text,
-                                          bool cut)
+                                          bool cut, int lineNumber)
 {
-    return ErrorFileLine(message, raw, text, kDbInfoPasswordItems, cut);
+    return ErrorFileLine(message, raw, text, kDbInfoPasswordItems, cut, lineNumber);
 }
 
 class ErrorFile {

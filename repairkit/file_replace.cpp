@@ -18,15 +18,41 @@ QString Native(const QString& path)
     return QString::fromLocal8Bit(QFile::encodeName(path));
 }
 
+// The reason of a failed file operation, in the tool's language: the
+// system's own texts follow the machine's locale.
 QString ErrnoText(int err)
 {
-    return QString::fromLocal8Bit(std::strerror(err));
+    static const struct {
+        int err;
+        const char* text;
+    } kTexts[] = {
+        {ENOSPC, "ディスクの空き容量が不足しています。"},
+        {EDQUOT, "ディスクの使用量の上限を超えています。"},
+        {EFBIG, "ファイルが大きすぎます。"},
+        {EEXIST, "同じ名前のファイルが既に存在します。"},
+        {ENOENT, "ファイルまたはフォルダーが見つかりません。"},
+        {EACCES, "アクセスが拒否されました。"},
+        {EPERM, "アクセスが拒否されました。"},
+        {EROFS, "書き込みできないドライブです。"},
+        {ETXTBSY, "ファイルは使用中です。"},
+        {EBUSY, "ファイルは使用中です。"},
+        {EISDIR, "フォルダーです。"},
+        {ENOTDIR, "パスの途中がフォルダーではありません。"},
+        {ENAMETOOLONG, "ファイル名が長すぎます。"},
+        {EIO, "入出力エラーが発生しました。"},
+    };
+    for (const auto& known : kTexts) {
+        if (known.err == err) {
+            return QString::fromUtf8(known.text);
+        }
+    }
+    return QStringLiteral("システムエラー %1 が発生しました。").arg(err);
 }
 
 bool Fail(QString* error, const QString& what, int err)
 {
     if (error) {
-        *error = what + QStringLiteral(": ") + ErrnoText(err);
+        *error = what + ErrnoText(err);
     }
     return false;
 }
@@ -90,11 +116,11 @@ bool FileOps::CopyNew(const QString& from, const QString& to, QString* error)
     Fd in(::open(src.constData(), O_RDONLY | O_CLOEXEC));
     struct stat st {};
     if (in.Get() < 0 || ::fstat(in.Get(), &st) != 0) {
-        return Fail(error, QStringLiteral("cannot read \"%1\"").arg(Native(from)), errno);
+        return Fail(error, QStringLiteral("「%1」を読み込めません。").arg(Native(from)), errno);
     }
     Fd out(::open(dst.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (out.Get() < 0) {
-        return Fail(error, QStringLiteral("cannot create \"%1\"").arg(Native(to)), errno);
+        return Fail(error, QStringLiteral("「%1」を作成できません。").arg(Native(to)), errno);
     }
     auto failAndRemove = [&](const QString& what) {
         const int err = errno;
@@ -111,16 +137,16 @@ bool FileOps::CopyNew(const QString& from, const QString& to, QString* error)
             if (errno == EINTR) {
                 continue;
             }
-            return failAndRemove(QStringLiteral("cannot read \"%1\"").arg(Native(from)));
+            return failAndRemove(QStringLiteral("「%1」を読み込めません。").arg(Native(from)));
         }
         if (!WriteAllBytes(out.Get(), buf, n)) {
-            return failAndRemove(QStringLiteral("cannot write \"%1\"").arg(Native(to)));
+            return failAndRemove(QStringLiteral("「%1」に書き込めません。").arg(Native(to)));
         }
     }
     const timespec times[2] = {st.st_atim, st.st_mtim};
     if (::fchmod(out.Get(), st.st_mode & 07777) != 0 || ::futimens(out.Get(), times) != 0 || ::fsync(out.Get()) != 0 ||
         !out.Close()) {
-        return failAndRemove(QStringLiteral("cannot finish \"%1\"").arg(Native(to)));
+        return failAndRemove(QStringLiteral("「%1」の書き込みを完了できません。").arg(Native(to)));
     }
     return true;
 }
@@ -139,17 +165,31 @@ bool FileOps::RenameNoReplace(const QString& from, const QString& to, QString* e
             return true;
         }
     }
-    return Fail(error, QStringLiteral("cannot rename \"%1\" to \"%2\"").arg(Native(from), Native(to)), errno);
+    return Fail(error, QStringLiteral("「%1」の名前を「%2」に変更できません。").arg(Native(from), Native(to)), errno);
 }
 
 std::optional<timespec> LastWriteTime(const QString& path, QString* error)
 {
     struct stat st {};
     if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
-        Fail(error, QStringLiteral("cannot read the last-write time of \"%1\"").arg(Native(path)), errno);
+        Fail(error, QStringLiteral("「%1」の更新日時を取得できません。").arg(Native(path)), errno);
         return std::nullopt;
     }
     return st.st_mtim;
+}
+
+QString FreeBackupName(const QString& target, const QString& suffix)
+{
+    // A link, even one that points nowhere, takes its name.
+    const auto taken = [](const QString& path) {
+        struct stat st {};
+        return ::lstat(QFile::encodeName(path).constData(), &st) == 0 || errno != ENOENT;
+    };
+    QString name = target + suffix;
+    for (int n = 2; taken(name); ++n) {
+        name = target + suffix + u'_' + QString::number(n);
+    }
+    return name;
 }
 
 bool IsLater(const timespec& a, const timespec& b)
@@ -174,7 +214,7 @@ bool ReplaceWithBackup(FileOps& ops, const QString& source, const QString& targe
         QString ignored;
         if (!ops.RenameNoReplace(backup, target, &ignored)) {
             if (error) {
-                *error += QStringLiteral(" (the previous program stays as \"%1\")").arg(Native(backup));
+                *error += QStringLiteral("（元のプログラムは「%1」に残っています。）").arg(Native(backup));
             }
         }
         QFile::remove(temp);

@@ -23,6 +23,10 @@ public:
 
 // Last-write time of a file (links followed), as an absolute instant.
 [[nodiscard]] std::optional<timespec> LastWriteTime(const QString& path, QString* error);
+// The name of the backup of `target` made with `suffix` (the date): the
+// target's name with the suffix, or, when a backup of that day is there
+// already, with "_2", "_3" ... after it, so that no earlier backup is lost.
+[[nodiscard]] QString FreeBackupName(const QString& target, const QString& suffix);
 // True when a is later than b.
 bool IsLater(const timespec& a, const timespec& b);
 

@@ -32,8 +32,8 @@ const char kApplied[] = "修正を適用しました。";
 const char kUpToDate[] = "最新のバージョンがインストールされているため修正は必要ありません。";
 const char kFailedDuringFix[] = "修正中にエラーが発生しました。\r\n";
 
-const QString kFileErrorKind = QStringLiteral("FileError");
-const QString kRegistryErrorKind = QStringLiteral("RegistryError");
+const QString kFileErrorKind = QStringLiteral("ファイルエラー");
+const QString kRegistryErrorKind = QStringLiteral("レジストリエラー");
 
 FixResult Info(const char* text)
 {
@@ -49,6 +49,25 @@ FixResult Error(const char* text)
 FixResult Raised(const QString& kind, const QString& text)
 {
     return {QString::fromUtf8(kFailedDuringFix) + kind + QStringLiteral(": ") + text, true};
+}
+
+// A failed registry access, said in the tool's language; the registry
+// layer's own text (the file, the line) follows as the detail.
+FixResult RegistryFailure(const platform::RegResult& r)
+{
+    QString what;
+    switch (r.status) {
+        case platform::RegStatus::Malformed:
+            what = QStringLiteral("レジストリファイルの内容が正しくありません。");
+            break;
+        case platform::RegStatus::IoError:
+            what = QStringLiteral("レジストリファイルを読み書きできません。");
+            break;
+        default:
+            what = QStringLiteral("レジストリに書き込めません。");
+            break;
+    }
+    return Raised(kRegistryErrorKind, what + QStringLiteral("（") + r.message + QStringLiteral("）"));
 }
 
 QString Join(const QString& folder, const QString& name)
@@ -84,7 +103,7 @@ std::optional<FixResult> OpenProductKey(const platform::Registry& registry, quin
         return Info(kNotInstalled);
     }
     if (!r) {
-        return Raised(kRegistryErrorKind, r.message);
+        return RegistryFailure(r);
     }
     return std::nullopt;
 }
@@ -179,7 +198,7 @@ FixResult ExecFixProcess(const FixSetup& setup)
         if (!FileExists(r.target)) {
             return Error(kSourceMissing);
         }
-        if (!ReplaceWithBackup(files, r.source, r.target, r.target + suffix, &error)) {
+        if (!ReplaceWithBackup(files, r.source, r.target, FreeBackupName(r.target, suffix), &error)) {
             return Raised(kFileErrorKind, error);
         }
     }
@@ -191,7 +210,7 @@ FixResult ExecFixProcess(const FixSetup& setup)
     if (const platform::RegResult written =
             key.WriteString(QStringLiteral("Version"), QStringLiteral(KAV_VERSION_STRING));
         !written) {
-        return Raised(kRegistryErrorKind, written.message);
+        return RegistryFailure(written);
     }
     return Info(newerT || newerD ? kApplied : kUpToDate);
 }

@@ -4,7 +4,9 @@
 #include "core/state/kav_global.h"
 #include "core/state/named_codes.h"
 #include "core/text/csv_file.h"
+#include "core/text/code_page.h"
 #include "core/text/csv_line.h"
+#include "core/text/kav_text.h"
 #include "core/users/kav_user_query.h"
 
 #include <QSaveFile>
@@ -77,7 +79,8 @@ void AddLogonItems(QStringList& items, const TKavUserRecords& rows, bool allArea
     items << AnsiField(row.username) << AnsiField(row.fullname) << AnsiField(row.comment) << AnsiField(row.alias)
           << AnsiField(row.invalid_date) << AnsiField(row.extcode) << AnsiField(row.domain)
           << (first < 0 ? group : group.left(first))
-          << (QStringLiteral(";") + (last < 0 ? QString() : group.mid(last + 1, 11)));
+          // The stored functions whole: a merge of this line must store what is stored here.
+          << (QStringLiteral(";") + (last < 0 ? QString() : group.mid(last + 1)));
     for (int bit : {1, 2, 4})
         items << (written ? ((row.function & bit) ? QStringLiteral("1") : QStringLiteral("0")) : QString());
     items << (hasId ? (row.logon_data.windowsPasswordAuto == 1 ? QStringLiteral("0") : QStringLiteral("1")) : QString())
@@ -85,7 +88,31 @@ void AddLogonItems(QStringList& items, const TKavUserRecords& rows, bool allArea
           << (hasId ? Decimal(row.logon_data.ownerPwForce) : QString());
 }
 
+// Item numbers of the merge line whose values are stored in UTF-16 and so
+// may hold what code page 932 cannot: the files of the user area and the
+// extension areas, and the remark.
+constexpr int kUAreaItem = 41;
+constexpr int kRemarkItem = 46;
+
+QString WideItemName(int item)
+{
+    if (item == kUAreaItem)
+        return QStringLiteral("ユーザーエリアのファイル名");
+    if (item == kRemarkItem)
+        return QStringLiteral("備考");
+    return QStringLiteral("拡張エリア%1のファイル名").arg(item - kUAreaItem);
+}
+
 }  // namespace
+
+QString ExportRefusal(const QStringList& items)
+{
+    for (const int item : {kUAreaItem, kUAreaItem + 1, kUAreaItem + 2, kUAreaItem + 3, kRemarkItem}) {
+        if (item < items.size() && !EncodeCodePage(items[item], kCodePageAnsi))
+            return UnicodeCharMessage(WideItemName(item)) + QStringLiteral("\r\n\r\nKavユーザー名 : ") + items.value(1);
+    }
+    return {};
+}
 
 std::optional<QStringList> MergeLineItems(const TKavUserRecords& rows, bool allAreas)
 {
@@ -120,12 +147,17 @@ bool ExportCsvFile(int16_t code, const QString& path, const ExportProgress& prog
     int lines = 0;
     TKavResult result;
     QString dbMessage;
+    QString refusal;
     // The export reads every user's rows once: its pages need not stay cached.
     const ScopedSqliteMemoryLimit memory;
     const int rc = QueryUserList(
         filter,
         [&](const TKavUserRecords& rows) {
             if (const auto items = MergeLineItems(rows, code == cmd::kCsvAll)) {
+                // A value the file cannot hold is not written changed: the export stops.
+                refusal = ExportRefusal(*items);
+                if (!refusal.isEmpty())
+                    return false;
                 file.AddLine(*items);
                 if (progress)
                     progress(++lines);
@@ -135,6 +167,10 @@ bool ExportCsvFile(int16_t code, const QString& path, const ExportProgress& prog
         result, dbMessage);
     if (rc != kDbOk && rc != kDbNoData) {
         GetDBResultText(rc, Hex4(result.Code), dbMessage, sErr);
+        return false;  // the file is dropped unwritten
+    }
+    if (!refusal.isEmpty()) {
+        sErr = refusal;
         return false;  // the file is dropped unwritten
     }
     return file.Commit(sErr);

@@ -26,8 +26,14 @@ using ExportProgress = std::function<void(int lines)>;
 // 107, which also writes the areas registered but never issued.
 [[nodiscard]] std::optional<QStringList> MergeLineItems(const TKavUserRecords& rows, bool allAreas);
 
-// Command 106 or 107 into path. False with the message of the query or of
-// the file.
+// Why the merge line of these items cannot be written: a value stored in
+// UTF-16 (a file name, the remark) that code page 932 cannot hold, named with
+// its user; empty when it can be.
+[[nodiscard]] QString ExportRefusal(const QStringList& items);
+
+// Command 106 or 107 into path. False with the message of the query, of a
+// user whose line cannot be written unchanged (nothing is written then), or
+// of the file.
 [[nodiscard]] bool ExportCsvFile(int16_t code, const QString& path, const ExportProgress& progress, QString& sErr);
 
 // The 16 items of a list row.

@@ -46,15 +46,4 @@ QString UserAndCardLines(const QString& userName, const QString& serial)
     return QStringLiteral("\r\n\r\nKavユーザー名 : ") + userName + QStringLiteral("\r\nシリアル番号 : ") + serial;
 }
 
-void PasswordBuffers::Clear()
-{
-    // Volatile writes so the clearing is not dropped as a dead store.
-    for (char* buffer : {currentIssuer, newIssuer, owner}) {
-        volatile char* p = buffer;
-        for (int i = 0; i < 17; ++i) {
-            p[i] = 0;
-        }
-    }
-}
-
 }  // namespace kav

@@ -1,6 +1,8 @@
 #pragma once
 // Small steps the card dialogs share when they choose the areas of a run.
 
+#include "core/state/password_buffers.h"
+
 #include <QString>
 
 namespace kav {
@@ -17,14 +19,5 @@ void SetAreaPinsForOp(int area, int code);
 
 // The closing lines of a failure message: which user and which card it concerns.
 [[nodiscard]] QString UserAndCardLines(const QString& userName, const QString& serial);
-
-// The 17-byte password buffers of a card dialog: kept for the program's run
-// only where a Part says so; cleared by the dialogs after each run.
-struct PasswordBuffers {
-    char currentIssuer[17] = {};
-    char newIssuer[17] = {};
-    char owner[17] = {};
-    void Clear();
-};
 
 }  // namespace kav

@@ -1,6 +1,8 @@
 #include "card/ui/card_dialog_common.h"
 
 #include "core/result/kav_message_box.h"
+#include "core/text/code_page.h"
+#include "core/text/kav_text.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -46,6 +48,14 @@ void ClearPasswordEdits(std::initializer_list<QLineEdit*> edits)
 {
     for (QLineEdit* edit : edits) {
         edit->clear();
+    }
+}
+
+void ShowKeptPassword(std::initializer_list<QLineEdit*> edits, const char (&buffer)[17])
+{
+    const QString text = AnsiBufToStr(kCodePageAnsi, buffer);
+    for (QLineEdit* edit : edits) {
+        edit->setText(text);
     }
 }
 

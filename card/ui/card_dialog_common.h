@@ -19,5 +19,8 @@ void OfferFileFolder(const QString& text, const QString& path);
 void SetPasswordsVisible(std::initializer_list<QLineEdit*> edits, bool visible);
 // Empties edits that showed a password, so nothing of it stays in the widget.
 void ClearPasswordEdits(std::initializer_list<QLineEdit*> edits);
+// Puts a kept password (a 17-byte code-page-932 buffer) into edits, which
+// show it as they show what is typed.
+void ShowKeptPassword(std::initializer_list<QLineEdit*> edits, const char (&buffer)[17]);
 
 }  // namespace kav

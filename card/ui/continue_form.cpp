@@ -75,11 +75,13 @@ TFormContinue::TFormContinue(QWidget* parent)
 
 TFormContinue::~TFormContinue() = default;
 
-void TFormContinue::showEvent(QShowEvent* event)
+void TFormContinue::Opened()
 {
-    KavDialog::showEvent(event);
-    ClearPasswordEdits({m_ui->Ed_SPass1, m_ui->Ed_SPass2, m_ui->Ed_HPass1, m_ui->Ed_HPass2});
+    // The passwords of the last run are offered again, as typed then.
     m_buffers.Clear();
+    const PasswordBuffers& kept = KeptPasswords(PasswordDialog::Continue);
+    ShowKeptPassword({m_ui->Ed_SPass1, m_ui->Ed_SPass2}, kept.currentIssuer);
+    ShowKeptPassword({m_ui->Ed_HPass1, m_ui->Ed_HPass2}, kept.owner);
     m_ui->Ed_SPass1->setEnabled(true);
     m_ui->Ed_SPass2->setEnabled(true);
     m_ui->Chk_Visible->setVisible(gShowPassword);
@@ -206,6 +208,7 @@ bool TFormContinue::CheckPassword(QString& message)
     if (!StrToAnsiBuf(kCodePageAnsi, m_buffers.owner, m_ui->Ed_HPass1->text())) {
         return fail(m_ui->Ed_HPass1, UnicodeCharMessage(QStringLiteral("所有者パスワード")));
     }
+    KeptPasswords(PasswordDialog::Continue) = m_buffers;
     return true;
 }
 

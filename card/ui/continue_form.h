@@ -35,7 +35,7 @@ public:
     void SortByColumn(int column);
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    void Opened() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -158,12 +158,17 @@ int FirstMaskedItem(QStringView line, const PasswordItemLayout& layout)
 }
 
 QByteArray ErrorFileLine(const QString& reason, const QByteArray& raw, const QString& text,
-                         const PasswordItemLayout& layout, bool cut)
+                         const PasswordItemLayout& layout, bool cut, int lineNumber)
 {
     const QByteArray kept = cut ? KeepWholeCharacters(raw, kCutLineBytes) : raw;
     const QString keptText = cut ? DecodeLineLossy(kept) : text;
-    const QString masked = MaskCsvItems(keptText, FirstMaskedItem(keptText, layout), INT_MAX);
-    QByteArray bytes = EncodeLineLossy(reason);
+    const int firstMasked = FirstMaskedItem(keptText, layout);
+    const QString masked = MaskCsvItems(keptText, firstMasked, INT_MAX);
+    // A line masked whole no longer shows its user: the reason tells where
+    // in the input it was, unless it says so already.
+    const QString where = QStringLiteral("%1行目").arg(lineNumber);
+    const bool named = firstMasked > 0 || reason.startsWith(where);
+    QByteArray bytes = EncodeLineLossy(named ? reason : reason + u'（' + where + u'）');
     bytes += ',';
     bytes += masked == keptText ? kept : EncodeLineLossy(masked);
     bytes += "\r\n";

@@ -86,8 +86,9 @@ struct PasswordItemLayout {
 // One line of an error file, CR LF ended: the reason, a comma and the line as
 // read (raw; text its decoded form) with every item that may hold a
 // password masked (FirstMaskedItem). cut: the input line went on past what was read, and only its
-// start is written.
+// start is written. When every item is masked, the reason ends with the
+// line's number in the input (counted from 1): "（N行目）".
 [[nodiscard]] QByteArray ErrorFileLine(const QString& reason, const QByteArray& raw, const QString& text,
-                                       const PasswordItemLayout& layout, bool cut);
+                                       const PasswordItemLayout& layout, bool cut, int lineNumber);
 
 }  // namespace kav

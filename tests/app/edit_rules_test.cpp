@@ -83,6 +83,13 @@ TEST(EditRules, TypedCharactersWithinTheLimit)
     EXPECT_TRUE(AcceptTypedChar(full, U'\r'));
     EXPECT_TRUE(AcceptTypedChar(Edit("abcdefghijklmnopqrst", 16, kEditTagHalfWidthOnly), U'x'));
     EXPECT_TRUE(AcceptTypedChar(Edit("", 0), U'漢'));
+    // A stored text past the limit does not grow; a selection is still replaced by as much.
+    const QString past = QStringLiteral("abcdefghijklmnopqrstuvwxy");
+    EXPECT_FALSE(AcceptTypedChar(Edit(past, 20), U'x'));
+    EXPECT_FALSE(AcceptTypedChar(Edit(past, 20, kEditTagCharCount), U'x'));
+    EXPECT_TRUE(AcceptTypedChar(Edit(past, 20, 0, 24, 1), U'x'));
+    EXPECT_FALSE(AcceptTypedChar(Edit(past, 20, 0, 24, 1), U'漢'));
+    EXPECT_EQ(PasteIntoEdit(Edit(past, 20, 0, 23, 2), true, "漢字").text, "漢");
 }
 
 }  // namespace

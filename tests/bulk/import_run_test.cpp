@@ -77,8 +77,8 @@ TEST_F(ImportRunTest, GoodLinesAreStoredAndRefusedOnesGoToTheErrorFileWithoutPas
     ASSERT_EQ(errors.size(), 3);
     EXPECT_TRUE(errors[0].startsWith("標準エリア1 有効期限が入力されていないか不正な値です。,sato,"));
     EXPECT_TRUE(errors[1].startsWith("既に同じKavユーザー名が登録されています。,YAMADA,"));
-    // So few items that any of them could be the password.
-    EXPECT_EQ(errors[2], "項目数が正しくありません。,********,********,********");
+    // So few items that any of them could be the password: the line's place tells it.
+    EXPECT_EQ(errors[2], "項目数が正しくありません。（5行目）,********,********,********");
     for (const QString& line : errors) {
         EXPECT_FALSE(line.contains("TopSecret9") || line.contains("Another#2")) << line.toStdString();
     }

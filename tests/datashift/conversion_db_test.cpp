@@ -25,6 +25,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <memory>
 
 namespace kav::datashift {
 namespace {
@@ -110,7 +111,7 @@ TEST_F(ConverterDb, RefusedLinesGoToTheErrorFileAndTheOthersAreStored)
     const QStringList lines = errors->split("\r\n", Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 3);
     EXPECT_TRUE(lines[0].startsWith("すでに同じKavユーザー名が登録されています。,,ITO,"));
-    EXPECT_EQ(lines[1], "項目数が正しくありません,");
+    EXPECT_EQ(lines[1], "項目数が正しくありません（3行目）,");
     EXPECT_TRUE(lines[2].startsWith("シリアル番号の桁数が不正です,0123,kato,"));
     EXPECT_FALSE(errors->contains("secret"));
     ASSERT_EQ(ui.service.Messages().size(), 1u);
@@ -257,17 +258,25 @@ TEST_F(ConverterDb, MergeIntoADatabaseOfAnotherQdvIsRefused)
     EXPECT_EQ(Count(db, "SELECT COUNT(*) FROM user_tbl"), 1);
 }
 
-TEST_F(ConverterDb, TheMainWindowRunsTheConversionAndReportsCompletion)
+// The converter's window with the input file and the new database filled
+// in; the application it needs is made once.
+std::unique_ptr<TFormDtIMain> WindowFor(const QString& input, const QString& newDb)
 {
     static int argc = 1;
     static char name[] = "datashift_tests";
     static char* argv[] = {name, nullptr};
     if (!qApp)
         new QApplication(argc, argv);
-    TFormDtIMain form;
-    const QString input = Input({FullLine("0123456789ABCDEF", "ito")});
-    form.findChild<QLineEdit*>("Ed_ReadDB")->setText(input);
-    form.findChild<QLineEdit*>("Ed_NewDBName")->setText(world.File("a/b/new.kvdb"));
+    auto form = std::make_unique<TFormDtIMain>();
+    form->findChild<QLineEdit*>("Ed_ReadDB")->setText(input);
+    form->findChild<QLineEdit*>("Ed_NewDBName")->setText(newDb);
+    return form;
+}
+
+TEST_F(ConverterDb, TheMainWindowRunsTheConversionAndReportsCompletion)
+{
+    const auto window = WindowFor(Input({FullLine("0123456789ABCDEF", "ito")}), world.File("a/b/new.kvdb"));
+    TFormDtIMain& form = *window;
     form.findChild<QCheckBox*>("Chk_WinPass40")->setChecked(true);
     ui.service.Clear();
     form.findChild<QPushButton*>("Btn_Exec")->click();
@@ -279,6 +288,25 @@ TEST_F(ConverterDb, TheMainWindowRunsTheConversionAndReportsCompletion)
     ASSERT_EQ(OpenConverterDB(message), 0);
     EXPECT_STREQ(gDBVersion.version_data.logonFormat, "40");
     EXPECT_STREQ(gDBVersion.version_data.issuerPwFixed, "1");
+}
+
+// From the window too: a refused line masked whole says which line of the
+// input it was; one that shows its user does not need to.
+TEST_F(ConverterDb, TheWindowsErrorFileNamesTheLineOfALineMaskedWhole)
+{
+    const QString input =
+        Input({FullLine("0123456789ABCDEF", "ito"), "0123456789ABCDE0,sato,Secret#2", FullLine("", "ITO")});
+    const auto form = WindowFor(input, world.File("new.kvdb"));
+    ui.service.Clear();
+    ui.service.PushAnswer(MsgNo);
+    form->findChild<QPushButton*>("Btn_Exec")->click();
+    const auto errors = DecodeCodePage(test::ReadAll(input + ".err"), kCodePageAnsi);
+    ASSERT_TRUE(errors.has_value());
+    const QStringList lines = errors->split("\r\n", Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0], "項目数が正しくありません（2行目）,********,********,********");
+    EXPECT_TRUE(lines[1].startsWith("すでに同じKavユーザー名が登録されています。,,ITO,")) << lines[1].toStdString();
+    EXPECT_EQ(Count(world.File("new.kvdb"), "SELECT COUNT(*) FROM user_tbl"), 1);
 }
 
 }  // namespace

@@ -79,7 +79,7 @@ TEST_F(ConversionRun, RefusedLinesGoToTheErrorFileWithoutTheirSecrets)
     const QString text = *DecodeCodePage(errors, kCodePageAnsi);
     const QStringList lines = text.split("\r\n", Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 4);
-    EXPECT_EQ(lines[0], "項目数が正しくありません,");
+    EXPECT_EQ(lines[0], "項目数が正しくありません（2行目）,");  // an empty line is known by its place
     EXPECT_TRUE(lines[1].startsWith("すでに同じシリアル番号が登録されています,0123456789abcdef,sato,"));
     EXPECT_TRUE(lines[2].startsWith("すでに同じKavユーザー名が登録されています。,,ITO,"));
     EXPECT_TRUE(lines[3].startsWith("ユーザーの登録に失敗しました。,,fail,"));

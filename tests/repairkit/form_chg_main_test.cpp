@@ -1,6 +1,7 @@
 #include "repairkit/form_chg_main.h"
 
 #include <fcntl.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -13,6 +14,7 @@
 #include "platform/named_mutex.h"
 #include "platform/registry.h"
 #include "repairkit/file_replace.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/test_support.h"
 
 namespace kav::repairkit {
@@ -219,8 +221,8 @@ TEST_F(RepairkitTest, AMalformedRegistryIsAnErrorNamingFileAndLine)
     ASSERT_TRUE(WriteAll(world.RegistryPath(), broken));
     const FixResult r = Run();
     EXPECT_TRUE(r.isError);
-    EXPECT_EQ(r.message,
-              kFailedPrefix + "RegistryError: " + world.RegistryPath() + ", line 2: a value comes before any key");
+    EXPECT_EQ(r.message, kFailedPrefix + "レジストリエラー: レジストリファイルの内容が正しくありません。（" +
+                             world.RegistryPath() + ", line 2: a value comes before any key）");
     EXPECT_EQ(ReadAll(world.RegistryPath()), broken);
     EXPECT_EQ(InstallFiles(), (Files{{"datashift", "old D"}, {"tokendesk", "old T"}}));
 }
@@ -312,21 +314,95 @@ TEST_F(RepairkitTest, OnlyTheNewerSourceIsPutInPlaceWithADatedBackup)
     EXPECT_EQ(Run().message, kUpToDate);
 }
 
-TEST_F(RepairkitTest, SecondReplacementOnTheSameDayFailsAndLosesNothing)
+// Fixes on one day keep every earlier program: the first backup takes the
+// dated name, later ones a number after it, past a name that a link (even
+// one pointing nowhere) already takes.
+TEST_F(RepairkitTest, FixesOnTheSameDayKeepEveryEarlierProgram)
 {
     Install(install);
     Put(tool + "/tokendesk", "new T", kNew);
     Put(tool + "/datashift", "new D", kOld);
     ASSERT_EQ(Run().message, kApplied);
     Put(tool + "/tokendesk", "newer T", kNew + 100);
+    Put(tool + "/datashift", "new D", kNew);
+    FixResult r = Run();
+    EXPECT_EQ(r.message, kApplied);
+    EXPECT_FALSE(r.isError);
+    EXPECT_EQ(InstallFiles(), (Files{{"datashift", "new D"},
+                                     {"datashift_20240131", "old D"},
+                                     {"tokendesk", "newer T"},
+                                     {"tokendesk_20240131", "old T"},
+                                     {"tokendesk_20240131_2", "new T"}}));
 
-    const FixResult r = Run();
+    ASSERT_EQ(symlink("nowhere", QFile::encodeName(install + "/tokendesk_20240131_3").constData()), 0);
+    Put(tool + "/tokendesk", "newest T", kNew + 200);
+    EXPECT_EQ(Run().message, kApplied);
+    EXPECT_EQ(InstallFiles()["tokendesk_20240131_4"], "newer T");
+    EXPECT_EQ(InstallFiles()["tokendesk"], "newest T");
+    EXPECT_EQ(QFile::symLinkTarget(install + "/tokendesk_20240131_3"), install + "/nowhere");
+    EXPECT_EQ(StoredVersion(), QString("1.0.1.36"));
+}
+
+// A backup name taken at the last moment (by another program) is not
+// replaced: the run stops with a message in the tool's language that names it.
+TEST_F(RepairkitTest, ABackupNameTakenMeanwhileStopsTheRunNamingIt)
+{
+    Install(install);
+    ShipNewer();
+    ScriptedFiles files;
+    files.rename = [&](int call, const QString& from, const QString& to, QString* error) {
+        if (call == 1) {
+            WriteAll(to, "someone else's");
+        }
+        return FileOps().RenameNoReplace(from, to, error);
+    };
+    const FixResult r = Run(&files);
     EXPECT_TRUE(r.isError);
-    EXPECT_TRUE(r.message.startsWith(kFailedPrefix + "FileError: cannot rename \"" + install + "/tokendesk\" to \"" +
-                                     install + "/tokendesk_20240131\": "))
-        << r.message.toStdString();
-    EXPECT_TRUE(r.message.endsWith(QString::fromLocal8Bit(strerror(EEXIST)))) << r.message.toStdString();
-    EXPECT_EQ(InstallFiles(), (Files{{"datashift", "old D"}, {"tokendesk", "new T"}, {"tokendesk_20240131", "old T"}}));
+    EXPECT_EQ(r.message, kFailedPrefix + "ファイルエラー: 「" + install + "/tokendesk」の名前を「" + install +
+                             "/tokendesk_20240131」に変更できません。同じ名前のファイルが既に存在します。");
+    EXPECT_EQ(InstallFiles(), (Files{{"datashift", "old D"}, {"tokendesk", "old T"}, {"tokendesk_20240131", "someone else's"}}));
+    EXPECT_EQ(StoredVersion(), std::nullopt);
+}
+
+// A disk that fills during a copy: the copy is never put in place cut short,
+// the program it would replace stays, the message says why in the tool's
+// language, and a run with room completes the fix.
+TEST_F(RepairkitTest, ADiskThatFillsDuringACopyLeavesTheInstalledProgram)
+{
+    const QByteArray big = QByteArray(256 * 1024, 'n');
+    struct Case {
+        const char* what;
+        QByteArray tokendesk, datashift;  // the shipped copies
+        Files afterFull;
+    };
+    const Case cases[] = {
+        {"tokendesk does not fit", big, "new D", Files{{"datashift", "old D"}, {"tokendesk", "old T"}}},
+        {"datashift does not fit", "new T", big,
+         Files{{"datashift", "old D"}, {"tokendesk", "new T"}, {"tokendesk_20240131", "old T"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(install).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(install));
+        Install(install);
+        Put(tool + "/tokendesk", c.tokendesk, kNew);
+        Put(tool + "/datashift", c.datashift, kNew);
+        FixResult r;
+        {
+            const test::ScopedFileSizeLimit full(64 * 1024);
+            ASSERT_TRUE(full.Set());
+            r = Run();
+        }
+        EXPECT_TRUE(r.isError);
+        EXPECT_TRUE(r.message.startsWith(kFailedPrefix + "ファイルエラー: 「" + install + "/")) << r.message.toStdString();
+        EXPECT_TRUE(r.message.endsWith("」に書き込めません。ファイルが大きすぎます。")) << r.message.toStdString();
+        EXPECT_EQ(InstallFiles(), c.afterFull);  // no copy cut short, no temporary file
+        EXPECT_EQ(StoredVersion(), std::nullopt);
+
+        EXPECT_EQ(Run().message, kApplied);
+        EXPECT_EQ(ReadAll(install + "/tokendesk"), c.tokendesk);
+        EXPECT_EQ(ReadAll(install + "/datashift"), c.datashift);
+    }
 }
 
 TEST_F(RepairkitTest, AFailingReplacementPutsTheOldProgramBack)
@@ -369,7 +445,7 @@ TEST_F(RepairkitTest, AFailingReplacementPutsTheOldProgramBack)
         c.arm(files);
         const FixResult r = Run(&files);
         EXPECT_TRUE(r.isError);
-        EXPECT_TRUE(r.message.startsWith(kFailedPrefix + "FileError: ")) << r.message.toStdString();
+        EXPECT_TRUE(r.message.startsWith(kFailedPrefix + "ファイルエラー: ")) << r.message.toStdString();
         EXPECT_TRUE(r.message.endsWith(c.errorText)) << r.message.toStdString();
         EXPECT_EQ(InstallFiles(), (Files{{"datashift", "old D"}, {"tokendesk", "old T"}}));  // no backup, no temp
         EXPECT_EQ(StoredVersion(), std::nullopt);

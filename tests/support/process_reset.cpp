@@ -6,6 +6,7 @@
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
 #include "core/state/named_codes.h"
+#include "core/state/password_buffers.h"
 #include "core/users/kav_area_catalogue.h"
 #include "core/users/kav_user_records.h"
 
@@ -84,6 +85,7 @@ void ResetProcessState()
     gOwnerPwForceNext = false;
     gLogonForcedChange = false;
     gStdPersonalKey = {};
+    ForgetKeptPasswords();
 
     ClearCurrentUserRecords();
     gUserRowSaved = TKavUserRow{};

@@ -47,11 +47,13 @@ TFormKeyRead::TFormKeyRead(QWidget* parent) : KavDialog(parent), m_ui(std::make_
 
 TFormKeyRead::~TFormKeyRead() = default;
 
-void TFormKeyRead::showEvent(QShowEvent* event)
+void TFormKeyRead::Opened()
 {
-    KavDialog::showEvent(event);
-    ClearPasswordEdits({m_ui->Ed_SPass, m_ui->Ed_NewHPass1, m_ui->Ed_NewHPass2});
+    // The passwords of the last run are offered again, as typed then.
     m_buffers.Clear();
+    const PasswordBuffers& kept = KeptPasswords(PasswordDialog::KeyRead);
+    ShowKeptPassword({m_ui->Ed_SPass}, kept.currentIssuer);
+    ShowKeptPassword({m_ui->Ed_NewHPass1, m_ui->Ed_NewHPass2}, kept.owner);
     m_ui->Ed_SPass->setEnabled(true);
     const ReadAreaItems items = MakeReadAreaItems();
     FillList(m_ui->ChkList_StdArea, items, 0, kStdAreaCount);
@@ -102,6 +104,7 @@ void TFormKeyRead::Btn_ExecClick()
         ErrorEnding(message);
         return;
     }
+    KeptPasswords(PasswordDialog::KeyRead) = m_buffers;
     if (!ChooseReadAreas(input.ticked, m_buffers, message) || !OpenKey(message)) {
         ErrorEnding(message);
         return;

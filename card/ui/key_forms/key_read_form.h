@@ -22,7 +22,7 @@ public:
     void Btn_ExecClick();
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    void Opened() override;
 
 private:
     void ErrorEnding(const QString& message);

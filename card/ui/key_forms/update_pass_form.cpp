@@ -49,11 +49,14 @@ void TFormUpdatePass::ClearInput()
     m_buffers.Clear();
 }
 
-void TFormUpdatePass::showEvent(QShowEvent* event)
+void TFormUpdatePass::Opened()
 {
-    KavDialog::showEvent(event);
-    // Passwords are never offered again: each showing starts empty.
+    // The passwords of the last run are offered again, as typed then.
     ClearInput();
+    const PasswordBuffers& kept = KeptPasswords(PasswordDialog::UpdatePass);
+    ShowKeptPassword({m_ui->Ed_SPass}, kept.currentIssuer);
+    ShowKeptPassword({m_ui->Ed_NewSPass1, m_ui->Ed_NewSPass2}, kept.newIssuer);
+    ShowKeptPassword({m_ui->Ed_NewHPass1, m_ui->Ed_NewHPass2}, kept.owner);
     m_ui->Pan_Input->setEnabled(true);
     m_ui->Btn_Exec->setEnabled(true);
     for (QWidget* w : {static_cast<QWidget*>(m_ui->Ed_SPass), static_cast<QWidget*>(m_ui->Ed_NewSPass1),
@@ -69,6 +72,9 @@ void TFormUpdatePass::showEvent(QShowEvent* event)
     for (QWidget* w : {static_cast<QWidget*>(m_ui->Lab_NewSPass1), static_cast<QWidget*>(m_ui->Lab_NewSPass2),
                        static_cast<QWidget*>(m_ui->Ed_NewSPass1), static_cast<QWidget*>(m_ui->Ed_NewSPass2)}) {
         w->setEnabled(issuer);
+    }
+    if (!issuer) {
+        ClearPasswordEdits({m_ui->Ed_NewSPass1, m_ui->Ed_NewSPass2});
     }
     m_ui->Btn_Exec->setText(gRemoteMode ? QStringLiteral("リモート更新(&E)") : QStringLiteral("実行(&E)"));
     m_ui->Chk_SPassVisible->setVisible(gShowPassword);
@@ -102,6 +108,7 @@ bool TFormUpdatePass::CheckPassword(QString& message)
                                 m_ui->Ed_NewHPass1->text(), m_ui->Ed_NewHPass2->text()};
     PassField focus = PassField::None;
     if (CheckUpdatePassInput(CommandCode, input, m_buffers, focus, message)) {
+        KeptPasswords(PasswordDialog::UpdatePass) = m_buffers;
         return true;
     }
     QLineEdit* edits[] = {nullptr, m_ui->Ed_SPass, m_ui->Ed_NewSPass1, m_ui->Ed_NewSPass2, m_ui->Ed_NewHPass1,

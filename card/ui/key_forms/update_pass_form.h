@@ -23,7 +23,7 @@ public:
     void Btn_ExecClick();
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    void Opened() override;
 
 private:
     [[nodiscard]] bool CheckPassword(QString& message);

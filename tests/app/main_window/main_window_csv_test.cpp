@@ -206,6 +206,39 @@ TEST_F(MainWindowCsvTest, ShiftedLinesNeverRepeatTheWindowsPasswordInTheErrorFil
     }
 }
 
+// A refused line too short to reach its password is masked whole; its
+// message then says which line of the input it was. A line that keeps its
+// user in the clear is written as before.
+TEST_F(MainWindowCsvTest, ALineMaskedWholeNamesItsPlaceInTheInput)
+{
+    for (const char* command : {"MU_Import", "MU_Merge"}) {
+        const bool merge = QByteArray(command) == "MU_Merge";
+        const auto line = [merge](QStringList items, const char* serial) {
+            if (merge)
+                items.prepend(QString::fromLatin1(serial));
+            return items.join(u',');
+        };
+        const QString name = merge ? "m" : "i";
+        const QString path = WriteCsv(QString::fromLatin1(command) + ".csv",
+                                      {line(Items(name + "1", "Pw#1"), "0000000000000001"),
+                                       line({name + "2", "AREA1", "Secret#2"}, "0000000000000002"),
+                                       line(Items(name + "1", "Pw#3"), "0000000000000003")});
+        ui.service.Clear();
+        ui.service.PushFile(path);
+        ui.service.PushAnswer(MsgNo);
+        window->Item(command)->trigger();
+        const QStringList errors = DecodeCodePage(test::ReadAll(gDataFolder + "/" + command + ".csv.err"), kCodePageAnsi)
+                                       .value_or(QString())
+                                       .split("\r\n", Qt::SkipEmptyParts);
+        ASSERT_EQ(errors.size(), 2) << command;
+        const QString masked = merge ? ",********,********,********,********" : ",********,********,********";
+        EXPECT_EQ(errors[0], "項目数が正しくありません。（2行目）" + masked) << command;
+        EXPECT_TRUE(errors[1].startsWith("既に同じKavユーザー名が登録されています。," +
+                                         (merge ? "0000000000000003," : QString()) + name + "1,"))
+            << command << ": " << errors[1].toStdString();
+    }
+}
+
 TEST_F(MainWindowCsvTest, ImportRefusesForeignBytesAndFilesThatAreNoFiles)
 {
     // Enough good lines first that the file is still taken for code page 932.

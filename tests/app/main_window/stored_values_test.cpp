@@ -31,6 +31,8 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QRadioButton>
@@ -183,12 +185,17 @@ protected:
         WaitFormProgress progress;
     } m_progress;
 
+    // RegisterLongUser stores a group and a remark longer than the dialog's typing limits.
+    bool m_pastTypingLimits = false;
+
     bool Format50() const { return !GetParam(); }
     int WinPassLength() const { return Format50() ? 20 : 14; }
     QString WinPass() const { return QStringLiteral("Wp0123456789abcdefgh").left(WinPassLength()); }
 
-    // A user, never issued, with every area and every field at its longest.
-    QString RegisterLongUser(bool full)
+    // A user, never issued, with every area and every field at its longest;
+    // with a serial number and an automatic Windows password when asked (as
+    // a merge line takes it).
+    QString RegisterLongUser(bool full, const QString& serial = QString(), bool autoWinPass = false)
     {
         const QString name = full ? Filled(true, 20, 0) : Filled(false, 20, 0);
         const QString dir = world.File(full ? "full" : "half");
@@ -205,15 +212,16 @@ protected:
         ClearCurrentUserRecords();
         CommandCode = cmd::kUserNew;
         gUserIssueStatus = issue_state::kNone;
-        gWinPassAuto = false;
+        gWinPassAuto = autoWinPass;
         gAreaTaskCodes.fill(cmd::kUserNew);
         QString message;
-        EXPECT_TRUE(SetUserRowForOp(name, QString(), message)) << message.toStdString();
+        EXPECT_TRUE(SetUserRowForOp(name, serial, message)) << message.toStdString();
         for (int area = 0; area < kAreaCount; ++area) {
             TKavAreaSlot& slot = gUserRow.areas[area];
             GetAreaUpdateStatus(gAreaTaskCodes[size_t(area)], slot.update, slot.status, slot.auto_);
         }
-        const QString remark = full ? Filled(true, 128, 3) : Filled(false, 128, 3);
+        // Past the typing limit: 128 full-width characters are 256 units.
+        const QString remark = Filled(full, m_pastTypingLimits && full ? 256 : 128, 3);
         std::copy(remark.utf16(), remark.utf16() + remark.size(), gUserRow.user_data.remark);
         for (int n = 0; n < kStdAreaCount; ++n) {
             const QString areaName = Filled(full, 16, full ? n : n + 4);
@@ -228,9 +236,12 @@ protected:
         }
         // Group and extension functions fill the group text: 26 units in
         // format "50", 32 in "40".
-        const QString group = Filled(full, Format50() ? 12 : 18, 5) + u';' + kFunc;
+        // Past the typing limit: a group of more than 20 units with four functions.
+        const QString group = m_pastTypingLimits ? Filled(full, Format50() ? 21 : 27, 5) + u';' + kFunc.left(4)
+                                                 : Filled(full, Format50() ? 12 : 18, 5) + u';' + kFunc;
         QString expiry = QStringLiteral("20991231");
-        EXPECT_TRUE(SetLogonAreaRow(cmd::kUserNew, true, Filled(full, 20, 6), Filled(full, 16, 7), WinPass(),
+        EXPECT_TRUE(SetLogonAreaRow(cmd::kUserNew, true, Filled(full, 20, 6), Filled(full, 16, 7),
+                                    autoWinPass ? QString() : WinPass(),
                                     Filled(full, 48, 8), Filled(full, 48, 9), Filled(full, 15, 10), group, expiry,
                                     QStringLiteral("Ex9z"), 7, message))
             << message.toStdString();
@@ -507,6 +518,140 @@ TEST_P(StoredValuesTest, TypingOverOneCharacterChangesExactlyThatCharacter)
         EXPECT_EQ(Differences(expected, StoredFields(user)), QStringList())
             << ui.service.MessageTexts().join('|').toStdString();
     }
+}
+
+// A stored value longer than its field's typing limit takes no more typed,
+// pasted or composed characters at its end, but a character typed over one
+// of its own still replaces it; executed, the dialog stores the value as it was.
+TEST_P(StoredValuesTest, AValuePastItsTypingLimitDoesNotGrow)
+{
+    m_pastTypingLimits = true;
+    for (const bool full : {true, false}) {
+        SCOPED_TRACE(full ? "full-width" : "half-width");
+        const QString user = RegisterLongUser(full);
+        const Fields stored = StoredFields(user);
+        QStringList past;
+        ASSERT_TRUE(OnProperty(user, "MU_Update", [&](TFormProperty* dialog) {
+            for (KavEdit* edit : dialog->findChildren<KavEdit*>()) {
+                if (!edit->isEnabled()) {
+                    continue;
+                }
+                edit->setFocus();  // a file field shows its whole path while focused
+                QApplication::processEvents();
+                const EditState state = edit->State();
+                // File fields and fields without input method count characters.
+                const bool chars = state.tag == kEditTagCharCount || state.inputMethodDisabled;
+                const int units = chars ? int(edit->text().size()) : TextUnits(edit->text());
+                if (state.maxLength <= 0 || units <= state.maxLength) {
+                    continue;
+                }
+                past << edit->objectName();
+                const QString before = edit->text();
+                edit->end(false);
+                TypeKey(edit, Qt::Key_X, "x");
+                TypeKey(edit, Qt::Key_unknown, "漢");
+                edit->PasteText("yz");
+                QInputMethodEvent composed;
+                composed.setCommitString("字");
+                QApplication::sendEvent(edit, &composed);
+                EXPECT_EQ(edit->text(), before) << edit->objectName().toStdString();
+
+                // Over the last character, one of the same width, then back.
+                const QChar last = before.back();
+                const QChar other = CharUnits(last.unicode()) == 2 ? QChar(last == u'字' ? u'漢' : u'字')
+                                                                   : QChar(last == u'x' ? u'y' : u'x');
+                TypeOver(edit, int(before.size()) - 1, other);
+                EXPECT_EQ(edit->text(), before.chopped(1) + other) << edit->objectName().toStdString();
+                TypeOver(edit, int(before.size()) - 1, last);
+                EXPECT_EQ(edit->text(), before) << edit->objectName().toStdString();
+            }
+            // The file fields, the remark and the group are typed past their limits only here.
+            QStringList expectedPast{"Ed_Ext1File", "Ed_Ext2File", "Ed_Ext3File", "Ed_LogonGroup"};
+            if (full) {
+                expectedPast << "Ed_DBComment";
+            }
+            past.sort();
+            expectedPast.sort();
+            EXPECT_EQ(past, expectedPast);
+            Execute(dialog);
+        }));
+        EXPECT_EQ(Differences(stored, StoredFields(user)), QStringList())
+            << ui.service.MessageTexts().join('|').toStdString();
+    }
+}
+
+// "全て(&A)..." exports the users; deleted and merged back through
+// "マージ(&M)..." they hold every value as it was stored, and export to the
+// same lines again.
+TEST_P(StoredValuesTest, AnExportMergedBackStoresEveryValueUnchanged)
+{
+    ASSERT_TRUE(QDir().mkpath(world.File("out")));
+    std::map<QString, Fields> stored;
+    for (const bool full : {true, false}) {
+        const QString user = RegisterLongUser(full, full ? "00000000000000F1" : "00000000000000H1", true);
+        stored[user] = StoredFields(user);
+        ASSERT_TRUE(stored[user].at("group").endsWith(u';' + kFunc)) << stored[user].at("group").toStdString();
+    }
+    const auto exportAll = [&](const QString& path) {
+        ui.service.Clear();
+        ui.service.PushFile(path);
+        ui.service.PushAnswer(MsgNo);
+        window->Item("MF_CSV_All")->trigger();
+        EXPECT_EQ(ui.service.Messages().size(), 1u) << ui.service.MessageTexts().join('|').toStdString();
+        return ReadAll(path);
+    };
+    const QByteArray exported = exportAll(world.File("out/first.csv"));
+    EXPECT_EQ(exported.count(";" + kFunc.toLatin1() + ","), 2) << exported.toStdString();
+
+    for (const auto& [user, fields] : stored) {
+        ASSERT_GE(SearchAndSelect(user), 0);
+        ui.service.Clear();
+        ui.service.PushAnswer(MsgOk);  // delete
+        window->Item("MU_Delete")->trigger();
+        ASSERT_EQ(Value("SELECT COUNT(*) FROM user_tbl WHERE kav_username=:kav_username", user), 0)
+            << ui.service.MessageTexts().join('|').toStdString();
+    }
+    ui.service.Clear();
+    ui.service.PushFile(world.File("out/first.csv"));
+    window->Item("MU_Merge")->trigger();
+    EXPECT_EQ(ui.service.MessageTexts(), QStringList());  // no line refused
+    for (const auto& [user, fields] : stored) {
+        EXPECT_EQ(Differences(fields, StoredFields(user)), QStringList()) << user.toStdString();
+    }
+    EXPECT_EQ(exportAll(world.File("out/again.csv")), exported);
+}
+
+// A remark typed in the dialog may hold what the export's code page cannot:
+// the export then writes no file rather than a changed remark, and says
+// whose remark it is.
+TEST_P(StoredValuesTest, AnExportWritesNoValueChanged)
+{
+    ASSERT_TRUE(QDir().mkpath(world.File("out")));
+    const QString user = RegisterLongUser(false);
+    const auto setRemark = [&](const QString& remark) {
+        ASSERT_TRUE(OnProperty(user, "MU_Update", [&](TFormProperty* dialog) {
+            dialog->findChild<QLineEdit*>("Ed_DBComment")->setText(remark);
+            Execute(dialog);
+        }));
+        ASSERT_EQ(StoredFields(user).at("remark"), remark);
+    };
+    setRemark(QStringLiteral("Café Ω"));  // é is not in code page 932, Ω is
+    const QString path = world.File("out/users.csv");
+    ui.service.Clear();
+    ui.service.PushFile(path);
+    window->Item("MF_CSV_All")->trigger();
+    EXPECT_EQ(ui.service.MessageTexts(), QStringList{"備考にUnicode文字を使用することはできません。\r\n\r\nKavユーザー名 : " +
+                                                     user});
+    EXPECT_EQ(ui.service.Messages().back().icon, MsgIcon::Error);
+    EXPECT_FALSE(QFile::exists(path));
+
+    setRemark(QStringLiteral("Cafe Ω"));
+    ui.service.Clear();
+    ui.service.PushFile(path);
+    ui.service.PushAnswer(MsgNo);
+    window->Item("MF_CSV_All")->trigger();
+    EXPECT_TRUE(DecodeCodePage(ReadAll(path), kCodePageAnsi).value_or(QString()).contains(",|Cafe Ω|\r\n"))
+        << ReadAll(path).right(40).toStdString();
 }
 
 // Minimising and restoring the dialog keeps what was typed and what it was

@@ -89,11 +89,14 @@ TEST_F(CardDialogsTest, ContinuousIssueOfThreeStopsAtTheCancelledThirdPrompt)
     EXPECT_EQ(StoredSerial("bob"), second);
     EXPECT_TRUE(StoredSerial("carol").isEmpty());
     EXPECT_EQ(gUserIssueStatus, issue_state::kNone);
-    // Nothing of the passwords stays in the dialog for the next opening.
+    // The next opening offers the passwords of the run again, masked.
     form.hide();
     form.show();
-    EXPECT_TRUE(form.findChild<QLineEdit*>("Ed_SPass1")->text().isEmpty());
-    EXPECT_TRUE(form.findChild<QLineEdit*>("Ed_HPass1")->text().isEmpty());
+    for (const char* name : {"Ed_SPass1", "Ed_SPass2", "Ed_HPass1", "Ed_HPass2"}) {
+        const auto* edit = form.findChild<QLineEdit*>(name);
+        EXPECT_EQ(edit->text(), QString(name).startsWith("Ed_S") ? kIssuer : kOwner) << name;
+        EXPECT_EQ(edit->echoMode(), QLineEdit::Password) << name;
+    }
 
     // A search without a match: the list's own message.
     form.findChild<QLineEdit*>("Ed_KavUserName")->setText("nobody");
@@ -193,7 +196,10 @@ TEST_F(UpdatePassTest, IssuerThenOwnerPasswordChangeOnTheCard)
     ui.service.Clear();
     Prepare(305, "alice");
     form.show();
-    EXPECT_TRUE(form.findChild<QLineEdit*>("Ed_SPass")->text().isEmpty());  // never prefilled
+    // The passwords of the last run are offered; 305 takes no new issuer password.
+    EXPECT_EQ(form.findChild<QLineEdit*>("Ed_SPass")->text(), kIssuer);
+    EXPECT_EQ(form.findChild<QLineEdit*>("Ed_NewHPass1")->text(), kOwner);
+    EXPECT_EQ(form.findChild<QLineEdit*>("Ed_NewSPass1")->text(), "");
     EXPECT_FALSE(form.findChild<QLineEdit*>("Ed_NewSPass1")->isEnabled());
     EXPECT_TRUE(form.findChild<QPushButton*>("Btn_Exec")->isEnabled());
     Fill(form, kNewIssuer, "", kNewOwner);
