@@ -235,6 +235,9 @@ bool TFormStavoMain::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_ui->StatusBar_Main && event->type() == QEvent::Resize) {
         LayOutStatusBar();
     }
+    if (watched == m_ui->ListView_Users && event->type() == QEvent::Resize) {
+        FollowListWidth();
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 

@@ -161,7 +161,7 @@ void TFormStavoMain::ApplyColumnFlags()
     const std::array<bool, 15> flags = DatabaseColumnFlags();
     for (int c = 0; c < kUserListColumnCount; ++c) {
         m_ui->ListView_Users->setColumnWidth(
-            c, flags[static_cast<size_t>(c)] ? UserListColumnWidth(c, m_referenceListWidth) : 0);
+            c, flags[static_cast<size_t>(c)] ? WindowColumnWidth(c) : 0);
     }
 }
 
