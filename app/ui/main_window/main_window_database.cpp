@@ -201,7 +201,8 @@ void TFormStavoMain::ChangeDatabase()
     }
     const QFileInfo current(m_options.dbFile);
     FileRequest request;
-    request.kind = FileRequest::Open;
+    // A database that does not exist yet is made at its opening.
+    request.kind = FileRequest::OpenOrNew;
     request.directory = m_openDialogFolder.isEmpty() ? current.absolutePath() : m_openDialogFolder;
     request.fileName = current.fileName();
     request.filter = QStringLiteral("発行データベースファイル (*.kvdb)");
