@@ -257,6 +257,7 @@ void TFormStavoMain::ShowPathInField()
 {
     m_fieldPath = m_options.dbFile;
     m_pathField->setToolTip(m_fieldPath);
+    m_pathField->SetWholeText(m_fieldPath);
     ElidePathField();
 }
 
@@ -295,6 +296,7 @@ void TFormStavoMain::OnShowDBName()
     } else {
         m_fieldPath.clear();
         m_pathField->clear();
+        m_pathField->SetWholeText(QString());
         m_pathField->setToolTip(QString());
         m_options.showDBName = false;
     }
