@@ -3,15 +3,14 @@
 #include "app/caret_steps.h"
 #include "app/ui/kav_edit.h"
 #include "core/ui_qt/message_owner.h"
+#include "tests/app/gui_support.h"
 #include "tests/app/main_window/open_window_fixture.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QContextMenuEvent>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QStatusBar>
 #include <QToolTip>
@@ -136,18 +135,7 @@ TEST_F(PathFieldTest, ACopyTakesThePathWholeWhereTheFieldShortensIt)
         QApplication::clipboard()->clear();
         field->setSelection(c.start, c.length);
         if (c.byMenu) {
-            const QPoint at = field->rect().center();
-            QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, field->mapToGlobal(at));
-            QApplication::sendEvent(field, &menuEvent);
-            QAction* copy = nullptr;
-            for (QMenu* menu : field->findChildren<QMenu*>(Qt::FindDirectChildrenOnly)) {
-                for (QAction* item : menu->actions()) {
-                    copy = item->text().startsWith(QLineEdit::tr("&Copy")) ? item : copy;
-                }
-            }
-            ASSERT_NE(copy, nullptr);
-            copy->trigger();
-            delete copy->parent();
+            ASSERT_TRUE(test::ChooseEditMenuItem(field, "&Copy"));
         } else {
             QKeyEvent press(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier, QStringLiteral("\x03"));
             QApplication::sendEvent(field, &press);
