@@ -18,6 +18,7 @@
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
 #include "core/ui/kav_ui.h"
+#include "core/ui_qt/list_columns.h"
 #include "core/ui_qt/qt_translations.h"
 #include "core/ui_qt/qt_ui_service.h"
 #include "core/users/kav_row_fill.h"
@@ -760,7 +761,11 @@ TEST_F(DialogScreenTest, MainListShowsItsCaptionsAndKeyStatesWholeAndFollowsTheW
     auto* view = window->findChild<QTableView*>("ListView_Users");
     QHeaderView* header = view->horizontalHeader();
     const int captionMargin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
-    const int cellMargin = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+    // The row shows the longest text of the column.
+    const QString longest = QStringLiteral("発行済み(※1)(リモート更新失敗)");
+    for (const QString& text : KeyStatusTexts()) {
+        ASSERT_LE(TextWidth(view->font(), text), TextWidth(view->font(), longest)) << text.toStdString();
+    }
     const auto cut = [&] {
         QStringList problems;
         for (int c = 0; c < kUserListColumnCount; ++c) {
@@ -771,13 +776,11 @@ TEST_F(DialogScreenTest, MainListShowsItsCaptionsAndKeyStatesWholeAndFollowsTheW
         }
         const int row = window->UserList().IndexOf(m_names[2]);
         const QModelIndex state = view->model()->index(row, ColKeyStatus);
-        if (state.data().toString() != u"発行済み(※1)(リモート更新失敗)") {
+        if (state.data().toString() != longest) {
             problems << QStringLiteral("state \"%1\"").arg(state.data().toString());
         }
-        for (const QString& text : KeyStatusTexts()) {
-            if (TextWidth(view->font(), text) + cellMargin > view->visualRect(state).width()) {
-                problems << QStringLiteral("state \"%1\" cut").arg(text);
-            }
+        if (CellIsCut(*view, state)) {
+            problems << QStringLiteral("state \"%1\" cut: %2 px").arg(longest).arg(view->visualRect(state).width());
         }
         return problems;
     };

@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QStyle>
+#include <QStyleOptionViewItem>
 
 #include <algorithm>
 #include <cmath>
@@ -18,20 +19,31 @@
 namespace kav {
 namespace {
 
+// The width a cell of the list needs for the text, as the style lays a cell out.
+int CellWidth(const UserListView& view, const QString& text)
+{
+    QStyleOptionViewItem option;
+    option.initFrom(&view);
+    option.widget = &view;
+    option.font = view.font();
+    option.fontMetrics = QFontMetrics(option.font);
+    option.features = QStyleOptionViewItem::HasDisplay;
+    option.text = text;
+    return view.style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), &view).width();
+}
+
 // The width a column needs for its caption and, for the key state, the
 // longest text it can show, as the header and the cells paint them.
 int ColumnFloor(const UserListView& view, int column)
 {
     int floor = view.horizontalHeader()->sectionSizeHint(column);
     if (column == ColKeyStatus) {
-        const QFontMetrics metrics(view.font());
         int widest = 0;
         for (const QString& text : KeyStatusTexts()) {
-            widest = std::max(widest, metrics.horizontalAdvance(text));
+            widest = std::max(widest, CellWidth(view, text));
         }
-        // The cell's text margins and the grid line.
-        const int margin = view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1;
-        floor = std::max(floor, widest + 2 * margin + (view.showGrid() ? 1 : 0));
+        // The grid line takes a pixel of the column.
+        floor = std::max(floor, widest + (view.showGrid() ? 1 : 0));
     }
     return floor;
 }
