@@ -112,6 +112,11 @@ private:
     // The width the window gives a shown column: its share of the list's
     // width, never less than its caption and fixed texts need.
     [[nodiscard]] int WindowColumnWidth(int column) const;
+    // The widths the window gives the shown columns together: each as
+    // above, but where their shares fit in the list they still do, as far
+    // as their least widths allow.
+    [[nodiscard]] std::array<int, kUserListColumnCount> WindowColumnWidths(
+        const std::array<bool, kUserListColumnCount>& shown) const;
     // The columns keep their shares of the list's width when it changes.
     void FollowListWidth();
 

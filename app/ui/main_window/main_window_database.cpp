@@ -158,10 +158,10 @@ void TFormStavoMain::SetDatabaseMenus(bool open)
 
 void TFormStavoMain::ApplyColumnFlags()
 {
-    const std::array<bool, 15> flags = DatabaseColumnFlags();
+    // A hidden column has width 0.
+    const std::array<int, kUserListColumnCount> widths = WindowColumnWidths(DatabaseColumnFlags());
     for (int c = 0; c < kUserListColumnCount; ++c) {
-        m_ui->ListView_Users->setColumnWidth(
-            c, flags[static_cast<size_t>(c)] ? WindowColumnWidth(c) : 0);
+        m_ui->ListView_Users->setColumnWidth(c, widths[static_cast<size_t>(c)]);
     }
 }
 

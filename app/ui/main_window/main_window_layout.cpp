@@ -63,8 +63,11 @@ void TFormStavoMain::SizeFromLayout()
     // list as laid out, not the size of an unshown widget.
     UserListView* view = m_ui->ListView_Users;
     m_referenceListWidth = ListWidth(*view);
+    std::array<bool, kUserListColumnCount> all{};
+    all.fill(true);
+    const std::array<int, kUserListColumnCount> widths = WindowColumnWidths(all);
     for (int c = 0; c < kUserListColumnCount; ++c) {
-        view->setColumnWidth(c, WindowColumnWidth(c));
+        view->setColumnWidth(c, widths[static_cast<size_t>(c)]);
     }
     // From now on a column keeps its share of the list's width, whoever set it.
     connect(view->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column, int, int size) {
@@ -88,6 +91,38 @@ void TFormStavoMain::SizeFromLayout()
 int TFormStavoMain::WindowColumnWidth(int column) const
 {
     return std::max(UserListColumnWidth(column, m_referenceListWidth), ColumnFloor(*m_ui->ListView_Users, column));
+}
+
+std::array<int, kUserListColumnCount> TFormStavoMain::WindowColumnWidths(
+    const std::array<bool, kUserListColumnCount>& shown) const
+{
+    std::array<int, kUserListColumnCount> widths{};
+    std::array<int, kUserListColumnCount> room{};  // what a column has above its least width
+    int byShares = 0;
+    int total = 0;
+    int roomTotal = 0;
+    for (size_t c = 0; c < widths.size(); ++c) {
+        if (!shown[c]) {
+            continue;
+        }
+        const int share = UserListColumnWidth(static_cast<int>(c), m_referenceListWidth);
+        const int floor = ColumnFloor(*m_ui->ListView_Users, static_cast<int>(c));
+        widths[c] = std::max(share, floor);
+        room[c] = widths[c] - floor;
+        byShares += share;
+        total += widths[c];
+        roomTotal += room[c];
+    }
+    // Columns whose shares fit in the list still fit: what the least widths
+    // add is taken from the columns with room to spare, in proportion.
+    const int excess = total - m_referenceListWidth;
+    if (byShares <= m_referenceListWidth && excess > 0 && roomTotal > 0) {
+        for (size_t c = 0; c < widths.size(); ++c) {
+            const int64_t cut = (static_cast<int64_t>(excess) * room[c] + roomTotal - 1) / roomTotal;
+            widths[c] -= static_cast<int>(std::min<int64_t>(cut, room[c]));
+        }
+    }
+    return widths;
 }
 
 void TFormStavoMain::FollowListWidth()
