@@ -40,6 +40,8 @@ int KavSimSetLogonVersion(int major, int minor);
  * (four hexadecimal digits) without doing anything, or, with the status
  * "remove", the card is taken out just before that call. */
 int KavSimInject(const char* procedure, int n, const char* status);
+/* The procedures that KavSimInject accepts, by index from 0; NULL after the last. */
+const char* KavSimProcedureName(int index);
 int KavSimClearJournal(void);
 /* The journal lines of calls made without the lock wait a few milliseconds
  * in their process; this writes the waiting lines of the calling process. */

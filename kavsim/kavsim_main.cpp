@@ -42,6 +42,7 @@ const char* kUsage =
     "  inject PROCEDURE N STATUS        the N-th next call of PROCEDURE returns\n"
     "                                   STATUS (4 hex digits), or with STATUS\n"
     "                                   \"remove\" the card is taken out just before it\n"
+    "                                   (the procedures are listed below)\n"
     "  remote apply FILE.dat [--status-dir DIR] [--password PW] [--key KEY]\n"
     "               [--today YYYYMMDD] [--fail [TEXT]]\n"
     "                                   play the user's PC: apply a remote update\n"
@@ -51,6 +52,24 @@ const char* kUsage =
     "                                   touching the card. Exit 0 applied, 1 failed\n"
     "                                   (status file written), 3 no status file\n"
     "  --help                           this text\n";
+
+// The usage, then the procedures that inject accepts, as the simulator names them.
+void PrintHelp()
+{
+    std::fputs(kUsage, stdout);
+    std::fputs("\nProcedures of inject:\n", stdout);
+    constexpr size_t kLineWidth = 79;
+    std::string line;
+    for (int i = 0; const char* name = KavSimProcedureName(i); ++i) {
+        if (!line.empty() && line.size() + 1 + std::strlen(name) > kLineWidth) {
+            std::printf("%s\n", line.c_str());
+            line.clear();
+        }
+        line += line.empty() ? "  " : " ";
+        line += name;
+    }
+    std::printf("%s\n", line.c_str());
+}
 
 int Usage(const std::string& error)
 {
@@ -219,12 +238,12 @@ int main(int argc, char** argv)
     const std::string command = argv[1];
     const std::vector<std::string> args(argv + 2, argv + argc);
     if (command == "--help" || command == "-h" || command == "help") {
-        std::fputs(kUsage, stdout);
+        PrintHelp();
         return 0;
     }
     for (const std::string& arg : args) {
         if (arg == "--help") {
-            std::fputs(kUsage, stdout);
+            PrintHelp();
             return 0;
         }
     }

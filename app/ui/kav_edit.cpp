@@ -14,6 +14,18 @@
 #include <QPainter>
 
 namespace kav {
+namespace {
+
+// Whether an action is the item of QLineEdit's own menu with Qt's text
+// (such as "&Copy"): its text before the shortcut, as Qt's translation
+// writes it. This Qt names none of those items.
+bool IsLineEditItem(const QAction* action, const char* qtText)
+{
+    return action->text().section(u'\t', 0, 0) == QCoreApplication::translate("QLineEdit", qtText);
+}
+
+}  // namespace
+
 KavEdit::KavEdit(QWidget* parent) : QLineEdit(parent)
 {
     connect(this, &QLineEdit::textEdited, this, [this] {
@@ -65,9 +77,37 @@ void KavEdit::SecretCut()
     }
 }
 
-void KavEdit::SecretCopy()
+void KavEdit::SetWholeText(const QString& whole)
 {
-    QApplication::clipboard()->clear();
+    m_wholeText = whole;
+}
+
+QString KavEdit::CopiedText() const
+{
+    const QString shown = text();
+    const QChar ellipsis(0x2026);
+    if (!hasSelectedText() || !shown.startsWith(ellipsis) || !m_wholeText.endsWith(QStringView(shown).mid(1))) {
+        return selectedText();
+    }
+    // The shown text is "…" and the end of the whole text: its characters
+    // after the "…" map onto that end, and the "…" onto the part not shown.
+    const qsizetype hidden = m_wholeText.size() - (shown.size() - 1);
+    const qsizetype start = selectionStart();
+    const qsizetype end = selectionEnd();
+    const qsizetype from = start == 0 ? 0 : start - 1 + hidden;
+    const qsizetype to = end - 1 + hidden;
+    return m_wholeText.mid(from, to - from);
+}
+
+void KavEdit::CopySelection()
+{
+    if (m_secret) {
+        QApplication::clipboard()->clear();
+    } else if (m_wholeText.isEmpty()) {
+        copy();
+    } else if (hasSelectedText()) {
+        QApplication::clipboard()->setText(CopiedText());
+    }
 }
 
 void KavEdit::SetInputMethodDisabled(bool disabled)
@@ -142,11 +182,11 @@ void KavEdit::keyPressEvent(QKeyEvent* event)
             event->accept();
             return;
         }
-        if (event->matches(QKeySequence::Copy)) {
-            SecretCopy();
-            event->accept();
-            return;
-        }
+    }
+    if (event->matches(QKeySequence::Copy)) {
+        CopySelection();
+        event->accept();
+        return;
     }
     if (isReadOnly() || event->text().isEmpty()) {
         QLineEdit::keyPressEvent(event);
@@ -164,23 +204,22 @@ void KavEdit::keyPressEvent(QKeyEvent* event)
 
 void KavEdit::contextMenuEvent(QContextMenuEvent* event)
 {
-    // The menu's paste goes through the same filter as Ctrl+V, and a secret
-    // field's cut and copy as its keys do.
+    // The menu's paste goes through the same filter as Ctrl+V, a secret
+    // field's cut as its key does, and the copy as Ctrl+C.
     QMenu* menu = createStandardContextMenu();
     for (QAction* action : menu->actions()) {
-        const QString name = action->objectName();
-        if (name == QLatin1String("edit-paste")) {
+        if (IsLineEditItem(action, "&Paste")) {
             action->disconnect();
             connect(action, &QAction::triggered, this, [this] {
                 const QMimeData* data = QApplication::clipboard()->mimeData();
                 PasteText(data ? data->text() : QString(), data && data->hasText());
             });
-        } else if (m_secret && name == QLatin1String("edit-cut")) {
+        } else if (m_secret && IsLineEditItem(action, "Cu&t")) {
             action->disconnect();
             connect(action, &QAction::triggered, this, &KavEdit::SecretCut);
-        } else if (m_secret && name == QLatin1String("edit-copy")) {
+        } else if (IsLineEditItem(action, "&Copy")) {
             action->disconnect();
-            connect(action, &QAction::triggered, this, &KavEdit::SecretCopy);
+            connect(action, &QAction::triggered, this, &KavEdit::CopySelection);
         }
     }
     menu->setAttribute(Qt::WA_DeleteOnClose);

@@ -32,6 +32,12 @@ public:
     // clipboard, and no change can be undone, so that nothing typed there can
     // be brought back.
     void SetSecret(bool secret);
+    // The whole text of a field that shows it shortened at its start ("…"
+    // and its end): a copy takes the selected part of the whole text, the
+    // "…" standing for the part not shown.
+    void SetWholeText(const QString& whole);
+    // What a copy hands to the clipboard: the selected text, of the whole text.
+    [[nodiscard]] QString CopiedText() const;
     // Pastes the given text as a paste from the clipboard would.
     void PasteText(const QString& text, bool hasText = true);
 
@@ -50,7 +56,7 @@ protected:
 
 private:
     void SecretCut();
-    void SecretCopy();
+    void CopySelection();
     void ForgetUndo();
 
     int m_unitLimit = 0;
@@ -58,6 +64,7 @@ private:
     bool m_inputMethodDisabled = false;
     bool m_caretHidden = false;
     bool m_secret = false;
+    QString m_wholeText;
 };
 
 }  // namespace kav

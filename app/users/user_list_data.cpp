@@ -107,6 +107,16 @@ QString KeyStatusText(KeyState state, uint16_t issueStatus)
     return text;
 }
 
+QStringList KeyStatusTexts()
+{
+    QStringList texts;
+    for (const KeyState state : {KeyState::None, KeyState::NotIssued, KeyState::NotIssuedMark, KeyState::Issued,
+                                 KeyState::IssuedMark}) {
+        texts << KeyStatusText(state, 0) << KeyStatusText(state, issue_state::kFailed);
+    }
+    return texts;
+}
+
 QString NearestExpiryText(const std::array<QString, 5>& expiry)
 {
     int nearest = 0;

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -53,6 +54,9 @@ enum class KeyState : uint8_t {
                                   const std::array<uint16_t, kAreaCount>& areaStates);
 // The text of the key-status column; a failed remote update is marked.
 [[nodiscard]] QString KeyStatusText(KeyState state, uint16_t issueStatus);
+
+// Every text the key-status column can show.
+[[nodiscard]] QStringList KeyStatusTexts();
 
 // Nearest expiry of the five expiry texts ("yyyymmdd"): the smallest positive
 // one as "yyyy/mm/dd", empty when there is none.

@@ -19,6 +19,11 @@ MsgButton FirstButton(unsigned buttons)
 
 }  // namespace
 
+QString WithExtension(const QString& path, const QString& extension)
+{
+    return path.endsWith(extension, Qt::CaseInsensitive) ? path : path + extension;
+}
+
 UiService& Ui()
 {
     if (gService == nullptr) {

@@ -34,12 +34,20 @@ struct MessageRequest {
 };
 
 struct FileRequest {
-    enum Kind { Open, Save, Folder } kind = Open;
+    // OpenOrNew: an existing file, or the name of a new one in an existing folder.
+    enum Kind { Open, OpenOrNew, Save, Folder } kind = Open;
     QString caption;
     QString directory;  // start folder
     QString fileName;   // proposed name (save) or selection
     QString filter;     // Qt filter text, e.g. "CSV (*.csv)"
+    // Save: the extension (".csv") that a chosen name gets when it ends in
+    // another one; the question before replacing a file is asked for that name.
+    QString extension;
 };
+
+// The path with the extension appended unless it ends in it already (letter
+// case aside): the name that a save request with that extension writes.
+[[nodiscard]] QString WithExtension(const QString& path, const QString& extension);
 
 class UiService {
 public:

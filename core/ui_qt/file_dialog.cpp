@@ -1,12 +1,17 @@
 #include "core/ui_qt/file_dialog.h"
 
 #include <QAbstractItemView>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QListView>
+#include <QLineEdit>
 #include <QLocale>
+#include <QMessageBox>
 #include <QStyle>
 #include <QTreeView>
 
@@ -40,6 +45,47 @@ public:
         }
         return QIdentityProxyModel::data(index, role);
     }
+};
+
+// Qt's file dialog, holding to two rules of the requests: a saved name gets
+// the request's extension before the dialog asks whether to replace a file,
+// so that the question is asked for the file that will be written; and a new
+// file may be named only in a folder that exists.
+class RequestFileDialog : public QFileDialog {
+public:
+    RequestFileDialog(QWidget* parent, const FileRequest& request, const QString& start)
+        : QFileDialog(parent, request.caption, start, request.filter), m_request(request)
+    {
+    }
+
+    void accept() override
+    {
+        const QString typed = selectedFiles().value(0);
+        const QFileInfo chosen(typed);
+        if (typed.isEmpty() || chosen.isDir()) {
+            QFileDialog::accept();  // a folder is opened, as Qt's dialog does
+            return;
+        }
+        if (m_request.kind == FileRequest::OpenOrNew && !chosen.exists() && !chosen.absoluteDir().exists()) {
+            QMessageBox::warning(this, windowTitle(),
+                                 QCoreApplication::translate("QFileDialog",
+                                                             "%1\nDirectory not found.\nPlease verify the "
+                                                             "correct directory name was given.")
+                                     .arg(QDir::toNativeSeparators(chosen.absolutePath())));
+            return;
+        }
+        // The name stands in the dialog's name field as typed (relative to
+        // the folder shown, or whole); the extension goes after it there.
+        auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (m_request.kind == FileRequest::Save && !m_request.extension.isEmpty() && name &&
+            WithExtension(typed, m_request.extension) != typed) {
+            name->setText(name->text() + m_request.extension);
+        }
+        QFileDialog::accept();
+    }
+
+private:
+    const FileRequest& m_request;
 };
 
 }  // namespace
@@ -82,11 +128,15 @@ QString ExecFileDialog(const FileRequest& request, QWidget* parent)
     if (request.kind != FileRequest::Folder && !request.fileName.isEmpty()) {
         start = request.directory.isEmpty() ? request.fileName : request.directory + u'/' + request.fileName;
     }
-    QFileDialog dialog(parent, request.caption, start, request.filter);
+    RequestFileDialog dialog(parent, request, start);
     switch (request.kind) {
     case FileRequest::Open:
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode(QFileDialog::ExistingFile);
+        break;
+    case FileRequest::OpenOrNew:
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::AnyFile);
         break;
     case FileRequest::Save:
         dialog.setAcceptMode(QFileDialog::AcceptSave);

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <set>
+#include <iterator>
 
 using namespace kavsim;
 
@@ -23,14 +23,16 @@ bool AllDigits(const std::string& text)
     return std::all_of(text.begin(), text.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
 }
 
+// Every procedure of the card libraries: the calls that can be injected.
+constexpr const char* kProcedures[] = {
+#define KAV_SIM_NAME(name) #name,
+    KAV_PROCS_ALL(KAV_SIM_NAME) "KavDeleteFile",
+#undef KAV_SIM_NAME
+};
+
 bool KnownProcedure(const std::string& name)
 {
-    static const std::set<std::string> names = {
-#define KAV_SIM_NAME(name) #name,
-        KAV_PROCS_ALL(KAV_SIM_NAME) "KavDeleteFile",
-#undef KAV_SIM_NAME
-    };
-    return names.count(name) != 0;
+    return std::find(std::begin(kProcedures), std::end(kProcedures), name) != std::end(kProcedures);
 }
 
 // Runs a change of the device folder under its lock.
@@ -246,6 +248,11 @@ KAV_SIM_EXPORT int KavSimInject(const char* procedure, int n, const char* status
         content += std::string(procedure) + " " + std::to_string(n) + " " + what + "\n";
         return WriteFileAtomic(InjectionPath(), content) ? KAV_SIM_OK : KAV_SIM_IO;
     });
+}
+
+KAV_SIM_EXPORT const char* KavSimProcedureName(int index)
+{
+    return index >= 0 && index < static_cast<int>(std::size(kProcedures)) ? kProcedures[index] : nullptr;
 }
 
 KAV_SIM_EXPORT int KavSimClearJournal(void)

@@ -96,6 +96,7 @@ bool TFormLogonFile::SelectSaveFile(QString& path)
     request.kind = FileRequest::Save;
     request.directory = StartFolder();
     request.filter = QStringLiteral("KAVログオンユーザー登録ファイル (*.kavle)");
+    request.extension = QString::fromLatin1(kLogonFileExtension);
     const QString chosen = Ui().ChooseFile(request);
     if (chosen.isEmpty()) {
         return false;

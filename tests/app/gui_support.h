@@ -4,8 +4,12 @@
 
 #include "tests/support/gui_app.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
@@ -26,6 +30,30 @@ inline QApplication& App()
 inline void WhenModal(std::function<void(QWidget*)> act)
 {
     WhenModalOf("QWidget", std::move(act));
+}
+
+// Opens an edit's own menu as a right click does and chooses the item with
+// Qt's text (such as "&Copy"); false when the menu has no such item.
+inline bool ChooseEditMenuItem(QLineEdit* edit, const char* qtText)
+{
+    const QPoint at = edit->rect().center();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, edit->mapToGlobal(at));
+    QApplication::sendEvent(edit, &click);
+    QAction* chosen = nullptr;
+    QMenu* shown = nullptr;
+    for (QMenu* menu : edit->findChildren<QMenu*>(Qt::FindDirectChildrenOnly)) {
+        for (QAction* item : menu->actions()) {
+            if (item->text().section(u'\t', 0, 0) == QLineEdit::tr(qtText)) {
+                chosen = item;
+                shown = menu;
+            }
+        }
+    }
+    if (chosen) {
+        chosen->trigger();
+    }
+    delete shown;
+    return chosen != nullptr;
 }
 
 // Shows the main window, answers the initial-settings and forced-change

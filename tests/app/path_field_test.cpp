@@ -3,10 +3,13 @@
 #include "app/caret_steps.h"
 #include "app/ui/kav_edit.h"
 #include "core/ui_qt/message_owner.h"
+#include "tests/app/gui_support.h"
 #include "tests/app/main_window/open_window_fixture.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QStatusBar>
@@ -98,6 +101,47 @@ TEST_F(PathFieldTest, ALongPathLosesItsBeginningToAnEllipsis)
         EXPECT_EQ(QToolTip::text(), path);
         QToolTip::hideText();
         EXPECT_EQ(field->toolTip(), path);
+    }
+}
+
+// A copy from the field takes the path, not the "…" the field shows for its
+// beginning: by Ctrl+C and by the field's menu, all of it or a part.
+TEST_F(PathFieldTest, ACopyTakesThePathWholeWhereTheFieldShortensIt)
+{
+    auto* field = window->findChild<KavEdit*>("Ed_StatusBar");
+    auto* bar = window->findChild<QStatusBar*>("StatusBar_Main");
+    const QString path = field->toolTip();
+    window->resize(520, 500);
+    ASSERT_TRUE(test::WaitUntil([&] { return bar->width() == window->width(); }, 2000));
+    QApplication::processEvents();
+    const QString shown = field->text();
+    ASSERT_TRUE(shown.startsWith(u'…')) << shown.toStdString();
+    const int hidden = static_cast<int>(path.size() - shown.size() + 1);  // the characters the "…" stands for
+    const int all = static_cast<int>(shown.size());
+    const struct {
+        const char* what;
+        int start;
+        int length;
+        bool byMenu;
+        QString copied;
+    } cases[] = {
+        {"all, Ctrl+C", 0, all, false, path},
+        {"all, the field's menu", 0, all, true, path},
+        {"the file name", all - 10, 10, false, QStringLiteral("users.kvdb")},
+        {"the \"…\" and the character after it", 0, 2, true, path.left(hidden + 1)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QApplication::clipboard()->clear();
+        field->setSelection(c.start, c.length);
+        if (c.byMenu) {
+            ASSERT_TRUE(test::ChooseEditMenuItem(field, "&Copy"));
+        } else {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier, QStringLiteral("\x03"));
+            QApplication::sendEvent(field, &press);
+        }
+        EXPECT_EQ(QApplication::clipboard()->text(), c.copied);
+        EXPECT_EQ(field->text(), shown) << "the field shows what it showed";
     }
 }
 

@@ -5,6 +5,7 @@
 #include "platform/registry.h"
 
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -73,6 +74,38 @@ TEST(KavsimTest, CommandsEndToEnd)
     ASSERT_EQ(KavIcOpen(0, st), 0);
     KavIcClose(st);
     EXPECT_TRUE(Kavsim({"journal"}).out.contains(QStringLiteral("KavIcOpen port=0 -> 9920 (injected)")));
+}
+
+// The procedures that inject accepts are named where a user looks for them:
+// in the help, from the simulator's own table, and in the README as the help
+// lists them; each of them is accepted.
+TEST(KavsimTest, HelpAndReadmeNameEveryProcedureThatInjectAccepts)
+{
+    TempWorld world;
+    const ProgramRun help = Kavsim({"--help"});
+    ASSERT_EQ(help.exitCode, 0);
+    const QString marker = QStringLiteral("Procedures of inject:\n");
+    ASSERT_TRUE(help.out.contains(marker));
+    const QStringList listed = help.out.section(marker, 1).split(QRegularExpression(QStringLiteral("\\s+")),
+                                                                  Qt::SkipEmptyParts);
+    QStringList table;
+    for (int i = 0; const char* name = KavSimProcedureName(i); ++i) {
+        table << QString::fromLatin1(name);
+    }
+    EXPECT_EQ(listed, table);
+    EXPECT_TRUE(table.contains(QStringLiteral("KavIcOpen")));
+    EXPECT_TRUE(table.contains(QStringLiteral("KavDeleteFile")));
+    for (const QString& name : table) {
+        EXPECT_EQ(KavSimInject(name.toLatin1().constData(), 1, "9920"), KAV_SIM_OK) << name.toStdString();
+    }
+
+    QFile readme(QStringLiteral(KAV_SOURCE_DIR "/README.md"));
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+    QString helpLines;
+    for (const QString& line : help.out.section(marker, 1).split(u'\n', Qt::SkipEmptyParts)) {
+        helpLines += QStringLiteral("    ") + line.trimmed() + u'\n';
+    }
+    EXPECT_TRUE(QString::fromUtf8(readme.readAll()).contains(helpLines)) << helpLines.toStdString();
 }
 
 TEST(KavsimTest, ShowNeverRevealsPasswordsOrKeys)

@@ -7,6 +7,7 @@
 // opened through the main window's menu items, as the administrator opens them.
 #include "app/ui/main_window/main_window.h"
 #include "app/ui/user_list_view.h"
+#include "app/users/user_list_data.h"
 #include "card/records/kav_card_progress.h"
 #include "card/ui/card_progress_form.h"
 #include "card/ui/remote_form.h"
@@ -17,6 +18,7 @@
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
 #include "core/ui/kav_ui.h"
+#include "core/ui_qt/list_columns.h"
 #include "core/ui_qt/qt_translations.h"
 #include "core/ui_qt/qt_ui_service.h"
 #include "core/users/kav_row_fill.h"
@@ -36,7 +38,9 @@
 #include <gtest/gtest.h>
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QDir>
 #include <QFileDialog>
 #include <QHeaderView>
@@ -743,6 +747,220 @@ TEST_F(DialogScreenTest, FileDialogsReadInJapaneseWithJapaneseDates)
                               }
                           });
         EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
+    }
+    SetUiService(previous);
+}
+
+// The main list as the window first shows it: every caption whole, and the
+// key-state column holds its longest text ("発行済み(※1)(リモート更新失敗)");
+// a wider window widens the columns, a narrower one cuts no caption.
+TEST_F(DialogScreenTest, MainListShowsItsCaptionsAndKeyStatesWholeAndFollowsTheWindow)
+{
+    Exec(QStringLiteral("UPDATE user_tbl SET key_status=3, issue_status=9 WHERE kav_username=:kav_username"), m_names[2]);
+    ASSERT_GE(SearchAndSelect(m_names[2]), 0);
+    auto* view = window->findChild<QTableView*>("ListView_Users");
+    QHeaderView* header = view->horizontalHeader();
+    const int captionMargin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    // The row shows the longest text of the column.
+    const QString longest = QStringLiteral("発行済み(※1)(リモート更新失敗)");
+    for (const QString& text : KeyStatusTexts()) {
+        ASSERT_LE(TextWidth(view->font(), text), TextWidth(view->font(), longest)) << text.toStdString();
+    }
+    const auto cut = [&] {
+        QStringList problems;
+        for (int c = 0; c < kUserListColumnCount; ++c) {
+            const QString caption = UserListColumnCaption(c);
+            if (header->sectionSize(c) != 0 && header->sectionSize(c) < TextWidth(header->font(), caption) + captionMargin) {
+                problems << QStringLiteral("caption \"%1\" cut: %2 px").arg(caption).arg(header->sectionSize(c));
+            }
+        }
+        const int row = window->UserList().IndexOf(m_names[2]);
+        const QModelIndex state = view->model()->index(row, ColKeyStatus);
+        if (state.data().toString() != longest) {
+            problems << QStringLiteral("state \"%1\"").arg(state.data().toString());
+        }
+        if (CellIsCut(*view, state)) {
+            problems << QStringLiteral("state \"%1\" cut: %2 px").arg(longest).arg(view->visualRect(state).width());
+        }
+        return problems;
+    };
+    const auto widths = [view] {
+        std::vector<int> all;
+        for (int c = 0; c < kUserListColumnCount; ++c) {
+            all.push_back(view->columnWidth(c));
+        }
+        return all;
+    };
+    EXPECT_EQ(cut().join(u'\n').toStdString(), "") << "at the first showing";
+
+    const QSize first = window->size();
+    const std::vector<int> before = widths();
+    for (const int change : {240, -240}) {
+        SCOPED_TRACE(change);
+        window->resize(first.width() + change, first.height());
+        ASSERT_TRUE(test::WaitUntil([&] { return view->width() != 0 && widths() != before; }, 2000));
+        const std::vector<int> after = widths();
+        for (int c = 0; c < kUserListColumnCount; ++c) {
+            if (before[static_cast<size_t>(c)] == 0) {
+                EXPECT_EQ(after[static_cast<size_t>(c)], 0) << "a hidden column stays hidden";
+            } else if (change > 0) {
+                EXPECT_GT(after[static_cast<size_t>(c)], before[static_cast<size_t>(c)]) << UserListColumnCaption(c).toStdString();
+            } else {
+                EXPECT_LE(after[static_cast<size_t>(c)], before[static_cast<size_t>(c)]) << UserListColumnCaption(c).toStdString();
+            }
+        }
+        EXPECT_EQ(cut().join(u'\n').toStdString(), "");
+    }
+    window->resize(first);
+}
+
+// Types a name into Qt's file dialog in `folder`, as the administrator does,
+// and presses its Open or Save button; true when the dialog took the name.
+bool TypeIntoFileDialog(QWidget* widget, const QString& folder, const QString& name)
+{
+    auto* dialog = qobject_cast<QFileDialog*>(widget);
+    if (!dialog) {
+        ADD_FAILURE() << "not a file dialog: " << widget->windowTitle().toStdString();
+        widget->close();
+        return false;
+    }
+    dialog->setDirectory(folder);
+    dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(name);
+    auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    buttons->button(dialog->acceptMode() == QFileDialog::AcceptSave ? QDialogButtonBox::Save : QDialogButtonBox::Open)
+        ->click();
+    return !dialog->isVisible();
+}
+
+// The text of a message box, answered with `answer`.
+QString Answer(QWidget* widget, QMessageBox::StandardButton answer)
+{
+    auto* box = qobject_cast<QMessageBox*>(widget);
+    if (!box || !box->button(answer)) {
+        widget->close();
+        return QStringLiteral("not a box offering the answer: ") + (box ? box->text() : widget->windowTitle());
+    }
+    const QString text = box->text();
+    box->button(answer)->click();
+    return text;
+}
+
+// A save dialog asks before it replaces a file, also when the name is typed
+// without the extension that the command adds: the question names the file
+// that will be written, No keeps it, Yes writes it (and no file without the
+// extension).
+TEST_F(DialogScreenTest, SaveDialogsAskBeforeReplacingTheFileTheyWrite)
+{
+    const QString folder = world.File("saved");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QtUiService qtUi;
+    UiService* const previous = SetUiService(&qtUi);
+    const struct {
+        const char* menu;
+        const char* extension;
+        QMessageBox::StandardButton answer;
+        const char* done;  // the start of the command's message after a Yes
+    } cases[] = {
+        {"全て(&A)...", ".csv", QMessageBox::No, ""},
+        {"全て(&A)...", ".csv", QMessageBox::Yes, "ＣＳＶファイルに出力しました。"},
+        {"メイン画面のリストをCSVファイルに保存(&S)...", ".csv", QMessageBox::No, ""},
+        {"ログオンユーザー登録ファイル作成(&L)...", ".kavle", QMessageBox::No, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.menu) + (c.answer == QMessageBox::Yes ? " Yes" : " No"));
+        const QString written = folder + QStringLiteral("/users") + QString::fromLatin1(c.extension);
+        ASSERT_TRUE(test::WriteAll(written, "former\r\n"));
+        QString question;
+        QString done;
+        const auto inFileDialog = [&](QWidget* dialog) {
+            const ModalWatch ask([&](QWidget* box) { question = Answer(box, c.answer); });
+            if (!TypeIntoFileDialog(dialog, folder, QStringLiteral("users"))) {
+                dialog->close();
+            } else {
+                test::WhenModalOf("QMessageBox", [&](QWidget* box) { done = Answer(box, QMessageBox::No); });
+            }
+        };
+        const bool logon = QString::fromLatin1(c.extension) == u".kavle";
+        {
+            const ModalWatch watch([&](QWidget* dialog) {
+                if (!logon) {
+                    inFileDialog(dialog);
+                    return;
+                }
+                ClickSearch(dialog);
+                auto* list = dialog->findChild<QAbstractItemView*>(QStringLiteral("ListView_LogonUsers"));
+                list->model()->setData(list->model()->index(0, 0), Qt::Checked, Qt::CheckStateRole);
+                const ModalWatch save(inFileDialog);
+                dialog->findChild<QPushButton*>(QStringLiteral("Btn_Create"))->click();
+                dialog->close();
+            });
+            ASSERT_TRUE(Choose(QString::fromUtf8(c.menu)));
+            ASSERT_TRUE(test::WaitUntil([] { return !QApplication::activeModalWidget(); }, 5000));
+        }
+        EXPECT_TRUE(question.contains(QStringLiteral("users") + QString::fromLatin1(c.extension)))
+            << question.toStdString();
+        EXPECT_EQ(test::ReadAll(written) == "former\r\n", c.answer == QMessageBox::No);
+        EXPECT_EQ(done.left(QString::fromUtf8(c.done).size()), QString::fromUtf8(c.done)) << done.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/users")));
+    }
+    SetUiService(previous);
+}
+
+// A database that does not exist yet is made from "発行データベースファイル設定":
+// its file, its folders and its initial settings, and the window works on it.
+// A name in a folder that does not exist is refused by the dialog.
+TEST_F(DialogScreenTest, ANewDatabaseIsMadeFromItsMenuItem)
+{
+    const QString folder = world.File("支店");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QtUiService qtUi;
+    UiService* const previous = SetUiService(&qtUi);
+    const QString before = window->findChild<QLineEdit*>("Ed_StatusBar")->toolTip();
+    const struct {
+        QString typed;
+        bool made;
+    } cases[] = {
+        {QStringLiteral("まだない/branch"), false},
+        {QStringLiteral("branch"), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        QString refusal;
+        QString initial;
+        {
+            const ModalWatch watch([&](QWidget* dialog) {
+                const ModalWatch refused([&](QWidget* box) { refusal = Answer(box, QMessageBox::Ok); });
+                if (!TypeIntoFileDialog(dialog, folder, c.typed)) {
+                    dialog->close();
+                    return;
+                }
+                test::WhenModal([&](QWidget* init) {
+                    initial = QString::fromLatin1(init->metaObject()->className());
+                    init->findChild<QPushButton*>("Btn_OK")->click();
+                    test::WhenModal([](QWidget* pwForce) { pwForce->findChild<QPushButton*>("Btn_OK")->click(); });
+                });
+            });
+            ASSERT_TRUE(Choose(QStringLiteral("発行データベースファイル設定(&D)...")));
+            ASSERT_TRUE(test::WaitUntil([] { return !QApplication::activeModalWidget(); }, 5000));
+        }
+        EXPECT_TRUE(window->DatabaseOpen());
+        const QString path = window->findChild<QLineEdit*>("Ed_StatusBar")->toolTip();
+        if (!c.made) {
+            EXPECT_FALSE(refusal.isEmpty());
+            EXPECT_TRUE(initial.isEmpty());
+            EXPECT_EQ(path, before) << "the database stays open";
+            EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/まだない")));
+            continue;
+        }
+        EXPECT_TRUE(refusal.isEmpty()) << refusal.toStdString();
+        EXPECT_EQ(initial, "kav::TFormInit");
+        EXPECT_EQ(path, folder + QStringLiteral("/branch.kvdb"));
+        EXPECT_TRUE(QFileInfo(path).isFile());
+        for (const char* made : {"UserArea Files", "Ext1 Files", "Ext2 Files", "Ext3 Files"}) {
+            EXPECT_TRUE(QFileInfo(folder + u'/' + QString::fromLatin1(made)).isDir()) << made;
+        }
+        EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM user_tbl")), 0) << "the window works on the new one";
+        EXPECT_TRUE(window->Item("MU_UserNew")->isEnabled());
     }
     SetUiService(previous);
 }

@@ -235,6 +235,9 @@ bool TFormStavoMain::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_ui->StatusBar_Main && event->type() == QEvent::Resize) {
         LayOutStatusBar();
     }
+    if (watched == m_ui->ListView_Users && event->type() == QEvent::Resize) {
+        FollowListWidth();
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -254,6 +257,7 @@ void TFormStavoMain::ShowPathInField()
 {
     m_fieldPath = m_options.dbFile;
     m_pathField->setToolTip(m_fieldPath);
+    m_pathField->SetWholeText(m_fieldPath);
     ElidePathField();
 }
 
@@ -292,6 +296,7 @@ void TFormStavoMain::OnShowDBName()
     } else {
         m_fieldPath.clear();
         m_pathField->clear();
+        m_pathField->SetWholeText(QString());
         m_pathField->setToolTip(QString());
         m_options.showDBName = false;
     }

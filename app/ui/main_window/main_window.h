@@ -109,6 +109,16 @@ private:
 
     // main_window_layout.cpp: sizes that need the laid-out window.
     void SizeFromLayout();
+    // The width the window gives a shown column: its share of the list's
+    // width, never less than its caption and fixed texts need.
+    [[nodiscard]] int WindowColumnWidth(int column) const;
+    // The widths the window gives the shown columns together: each as
+    // above, but where their shares fit in the list they still do, as far
+    // as their least widths allow.
+    [[nodiscard]] std::array<int, kUserListColumnCount> WindowColumnWidths(
+        const std::array<bool, kUserListColumnCount>& shown) const;
+    // The columns keep their shares of the list's width when it changes.
+    void FollowListWidth();
 
     // main_window_users.cpp: rename, deletion, bulk deletion, area names,
     // the remote-mode switch and the settings.
@@ -210,6 +220,10 @@ private:
     UserListModel* m_model = nullptr;
     UserListSortState m_sort;
     int m_referenceListWidth = 0;
+    // Each column's width as a part of the list's width, kept while the
+    // window resizes the columns (m_followingWidth).
+    std::array<double, kUserListColumnCount> m_columnShares{};
+    bool m_followingWidth = false;
     std::array<int, kUserListColumnCount> m_savedWidths{};
     QMenu* m_columnMenu = nullptr;
 

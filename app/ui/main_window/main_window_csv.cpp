@@ -76,6 +76,7 @@ QString TFormStavoMain::ChooseExportPath()
     request.directory =
         m_exportFolder.isEmpty() ? platform::ProgramFolder() + QStringLiteral("/DB Files/") : m_exportFolder;
     request.filter = QStringLiteral("発行データファイル(*.csv)");
+    request.extension = QStringLiteral(".csv");
     const QString chosen = Ui().ChooseFile(request);
     return chosen.isEmpty() ? chosen : WithCsvExtension(chosen);
 }

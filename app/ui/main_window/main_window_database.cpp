@@ -158,10 +158,10 @@ void TFormStavoMain::SetDatabaseMenus(bool open)
 
 void TFormStavoMain::ApplyColumnFlags()
 {
-    const std::array<bool, 15> flags = DatabaseColumnFlags();
+    // A hidden column has width 0.
+    const std::array<int, kUserListColumnCount> widths = WindowColumnWidths(DatabaseColumnFlags());
     for (int c = 0; c < kUserListColumnCount; ++c) {
-        m_ui->ListView_Users->setColumnWidth(
-            c, flags[static_cast<size_t>(c)] ? UserListColumnWidth(c, m_referenceListWidth) : 0);
+        m_ui->ListView_Users->setColumnWidth(c, widths[static_cast<size_t>(c)]);
     }
 }
 
@@ -201,7 +201,8 @@ void TFormStavoMain::ChangeDatabase()
     }
     const QFileInfo current(m_options.dbFile);
     FileRequest request;
-    request.kind = FileRequest::Open;
+    // A database that does not exist yet is made at its opening.
+    request.kind = FileRequest::OpenOrNew;
     request.directory = m_openDialogFolder.isEmpty() ? current.absolutePath() : m_openDialogFolder;
     request.fileName = current.fileName();
     request.filter = QStringLiteral("発行データベースファイル (*.kvdb)");

@@ -139,7 +139,7 @@ void TFormStavoMain::ToggleColumn(int column)
         view->setColumnWidth(column, 0);
     } else {
         const int saved = m_savedWidths[static_cast<size_t>(column)];
-        view->setColumnWidth(column, saved != 0 ? saved : UserListColumnWidth(column, m_referenceListWidth));
+        view->setColumnWidth(column, saved != 0 ? saved : WindowColumnWidth(column));
         m_savedWidths[static_cast<size_t>(column)] = 0;
     }
     StoreColumnFlags();

@@ -587,6 +587,17 @@ TEST_F(MenuItemsTest, PasteFillsEachEmptyHalfWidthFieldAndTheWindowsPasswordNeve
         EXPECT_TRUE(QApplication::clipboard()->text().isEmpty());
         EXPECT_TRUE(windowsPass->text().isEmpty());
         EXPECT_FALSE(windowsPass->isUndoAvailable());
+        // Nor do the copy and cut of the field's own menu.
+        QApplication::clipboard()->setText("Win-Pass2");
+        PasteInto(windowsPass);
+        windowsPass->selectAll();
+        QApplication::clipboard()->setText("other");
+        EXPECT_TRUE(ChooseEditMenuItem(windowsPass, "&Copy"));
+        EXPECT_TRUE(QApplication::clipboard()->text().isEmpty());
+        QApplication::clipboard()->setText("other");
+        EXPECT_TRUE(ChooseEditMenuItem(windowsPass, "Cu&t"));
+        EXPECT_TRUE(QApplication::clipboard()->text().isEmpty());
+        EXPECT_TRUE(windowsPass->text().isEmpty());
         checked = true;
         static_cast<QDialog*>(dialog)->reject();
     });
