@@ -268,8 +268,10 @@ bool AppendRecord(int fd, const QByteArray& bytes)
     if (WriteAll(fd, bytes.constData(), bytes.size(), nullptr)) {
         return true;
     }
-    // What reached the file of this record goes again.
+    // What reached the file of this record goes again (and, for a
+    // descriptor that does not append, the next record starts there).
     (void)::ftruncate(fd, before.st_size);
+    (void)::lseek(fd, before.st_size, SEEK_SET);
     return false;
 }
 
