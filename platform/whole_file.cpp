@@ -206,7 +206,9 @@ bool WholeFileWriter::Open()
     // A replaced file keeps who may read it; an owner-only file stays so whatever it replaces.
     if (m_access == FileAccess::Usual && ::stat(Native(m_target).constData(), &former) == 0 &&
         S_ISREG(former.st_mode) && ::fchmod(m_fd, former.st_mode & 07777) != 0) {
-        return Fail(ErrnoText(errno));
+        Fail(ErrnoText(errno));
+        Cancel();
+        return false;
     }
     return true;
 }
