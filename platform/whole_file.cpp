@@ -83,15 +83,6 @@ bool SyncAndClose(int fd, QString* error)
     return true;
 }
 
-void SyncFolder(const QString& path)
-{
-    const int fd = ::open(Native(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        // Not every file system syncs a folder; the rename itself is done.
-        (void)::fsync(fd);
-        ::close(fd);
-    }
-}
 
 // "<name>.XXXXXX" beside the target: the pattern the registry clears when a
 // killed writer left one behind.
@@ -151,7 +142,17 @@ bool WriteNewFile(const QString& path, const QByteArray& content, FileAccess acc
     return true;
 }
 
-bool RenameDurably(const QString& from, const QString& to, QString* error)
+void SyncFolderOf(const QString& path)
+{
+    const int fd = ::open(Native(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        // Not every file system syncs a folder; the rename itself is done.
+        (void)::fsync(fd);
+        ::close(fd);
+    }
+}
+
+bool RenameFile(const QString& from, const QString& to, QString* error)
 {
     if (::rename(Native(from).constData(), Native(to).constData()) != 0) {
         if (error) {
@@ -159,7 +160,15 @@ bool RenameDurably(const QString& from, const QString& to, QString* error)
         }
         return false;
     }
-    SyncFolder(to);
+    return true;
+}
+
+bool RenameDurably(const QString& from, const QString& to, QString* error)
+{
+    if (!RenameFile(from, to, error)) {
+        return false;
+    }
+    SyncFolderOf(to);
     return true;
 }
 
