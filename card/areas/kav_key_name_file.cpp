@@ -7,11 +7,11 @@
 #include "core/text/code_page.h"
 #include "core/text/norlo_utils.h"
 #include "platform/regular_file.h"
+#include "platform/whole_file.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QtEndian>
 #include <cstring>
 
@@ -116,8 +116,8 @@ QString AreaNameOfKeyNameFile(const QString& path)
 
 bool WriteKeyNameFile(const QString& path, const TKavKeyNameRec& record, QString& message)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    platform::WholeFileWriter file(path);
+    if (!file.Open()) {
         message = QStringLiteral("キー名称ファイルの作成に失敗しました。");
         return false;
     }
@@ -125,7 +125,7 @@ bool WriteKeyNameFile(const QString& path, const TKavKeyNameRec& record, QString
     char value[4];
     qToLittleEndian(record.value, value);
     bytes.append(value, 4);
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
+    if (!file.Write(bytes) || !file.Commit()) {
         message = QStringLiteral("キー名称ファイルの書き込みに失敗しました。");
         return false;
     }
