@@ -24,6 +24,7 @@ namespace dbmsg {
 inline const QString kAccess = QStringLiteral("データベースへのアクセスが失敗しました。");
 inline const QString kForeignSchema =
     QStringLiteral("データベースに本システムが作成しないビュー、トリガーまたは通常でないテーブルがあります。");
+inline const QString kNotOurs = QStringLiteral("指定されたファイルは本システムのデータベースではありません。");
 inline const QString kRelease = QStringLiteral("データベースの解放処理が失敗しました。");
 inline const QString kCreateTables = QStringLiteral("データベースのテーブル作成に失敗しました。");
 inline const QString kIndexCheck = QStringLiteral("インデックスの確認が失敗しました。");

@@ -153,24 +153,17 @@ TEST_F(ConversionStorageFailure, AMergeThatFailsAnywhereSaysSoAndARunAfterwardsC
     });
 }
 
-// A merge target that is not one of this system's databases is refused
+// A merge target that is not one of this system's databases (one holding a
+// table named like one of ours too) is refused, with a message that says so,
 // before anything is written into it.
 TEST_F(ConversionStorageFailure, AMergeIntoAnotherProgramsDatabaseOrAnEmptyFileLeavesItUnchanged)
 {
-    const QString foreign = world.File("other.kvdb");
-    {
-        SqliteDb conn;
-        ASSERT_TRUE(conn.Open(foreign, SqliteDb::OpenMode::Create));
-        ASSERT_TRUE(conn.Exec("CREATE TABLE notes(id INTEGER PRIMARY KEY, body TEXT)"));
-    }
-    const QString empty = world.File("empty.kvdb");
-    ASSERT_TRUE(test::WriteAll(empty, QByteArray()));
     const QString input = Input({FullLine("", "line0001")});
-    for (const QString& db : {foreign, empty}) {
+    for (const QString& db : test::MakeForeignDatabases(world.Path())) {
         SCOPED_TRACE(db.toStdString());
         const QByteArray before = test::ReadAll(db);
         const QStringList shown = RunFromWindow(input, db, false);
-        EXPECT_EQ(shown, QStringList{"データベースへのアクセスが失敗しました。"});
+        EXPECT_EQ(shown, QStringList{"指定されたファイルは本システムのデータベースではありません。"});
         EXPECT_EQ(test::ReadAll(db), before);
         EXPECT_FALSE(QFile::exists(db + "-journal"));
     }
