@@ -129,7 +129,11 @@ void ConversionStorageFailure::FailEverywhere(const QString& db, bool newDb, boo
             if (!seen.users.isEmpty()) {
                 return;  // stored; only the optimisation after the commit failed
             }
-            const QStringList again = RunFromWindow(m_input, db, newDb && !QFile::exists(db));
+            // A new database that stored nothing is taken away: the same run starts it anew.
+            if (newDb) {
+                EXPECT_FALSE(QFile::exists(db)) << seen.messages.join('|').toStdString();
+            }
+            const QStringList again = RunFromWindow(m_input, db, newDb);
             EXPECT_EQ(Users(db), m_names);
             EXPECT_EQ(again.value(again.size() - 1), kCompleted) << again.join('|').toStdString();
         });
@@ -138,7 +142,7 @@ void ConversionStorageFailure::FailEverywhere(const QString& db, bool newDb, boo
 TEST_F(ConversionStorageFailure, ANewDatabaseRunThatFailsAnywhereSaysSoAndARunAfterwardsCompletesIt)
 {
     const QString db = world.File("new.kvdb");
-    FailEverywhere(db, true, false, [&] { ASSERT_TRUE(QFile::remove(db)); });
+    FailEverywhere(db, true, false, [&] { QFile::remove(db); });
 }
 
 TEST_F(ConversionStorageFailure, AMergeThatFailsAnywhereSaysSoAndARunAfterwardsCompletesIt)
