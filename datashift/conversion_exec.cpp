@@ -106,7 +106,7 @@ ExecOutcome ExecuteConversion(const InputPaths& paths, const NewDbOptions& optio
     }
 
     DbConversionTarget store;
-    const ConversionOutcome run = ConvertDbInfoFile(paths.readDb, paths.newDb, store, progress);
+    const ConversionOutcome run = ConvertDbInfoFile(paths.readDb, store, progress);
     // The window stays open after the run: tokendesk may open the file now.
     ReleaseDbFile();
     // It held nothing but what this run made.
