@@ -377,15 +377,15 @@ int CheckOwnDatabase(QString& message)
                 msg = dbmsg::kAccess;
                 return kDbFailed;
             }
-            // A system table that is missing is added by the opening.
             if (present.isEmpty() && i >= dataTexts.size()) {
-                continue;
+                continue;  // a system table that is missing is added by the opening
             }
-            for (const QString& column : shape.columns) {
-                if (!present.contains(column)) {
-                    msg = dbmsg::kNotOurs;
-                    return kDbFailed;
-                }
+            const bool whole =
+                !present.isEmpty() && std::all_of(shape.columns.begin(), shape.columns.end(),
+                                                  [&present](const QString& c) { return present.contains(c); });
+            if (!whole) {
+                msg = dbmsg::kNotOurs;
+                return kDbFailed;
             }
         }
         return kDbOk;

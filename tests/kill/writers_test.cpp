@@ -79,10 +79,7 @@ protected:
         return Finish(*Start(args, runtime));
     }
     // The last line a child printed: what an import says it stored and refused.
-    static std::string Said(const ChildRun& run)
-    {
-        return run.out.section(u'\n', -1).toStdString();
-    }
+    static std::string Said(const ChildRun& run) { return run.out.section(u'\n', -1).toStdString(); }
     // Reads the child's lines up to the one that is word ("ready", a stop).
     static bool WaitForLine(QProcess& child, const QByteArray& word)
     {
@@ -228,7 +225,8 @@ TEST_F(WritersTest, TwoBulkRunsOfTheSameUsersAtOnceStoreEachUserOnce)
 {
     constexpr int kUsers = 300;
     const QString importFile = ImportInput(m_world.File(QStringLiteral("users.csv")), kUsers, QStringLiteral("u"));
-    const QString mergeFile = ConversionInput(m_world.File(QStringLiteral("users-dt.csv")), kUsers, QStringLiteral("u"));
+    const QString mergeFile =
+        ConversionInput(m_world.File(QStringLiteral("users-dt.csv")), kUsers, QStringLiteral("u"));
     // Users of the area names of the runs, registered before: the runs take the names as registered.
     const QString seedFile = ImportInput(m_world.File(QStringLiteral("seed.csv")), 5, QStringLiteral("seed"));
     const QString importRefusal = QStringLiteral("既に同じKavユーザー名が登録されています。");
@@ -250,9 +248,10 @@ TEST_F(WritersTest, TwoBulkRunsOfTheSameUsersAtOnceStoreEachUserOnce)
         ReleaseDbFile();
         ASSERT_EQ(Said(Run({QStringLiteral("import"), m_db, seedFile})), "5 0");
         const auto args = [&](bool merges, const char* stop) {
-            return merges ? QStringList{QStringLiteral("merge"), mergeFile, m_db, QStringLiteral("ZURIV001"),
-                                        QStringLiteral("pass0001"), QLatin1String(stop)}
-                          : QStringList{QStringLiteral("import"), m_db, importFile, QLatin1String(stop)};
+            return merges
+                       ? QStringList{QStringLiteral("merge"),    mergeFile,          m_db, QStringLiteral("ZURIV001"),
+                                     QStringLiteral("pass0001"), QLatin1String(stop)}
+                       : QStringList{QStringLiteral("import"), m_db, importFile, QLatin1String(stop)};
         };
         QFile::remove(importFile + QStringLiteral(".err"));
         QFile::remove(mergeFile + QStringLiteral(".err"));

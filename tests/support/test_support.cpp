@@ -105,7 +105,8 @@ QStringList MakeForeignDatabases(const QString& folder)
     QStringList paths;
     const auto add = [&](const QString& name, const QStringList& statements) {
         const QString path = QDir(folder).filePath(name + QStringLiteral(".kvdb"));
-        EXPECT_TRUE(statements.isEmpty() ? WriteAll(path, QByteArray()) : MakeDatabase(path, statements)) << name.toStdString();
+        EXPECT_TRUE(statements.isEmpty() ? WriteAll(path, QByteArray()) : MakeDatabase(path, statements))
+            << name.toStdString();
         paths << path;
     };
     add(QStringLiteral("notes"), {QStringLiteral("CREATE TABLE notes(id INTEGER PRIMARY KEY, body TEXT)"),
@@ -118,8 +119,7 @@ QStringList MakeForeignDatabases(const QString& folder)
     for (const QString& create : creates) {
         const QString table = create.section(u' ', 2, 2).section(u'(', 0, 0);
         // A row of NULLs: the table is another program's, in use.
-        add(QStringLiteral("only_") + table,
-            {create, QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table)});
+        add(QStringLiteral("only_") + table, {create, QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table)});
     }
     QStringList shortened = DataTableCreateTexts();
     for (QString& create : shortened) {

@@ -172,7 +172,8 @@ TEST_F(BatchStorageTest, BulkDeletionThatFailsAnywhereMarksOnlyWhatItDeleted)
                                // None deleted: never a message that names some of them as the ones not deleted.
                                if (left == names) {
                                    const auto none = [](const QString& text) {
-                                       return text.startsWith(QStringLiteral("選択されたユーザーを1件も削除できませんでした。")) ||
+                                       return text.startsWith(
+                                                  QStringLiteral("選択されたユーザーを1件も削除できませんでした。")) ||
                                               text.contains(QStringLiteral("（ほか2件）"));
                                    };
                                    EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), none))

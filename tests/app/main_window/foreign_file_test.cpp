@@ -42,7 +42,8 @@ TEST(MainWindowForeignFile, AnotherProgramsDatabaseAndAnEmptyFileAreRefusedUncha
         // The opening runs from the message loop once the window is shown.
         ASSERT_TRUE(test::WaitUntil([&] { return window->DatabaseOpen() || !ui.service.MessageTexts().isEmpty(); }));
         EXPECT_FALSE(window->DatabaseOpen());
-        EXPECT_EQ(ui.service.MessageTexts(), QStringList{"指定されたファイルは本システムのデータベースではありません。"});
+        EXPECT_EQ(ui.service.MessageTexts(),
+                  QStringList{"指定されたファイルは本システムのデータベースではありません。"});
         EXPECT_EQ(test::ReadAll(path), before) << "written into before it was refused";
         EXPECT_FALSE(QFile::exists(path + "-journal"));
         window->Item("MS_NoBackUpMsg")->setChecked(true);
