@@ -12,6 +12,10 @@
 namespace kav {
 namespace {
 
+// A batch that was not committed deleted none of the users, whatever the
+// deletions said one by one.
+const QString kNoneDeleted = QStringLiteral("選択されたユーザーを1件も削除できませんでした。");
+
 QString ResultText(int rc, const QString& message)
 {
     QString text;
@@ -79,10 +83,22 @@ BulkDeleteOutcome RunBulkDeletion(TDeleteDataList& list, const std::function<voi
         const int itemRc = DeleteOne(item, itemMessage);
         if (itemRc == kDbOk) {
             done.push_back(i);
+        } else if (BatchLost()) {
+            // The library rolled the whole transaction back: the deletions
+            // before went with it and every one after would fail the same way.
+            break;
         } else if (++outcome.failed == 1) {
             outcome.failedUser = item.userName;
             firstFailure = ResultText(itemRc, itemMessage);
         }
+    }
+    rc = EndDBBatch(message);
+    if (rc != kDbOk) {
+        // Nothing of the run was committed: no user is shown as deleted.
+        outcome.failed = 0;
+        outcome.failedUser.clear();
+        outcome.messages << kNoneDeleted + QStringLiteral("\r\n\r\n") + ResultText(rc, message);
+        return outcome;
     }
     if (outcome.failed > 0) {
         QString text = QStringLiteral("Kavユーザー名「%1」を削除できませんでした。").arg(outcome.failedUser);
@@ -90,12 +106,6 @@ BulkDeleteOutcome RunBulkDeletion(TDeleteDataList& list, const std::function<voi
             text += QStringLiteral("（ほか%1件）").arg(outcome.failed - 1);
         }
         outcome.messages << text + QStringLiteral("\r\n\r\n") + firstFailure;
-    }
-    rc = EndDBBatch(message);
-    if (rc != kDbOk) {
-        // Nothing of the run was committed: no user is shown as deleted.
-        outcome.messages << ResultText(rc, message);
-        return outcome;
     }
     for (const size_t i : done) {
         list[i].status = QStringLiteral("削除");

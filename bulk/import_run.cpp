@@ -73,12 +73,23 @@ QString ForeignBytesMessage(int16_t code)
                                                       : QStringLiteral("インポートファイルの行"));
 }
 
-// Steps 4 and 5: the registered names and serial numbers, then the batch.
-int PrepareRun(ImportContext& context, QString& message)
+// Steps 4 and 5: the batch, then inside its write transaction what decides
+// which lines are stored: the area-name catalogue (with its subcodes) and the
+// registered names and serial numbers. Another writer that does not see this
+// program's lock (another PC on a shared folder) cannot add the same users or
+// names until the batch ends.
+int ReadRunLists(int16_t code, const QString& csvPath, ImportContext& context, QString& message)
 {
+    if (!BatchDb().Exec(QStringLiteral("PRAGMA cache_size = -%1;").arg(kImportCacheKiB))) {
+        message = dbmsg::kAccess;
+        return kDbFailed;
+    }
+    if (!LoadAreaNameList(message))
+        return kDbFailed;
+    context = MakeImportContext(code, csvPath);
     QStringList names;
     QStringList serials;
-    int rc = ListUserNamesAndSerials(names, serials, message);
+    const int rc = ListUserNamesAndSerials(names, serials, message);
     if (rc != kDbOk)
         return rc;
     context.userNames.Reserve(names.size());
@@ -86,10 +97,19 @@ int PrepareRun(ImportContext& context, QString& message)
     for (const QString& serial : serials)
         if (!serial.isEmpty())
             context.serials.Add(serial);
-    rc = BeginDBBatch(message);
-    if (rc == kDbOk && !BatchDb().Exec(QStringLiteral("PRAGMA cache_size = -%1;").arg(kImportCacheKiB))) {
-        message = dbmsg::kAccess;
-        rc = kDbFailed;
+    return kDbOk;
+}
+
+int PrepareRun(int16_t code, const QString& csvPath, ImportContext& context, QString& message)
+{
+    int rc = BeginDBBatch(message);
+    if (rc != kDbOk)
+        return rc;
+    rc = ReadRunLists(code, csvPath, context, message);
+    if (rc != kDbOk) {
+        // Nothing was written: the batch is let go without its maintenance.
+        QString ignored;
+        (void)EndDBBatch(ignored);
     }
     return rc;
 }
@@ -117,8 +137,6 @@ ImportOutcome ImportUserFile(int16_t code, const QString& csvPath, const QDate& 
         return outcome;
     }
     ErrorFile errors(ImportErrorFilePath(csvPath));
-    ImportContext context = MakeImportContext(code, csvPath);
-    context.today = today;
     const int namesBefore = gAreaNameList.Count();
     progress.Begin();
 
@@ -126,7 +144,9 @@ ImportOutcome ImportUserFile(int16_t code, const QString& csvPath, const QDate& 
     // A run that stops at a line does not read the lines after it.
     int firstUnread = 0;
     QString stopMessage;
-    const bool started = PrepareRun(context, runMessage) == kDbOk;
+    ImportContext context;
+    const bool started = PrepareRun(code, csvPath, context, runMessage) == kDbOk;
+    context.today = today;
     if (!started) {
         ShowError(kTitle, runMessage);
     } else {

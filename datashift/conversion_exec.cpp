@@ -27,12 +27,13 @@ constexpr AreaFolder kAreaFolders[] = {
 const QString kTargetExists = QStringLiteral("指定されたDBファイルは既に存在します。");
 const QString kLeftoverStays = QStringLiteral("中断された処理の一時ファイルを削除できません。\r\n");
 
-// A new database that the run could not use is taken away again, with the
-// folders made for it, so a refused input file leaves nothing behind.
+// A new database that the run could not use or stored nothing in is taken
+// away again, with the folders made for it, so that the same run can be
+// started again as it was.
 void RemoveNewDatabase(const QString& dbPath, const QStringList& createdFolders)
 {
-    if (!dbPath.isEmpty())
-        QFile::remove(dbPath);
+    if (!dbPath.isEmpty() && QFile::remove(dbPath))
+        QFile::remove(dbPath + QStringLiteral("-journal"));
     for (const QString& folder : createdFolders) QDir().rmdir(folder);  // only when still empty
 }
 
@@ -105,10 +106,11 @@ ExecOutcome ExecuteConversion(const InputPaths& paths, const NewDbOptions& optio
     }
 
     DbConversionTarget store;
-    const ConversionOutcome run = ConvertDbInfoFile(paths.readDb, paths.newDb, store, progress);
+    const ConversionOutcome run = ConvertDbInfoFile(paths.readDb, store, progress);
     // The window stays open after the run: tokendesk may open the file now.
     ReleaseDbFile();
-    if (run.fileRefused && paths.newDb)
+    // It held nothing but what this run made.
+    if (paths.newDb && (run.fileRefused || run.registered == 0))
         RemoveNewDatabase(gDBPath, createdFolders);
     outcome.completed = run.ok;
     outcome.error = run.message;

@@ -48,8 +48,7 @@ QString ErrorFilePath(const QString& dbInfoPath)
     return dbInfoPath + QStringLiteral(".err");
 }
 
-ConversionOutcome ConvertDbInfoFile(const QString& dbInfoPath, bool newDb, ConversionTarget& target,
-                                    ConversionProgress& progress)
+ConversionOutcome ConvertDbInfoFile(const QString& dbInfoPath, ConversionTarget& target, ConversionProgress& progress)
 {
     ConversionOutcome outcome;
     QString runMessage;
@@ -76,11 +75,15 @@ ConversionOutcome ConvertDbInfoFile(const QString& dbInfoPath, bool newDb, Conve
     // The line the run stopped at, when it stopped before the end of the file.
     int firstUnread = 0;
     [&] {
-        if (!newDb && target.ListUserNamesAndSerials(userNames, serials, runMessage) != 0)
+        // What decides which lines are stored is read inside the batch's write
+        // transaction: another writer that does not see this program's lock
+        // (another PC on a shared folder) cannot add the same users meanwhile.
+        // A new database has no users yet, unless such a writer put some there.
+        if (target.BeginBatch(runMessage) != 0)
+            return;
+        if (target.ListUserNamesAndSerials(userNames, serials, runMessage) != 0)
             return;
         if (target.LoadAreaNames(runMessage) != 0)
-            return;
-        if (target.BeginBatch(runMessage) != 0)
             return;
         DbInfoContext context{userNames, serials, target.AreaNames(), target.LogonFormat50()};
         DbInfoUser user;

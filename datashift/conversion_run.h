@@ -14,7 +14,8 @@ namespace kav::datashift {
 class ConversionTarget {
 public:
     virtual ~ConversionTarget() = default;
-    // Registered user names and serial numbers (a merge); 0 or a result code.
+    // Registered user names and serial numbers; 0 or a result code. Like the
+    // catalogue, read inside the batch once it has begun.
     [[nodiscard]] virtual int ListUserNamesAndSerials(NameSet& userNames, NameSet& serials, QString& message) = 0;
     // The area-name catalogue, (re)loaded from the database.
     [[nodiscard]] virtual int LoadAreaNames(QString& message) = 0;
@@ -75,9 +76,9 @@ struct ConversionOutcome {
     QString message;           // a message still to show (already shown ones are cleared)
 };
 
-// Runs the whole conversion into the prepared target. newDb: the target was
-// created for this run (no registered names to load).
-[[nodiscard]] ConversionOutcome ConvertDbInfoFile(const QString& dbInfoPath, bool newDb, ConversionTarget& target,
+// Runs the whole conversion into the prepared target (a new database or one
+// to merge into: either way its registered names are read inside the batch).
+[[nodiscard]] ConversionOutcome ConvertDbInfoFile(const QString& dbInfoPath, ConversionTarget& target,
                                                   ConversionProgress& progress);
 
 }  // namespace kav::datashift

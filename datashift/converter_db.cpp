@@ -48,9 +48,7 @@ int ReadAreaNameEntry(const QString& name, AreaNameEntry& entry, QString& messag
         entry.subcode = query->Text(1);
         return kDbOk;
     };
-    if (InBatchMode())
-        return body(BatchDb(), message);
-    return RunReading(message, body);
+    return RunReadingInBatch(message, body);
 }
 
 }  // namespace

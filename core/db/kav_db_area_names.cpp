@@ -165,7 +165,7 @@ int ReadAreaNames(TKavAreaNameRow& work, const std::function<bool()>& callback, 
         }
         return kDbOk;
     };
-    return InBatchMode() ? read(BatchDb(), message) : RunReading(message, read);
+    return RunReadingInBatch(message, read);
 }
 
 }  // namespace kav

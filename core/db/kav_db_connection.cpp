@@ -199,6 +199,11 @@ int RunWriting(QString& message, const QString& failMessage, const DbBody& body)
     return Run(message, RunKind::Writing, failMessage, body);
 }
 
+int RunReadingInBatch(QString& message, const DbBody& body)
+{
+    return gBatchMode ? body(gBatchDB, message) : RunReading(message, body);
+}
+
 // ------------------------------------------------------------------- batch
 
 int BeginDBBatch(QString& message)

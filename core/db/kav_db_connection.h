@@ -24,6 +24,7 @@ namespace dbmsg {
 inline const QString kAccess = QStringLiteral("データベースへのアクセスが失敗しました。");
 inline const QString kForeignSchema =
     QStringLiteral("データベースに本システムが作成しないビュー、トリガーまたは通常でないテーブルがあります。");
+inline const QString kNotOurs = QStringLiteral("指定されたファイルは本システムのデータベースではありません。");
 inline const QString kRelease = QStringLiteral("データベースの解放処理が失敗しました。");
 inline const QString kCreateTables = QStringLiteral("データベースのテーブル作成に失敗しました。");
 inline const QString kIndexCheck = QStringLiteral("インデックスの確認が失敗しました。");
@@ -96,6 +97,10 @@ using DbBody = std::function<int(SqliteDb& db, QString& message)>;
 // (body handles its own).
 [[nodiscard]] int RunPlain(QString& message, const DbBody& body);
 [[nodiscard]] int RunWriting(QString& message, const QString& failMessage, const DbBody& body);
+// Reads on the batch connection while a batch runs, else as RunReading. Inside
+// the batch's write transaction nobody else can write until it ends, so what
+// the batch decides from the read still holds when it commits.
+[[nodiscard]] int RunReadingInBatch(QString& message, const DbBody& body);
 
 // Batch mode. The whole batch is one transaction: EndDBBatch commits it, and
 // gives 9 (nothing of the batch stored) when the commit fails or the

@@ -107,6 +107,58 @@ int CheckSchemaObjects(SqliteDb& db, QString& message)
     return kDbOk;
 }
 
+// A table as its CREATE text makes it: its name and its columns' names (in
+// lower case, as SQLite compares them).
+struct TableShape {
+    QString name;
+    QStringList columns;
+};
+
+TableShape ShapeOf(const QString& createText)
+{
+    TableShape shape;
+    const qsizetype open = createText.indexOf(u'(');
+    shape.name = createText.mid(13, open - 13);  // after "CREATE TABLE "
+    // The definitions are separated by the commas outside parentheses; each
+    // begins with its column's name.
+    int depth = 0;
+    bool atName = true;
+    QString name;
+    for (qsizetype i = open + 1; i < createText.size() && depth >= 0; ++i) {
+        const QChar c = createText[i];
+        if (c == u'(') {
+            ++depth;
+        } else if (c == u')') {
+            --depth;
+        } else if (c == u',' && depth == 0) {
+            atName = true;
+            continue;
+        }
+        if (atName && (c == u' ' || depth != 0 || c == u')')) {
+            if (!name.isEmpty()) {
+                shape.columns << name.toLower();
+            }
+            name.clear();
+            atName = false;
+        } else if (atName) {
+            name += c;
+        }
+    }
+    return shape;
+}
+
+// The names of the table's columns, in lower case; none when there is no such table.
+bool ReadColumnNames(SqliteDb& db, const QString& table, QSet<QString>& names)
+{
+    SqlStatementRef query = db.Query(QStringLiteral("SELECT lower(name) FROM pragma_table_info(:table);"),
+                                     SqlParams().Text(":table", table));
+    SqliteStatement::Step step = SqliteStatement::Step::Error;
+    while (query && (step = query->Next()) == SqliteStatement::Step::Row) {
+        names.insert(query->Text(0));
+    }
+    return step == SqliteStatement::Step::Done;
+}
+
 QString IndexCreateText(const IndexDef& index)
 {
     return QStringLiteral("CREATE INDEX ") + QLatin1String(index.name) + QStringLiteral(" ON ") +
@@ -309,17 +361,34 @@ int ReadSystemRow(const char* table, const QString& sql, const QString& failMess
 int CheckOwnDatabase(QString& message)
 {
     return RunReading(message, [](SqliteDb& db, QString& msg) {
-        for (const char* table : kDataTables) {
-            bool exists = false;
-            if (!TableExists(db, table, exists)) {
-                break;
+        const int objects = CheckSchemaObjects(db, msg);
+        if (objects != kDbOk) {
+            return objects;
+        }
+        const QStringList dataTexts = DataTableCreateTexts();
+        QStringList texts = dataTexts;
+        for (const SystemTable table : {SystemTable::Qdv, SystemTable::Version, SystemTable::AutoNumbers}) {
+            texts << SystemTableCreateText(table);
+        }
+        for (int i = 0; i < texts.size(); ++i) {
+            const TableShape shape = ShapeOf(texts[i]);
+            QSet<QString> present;
+            if (!ReadColumnNames(db, shape.name, present)) {
+                msg = dbmsg::kAccess;
+                return kDbFailed;
             }
-            if (exists) {
-                return CheckSchemaObjects(db, msg);
+            if (present.isEmpty() && i >= dataTexts.size()) {
+                continue;  // a system table that is missing is added by the opening
+            }
+            const bool whole =
+                !present.isEmpty() && std::all_of(shape.columns.begin(), shape.columns.end(),
+                                                  [&present](const QString& c) { return present.contains(c); });
+            if (!whole) {
+                msg = dbmsg::kNotOurs;
+                return kDbFailed;
             }
         }
-        msg = dbmsg::kAccess;
-        return kDbFailed;
+        return kDbOk;
     });
 }
 

@@ -40,14 +40,17 @@ using RowReader = std::function<void(const SqliteStatement& row)>;
 [[nodiscard]] int ReadSystemRow(const char* table, const QString& sql, const QString& failMessage, bool& empty,
                                 const RowReader& onRow, QString& message);
 
-// Whether the current database is a file of this system: it holds one of
-// the twelve data tables, which every file this system creates has from its
-// start (the system tables may be missing from an older file, and opening
-// adds them; a damaged file of ours is refused by the step that finds the
-// damage, with that step's message). Reads only: 0, or 9 with the access
-// message for any other file (another program's database, an empty file),
-// or with the foreign-schema message for a file that holds a view or a
-// trigger, or whose tables of this system are not ordinary tables.
+// Whether the current database is a file of this system: it holds each of
+// the twelve data tables with every column of its CREATE text, as every file
+// this system creates has from its start, and the system tables it holds
+// have theirs (a system table may be missing from an older file, and opening
+// adds it; a damaged file of ours with its tables whole is refused by the
+// step that finds the damage, with that step's message). Reads only, so any
+// other file stays as it was: 0, or 9 with the not-ours message (another
+// program's database, even one with a table named like one of ours, an empty
+// file), with the foreign-schema message for a file that holds a view or a
+// trigger, or whose tables of this system are not ordinary tables, or with
+// the access message when the file cannot be read as a database.
 [[nodiscard]] int CheckOwnDatabase(QString& message);
 
 // The same steps on a connection of their own on the current database.

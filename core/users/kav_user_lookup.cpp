@@ -94,7 +94,7 @@ int GetLatestIssueStatus(const char (&userName)[21], uint16_t& issueStatus, QStr
 
 int ListUserNamesAndSerials(QStringList& names, QStringList& serials, QString& message)
 {
-    return RunReading(message, [&](SqliteDb& db, QString& msg) {
+    return RunReadingInBatch(message, [&](SqliteDb& db, QString& msg) {
         UserQuery query(db, QStringLiteral("SELECT kav_username,serialno FROM user_tbl ORDER BY kav_username;"), {},
                         kNameListFail, msg);
         for (;;) {

@@ -21,7 +21,8 @@ namespace kav {
 [[nodiscard]] int GetLatestIssueStatus(const char (&userName)[21], uint16_t& issueStatus, QString& message);
 
 // Appends every row's name and serial number (duplicates included) to the
-// two lists, without clearing them. 0 or 9.
+// two lists, without clearing them; read on the batch connection while a
+// batch runs. 0 or 9.
 [[nodiscard]] int ListUserNamesAndSerials(QStringList& names, QStringList& serials, QString& message);
 
 }  // namespace kav

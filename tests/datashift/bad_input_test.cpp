@@ -61,7 +61,7 @@ protected:
         EXPECT_TRUE(test::WriteAll(path, content));
         return path;
     }
-    ConversionOutcome Run(const QString& path) { return ConvertDbInfoFile(path, false, target, progress); }
+    ConversionOutcome Run(const QString& path) { return ConvertDbInfoFile(path, target, progress); }
     QStringList ErrorLines(const QString& path)
     {
         const QByteArray bytes = test::ReadAll(ErrorFilePath(path));

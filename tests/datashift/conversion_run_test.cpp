@@ -35,10 +35,7 @@ protected:
         EXPECT_TRUE(test::WriteAll(path, content));
         return path;
     }
-    ConversionOutcome Run(const QString& path, bool newDb = true)
-    {
-        return ConvertDbInfoFile(path, newDb, target, progress);
-    }
+    ConversionOutcome Run(const QString& path) { return ConvertDbInfoFile(path, target, progress); }
 
     test::TempWorld world;
     ScopedRecordingUi ui;
@@ -105,7 +102,7 @@ TEST_F(ConversionRun, AllRefusedGivesFalseAndASecondRunReplacesTheErrorFile)
     ASSERT_TRUE(test::WriteAll(ErrorFilePath(path),
                                "old content that is longer than the new one\r\n"
                                "second old line that must disappear\r\n"));
-    const auto outcome = Run(path, false);
+    const auto outcome = Run(path);
     EXPECT_FALSE(outcome.ok);
     EXPECT_EQ(outcome.registered, 0);
     const QByteArray errors = test::ReadAll(ErrorFilePath(path));

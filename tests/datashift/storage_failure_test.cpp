@@ -130,7 +130,11 @@ void ConversionStorageFailure::FailEverywhere(const QString& db, bool newDb, boo
             if (!seen.users.isEmpty()) {
                 return;  // stored; only the optimisation after the commit failed
             }
-            const QStringList again = RunFromWindow(m_input, db, newDb && !QFile::exists(db));
+            // A new database that stored nothing is taken away: the same run starts it anew.
+            if (newDb) {
+                EXPECT_FALSE(QFile::exists(db)) << seen.messages.join('|').toStdString();
+            }
+            const QStringList again = RunFromWindow(m_input, db, newDb);
             EXPECT_EQ(Users(db), m_names);
             EXPECT_EQ(again.value(again.size() - 1), kCompleted) << again.join('|').toStdString();
         });
@@ -139,7 +143,7 @@ void ConversionStorageFailure::FailEverywhere(const QString& db, bool newDb, boo
 TEST_F(ConversionStorageFailure, ANewDatabaseRunThatFailsAnywhereSaysSoAndARunAfterwardsCompletesIt)
 {
     const QString db = world.File("new.kvdb");
-    FailEverywhere(db, true, false, [&] { ASSERT_TRUE(QFile::remove(db)); });
+    FailEverywhere(db, true, false, [&] { QFile::remove(db); });
 }
 
 TEST_F(ConversionStorageFailure, AMergeThatFailsAnywhereSaysSoAndARunAfterwardsCompletesIt)
@@ -154,24 +158,17 @@ TEST_F(ConversionStorageFailure, AMergeThatFailsAnywhereSaysSoAndARunAfterwardsC
     });
 }
 
-// A merge target that is not one of this system's databases is refused
+// A merge target that is not one of this system's databases (one holding a
+// table named like one of ours too) is refused, with a message that says so,
 // before anything is written into it.
 TEST_F(ConversionStorageFailure, AMergeIntoAnotherProgramsDatabaseOrAnEmptyFileLeavesItUnchanged)
 {
-    const QString foreign = world.File("other.kvdb");
-    {
-        SqliteDb conn;
-        ASSERT_TRUE(conn.Open(foreign, SqliteDb::OpenMode::Create));
-        ASSERT_TRUE(conn.Exec("CREATE TABLE notes(id INTEGER PRIMARY KEY, body TEXT)"));
-    }
-    const QString empty = world.File("empty.kvdb");
-    ASSERT_TRUE(test::WriteAll(empty, QByteArray()));
     const QString input = Input({FullLine("", "line0001")});
-    for (const QString& db : {foreign, empty}) {
+    for (const QString& db : test::MakeForeignDatabases(world.Path())) {
         SCOPED_TRACE(db.toStdString());
         const QByteArray before = test::ReadAll(db);
         const QStringList shown = RunFromWindow(input, db, false);
-        EXPECT_EQ(shown, QStringList{"データベースへのアクセスが失敗しました。"});
+        EXPECT_EQ(shown, QStringList{"指定されたファイルは本システムのデータベースではありません。"});
         EXPECT_EQ(test::ReadAll(db), before);
         EXPECT_FALSE(QFile::exists(db + "-journal"));
     }

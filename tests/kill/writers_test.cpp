@@ -23,6 +23,8 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
+#include <utility>
 
 namespace kav::test {
 namespace {
@@ -75,6 +77,37 @@ protected:
     ChildRun Run(const QStringList& args, const QString& runtime = QString())
     {
         return Finish(*Start(args, runtime));
+    }
+    // The last line a child printed: what an import says it stored and refused.
+    static std::string Said(const ChildRun& run) { return run.out.section(u'\n', -1).toStdString(); }
+    // Reads the child's lines up to the one that is word ("ready", a stop).
+    static bool WaitForLine(QProcess& child, const QByteArray& word)
+    {
+        for (;;) {
+            while (child.canReadLine()) {
+                if (child.readLine().trimmed() == word) {
+                    return true;
+                }
+            }
+            if (!child.waitForReadyRead(60000)) {
+                return false;
+            }
+        }
+    }
+    // The lines of an error file that begin with the message, and all its lines.
+    static std::pair<int, int> ErrorLines(const QString& path, const QString& message)
+    {
+        const QByteArray start = *EncodeCodePage(message, kCodePageAnsi) + ',';
+        int matching = 0;
+        int all = 0;
+        for (const QByteArray& line : ReadAll(path).split('\n')) {
+            if (line.isEmpty()) {
+                continue;
+            }
+            ++all;
+            matching += line.startsWith(start) ? 1 : 0;
+        }
+        return {matching, all};
     }
     // A runtime folder of another account: a folder of its own.
     QString OtherRuntime(const QString& name)
@@ -177,6 +210,88 @@ TEST_F(WritersTest, TwoProgramsRegisteringAtOnceNeverHandOutAnIdTwice)
     EXPECT_EQ(rb.exitCode, 0) << rb.out.toStdString();
     EXPECT_EQ(One(QStringLiteral("SELECT count(*) FROM user_tbl")), 1 + 2 * kEach);
     ExpectUniqueIdsAndCounters();
+}
+
+// Two bulk runs of the same users at once, by programs that do not see each
+// other's hold (two accounts, two PCs on a shared folder): tokendesk's import
+// twice, a datashift merge and an import, an import and a datashift merge.
+// The runs overlap by design: the first stops at its first user, holding the
+// write lock; the second stops where it is about to take the lock; the first
+// then commits, and the second goes on. It decides which of its users are new
+// inside its own write transaction, so it refuses every one of them as
+// registered and says so in its error file: each user once, each serial
+// number and each area name once.
+TEST_F(WritersTest, TwoBulkRunsOfTheSameUsersAtOnceStoreEachUserOnce)
+{
+    constexpr int kUsers = 300;
+    const QString importFile = ImportInput(m_world.File(QStringLiteral("users.csv")), kUsers, QStringLiteral("u"));
+    const QString mergeFile =
+        ConversionInput(m_world.File(QStringLiteral("users-dt.csv")), kUsers, QStringLiteral("u"));
+    // Users of the area names of the runs, registered before: the runs take the names as registered.
+    const QString seedFile = ImportInput(m_world.File(QStringLiteral("seed.csv")), 5, QStringLiteral("seed"));
+    const QString importRefusal = QStringLiteral("既に同じKavユーザー名が登録されています。");
+    const QString mergeRefusal = QStringLiteral("すでに同じKavユーザー名が登録されています。");
+    struct Case {
+        const char* label;
+        bool firstMerges;   // the first run is a datashift merge, else an import
+        bool secondMerges;  // the same for the second
+    };
+    int site = 0;
+    for (const Case& c : {Case{"import and import", false, false}, Case{"datashift merge and import", true, false},
+                          Case{"import and datashift merge", false, true}}) {
+        SCOPED_TRACE(c.label);
+        ReleaseDbFile();
+        m_db = m_world.File(QStringLiteral("site%1.kvdb").arg(++site));
+        gDBPath = m_db;
+        TKavVersionRow version;
+        ASSERT_TRUE(CreateAndOpenDatabase(version, m_message)) << m_message.toStdString();
+        ReleaseDbFile();
+        ASSERT_EQ(Said(Run({QStringLiteral("import"), m_db, seedFile})), "5 0");
+        const auto args = [&](bool merges, const char* stop) {
+            return merges
+                       ? QStringList{QStringLiteral("merge"),    mergeFile,          m_db, QStringLiteral("ZURIV001"),
+                                     QStringLiteral("pass0001"), QLatin1String(stop)}
+                       : QStringList{QStringLiteral("import"), m_db, importFile, QLatin1String(stop)};
+        };
+        QFile::remove(importFile + QStringLiteral(".err"));
+        QFile::remove(mergeFile + QStringLiteral(".err"));
+        auto first = Start(args(c.firstMerges, "hold"), OtherRuntime(QStringLiteral("run-first")));
+        ASSERT_TRUE(WaitForLine(*first, "holding"));
+        auto second = Start(args(c.secondMerges, "begin"), OtherRuntime(QStringLiteral("run-second")));
+        ASSERT_TRUE(WaitForLine(*second, "beginning"));
+        first->write("go\n");
+        const ChildRun firstRun = Finish(*first);
+        second->write("go\n");
+        const ChildRun secondRun = Finish(*second);
+
+        EXPECT_EQ(firstRun.exitCode, 0) << firstRun.out.toStdString();
+        if (!c.firstMerges) {
+            EXPECT_EQ(Said(firstRun), QStringLiteral("%1 0").arg(kUsers).toStdString());
+        }
+        // The second run stored nothing and says why of every line.
+        if (c.secondMerges) {
+            EXPECT_EQ(secondRun.exitCode, 1) << "a merge that stored nothing did not complete";
+            EXPECT_EQ(ErrorLines(mergeFile + QStringLiteral(".err"), mergeRefusal), std::make_pair(kUsers, kUsers));
+        } else {
+            EXPECT_EQ(secondRun.exitCode, 0) << secondRun.out.toStdString();
+            EXPECT_EQ(Said(secondRun), QStringLiteral("0 %1").arg(kUsers).toStdString());
+            EXPECT_EQ(ErrorLines(importFile + QStringLiteral(".err"), importRefusal), std::make_pair(kUsers, kUsers));
+        }
+        EXPECT_EQ(One(QStringLiteral("SELECT count(DISTINCT user_auto) FROM user_tbl")), 5 + kUsers);
+        EXPECT_EQ(One(QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM user_tbl GROUP BY kav_username "
+                                     "HAVING count(DISTINCT user_auto)>1)")),
+                  0)
+            << "a name stored for two users";
+        EXPECT_EQ(One(QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM user_tbl WHERE serialno<>'' GROUP BY "
+                                     "serialno HAVING count(DISTINCT user_auto)>1)")),
+                  0)
+            << "a serial number stored for two users";
+        EXPECT_EQ(One(QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM areaname_tbl GROUP BY areaname HAVING "
+                                     "count(*)>1)")),
+                  0)
+            << "an area name registered twice";
+        ExpectUniqueIdsAndCounters();
+    }
 }
 
 TEST_F(WritersTest, AProgramThatOpenedTheFileBeforeAnotherMergedIntoItHandsOutNewIds)

@@ -3,6 +3,7 @@
 
 #include "core/db/kav_db_connection.h"
 #include "core/db/kav_db_file.h"
+#include "core/db/kav_db_schema.h"
 #include "core/db/kav_sqlite.h"
 
 #include <gtest/gtest.h>
@@ -78,6 +79,55 @@ bool WriteAll(const QString& path, const QByteArray& data)
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(data) == data.size();
+}
+
+namespace {
+
+bool MakeDatabase(const QString& path, const QStringList& statements)
+{
+    SqliteDb db;
+    if (!db.Open(path, SqliteDb::OpenMode::Create)) {
+        return false;
+    }
+    for (const QString& sql : statements) {
+        if (!db.Exec(sql)) {
+            ADD_FAILURE() << sql.toStdString();
+            return false;
+        }
+    }
+    return db.Close();
+}
+
+}  // namespace
+
+QStringList MakeForeignDatabases(const QString& folder)
+{
+    QStringList paths;
+    const auto add = [&](const QString& name, const QStringList& statements) {
+        const QString path = QDir(folder).filePath(name + QStringLiteral(".kvdb"));
+        EXPECT_TRUE(statements.isEmpty() ? WriteAll(path, QByteArray()) : MakeDatabase(path, statements))
+            << name.toStdString();
+        paths << path;
+    };
+    add(QStringLiteral("notes"), {QStringLiteral("CREATE TABLE notes(id INTEGER PRIMARY KEY, body TEXT)"),
+                                  QStringLiteral("INSERT INTO notes(body) VALUES('kept as it is')")});
+    add(QStringLiteral("empty"), {});
+    QStringList creates = DataTableCreateTexts();
+    for (const SystemTable table : {SystemTable::Qdv, SystemTable::Version, SystemTable::AutoNumbers}) {
+        creates << SystemTableCreateText(table);
+    }
+    for (const QString& create : creates) {
+        const QString table = create.section(u' ', 2, 2).section(u'(', 0, 0);
+        // A row of NULLs: the table is another program's, in use.
+        add(QStringLiteral("only_") + table, {create, QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table)});
+    }
+    QStringList shortened = DataTableCreateTexts();
+    for (QString& create : shortened) {
+        create.replace(QStringLiteral(",operator_id VARCHAR(8) COLLATE NOCASE"), QString());
+    }
+    EXPECT_NE(shortened, DataTableCreateTexts());
+    add(QStringLiteral("no_operator_id"), shortened);
+    return paths;
 }
 
 }  // namespace kav::test

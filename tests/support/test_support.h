@@ -50,4 +50,11 @@ private:
 QByteArray ReadAll(const QString& path);
 bool WriteAll(const QString& path, const QByteArray& data);
 
+// Files in folder that are not databases of this system, each named after
+// what it holds: another program's database, an empty file, one file per
+// table of ours holding that table alone (with our columns and a row), and
+// the twelve data tables with one column missing from the standard-area
+// table. Refused, each must stay as it is.
+[[nodiscard]] QStringList MakeForeignDatabases(const QString& folder);
+
 }  // namespace kav::test

@@ -169,6 +169,16 @@ TEST_F(BatchStorageTest, BulkDeletionThatFailsAnywhereMarksOnlyWhatItDeleted)
                                }
                                ASSERT_FALSE(shown.isEmpty());
                                EXPECT_FALSE(shown.last().endsWith("削除しました。")) << shown.join('|').toStdString();
+                               // None deleted: never a message that names some of them as the ones not deleted.
+                               if (left == names) {
+                                   const auto none = [](const QString& text) {
+                                       return text.startsWith(
+                                                  QStringLiteral("選択されたユーザーを1件も削除できませんでした。")) ||
+                                              text.contains(QStringLiteral("（ほか2件）"));
+                                   };
+                                   EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), none))
+                                       << shown.join('|').toStdString();
+                               }
                                (void)Delete(marked);
                                EXPECT_EQ(marked, left);
                                EXPECT_TRUE(Stored("del").isEmpty());

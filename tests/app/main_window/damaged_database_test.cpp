@@ -142,11 +142,12 @@ protected:
 TEST_F(DamagedDatabaseTest, EachDamageIsReportedAndLeavesTheFileAsItWas)
 {
     const QString settingsRead = QStringLiteral("初期設定の取得に失敗しました。");
+    const QString notOurs = QStringLiteral("指定されたファイルは本システムのデータベースではありません。");
     const QString foreignSchema =
         QStringLiteral("データベースに本システムが作成しないビュー、トリガーまたは通常でないテーブルがあります。");
     const std::vector<Damage> table = {
-        {"missing user table", {"DROP TABLE user_tbl"}, false, false, {"エリア情報の取得に失敗しました。"}},
-        {"missing settings table", {"DROP TABLE settings_tbl"}, false, false, {settingsRead}},
+        {"missing user table", {"DROP TABLE user_tbl"}, false, false, {notOurs}},
+        {"missing settings table", {"DROP TABLE settings_tbl"}, false, false, {notOurs}},
         {"settings block of text", {"UPDATE settings_tbl SET settings_datas='2561 bytes'"}, false, false, {settingsRead}},
         {"user block of another type", {"UPDATE user_tbl SET user_data=392"}, true, false, {kOtherQdv}},
         {"numbers of text", {"UPDATE user_tbl SET key_status='issued',std1_auto='one'"}, true, true, {}},

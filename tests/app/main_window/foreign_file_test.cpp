@@ -1,6 +1,7 @@
 // A file named as the database that is not one of this system's (another
-// program's SQLite database, an empty file) is refused when the main window
-// opens it, and nothing is written into it.
+// program's SQLite database, one holding a table named like one of ours, an
+// empty file) is refused when the main window opens it, with a message that
+// says so, and nothing is written into it.
 #include "app/ui/main_window/main_window.h"
 #include "core/binding/kav_first.h"
 #include "core/db/kav_sqlite.h"
@@ -28,16 +29,7 @@ TEST(MainWindowForeignFile, AnotherProgramsDatabaseAndAnEmptyFileAreRefusedUncha
     ASSERT_EQ(KavSimInitQdv("12345"), KAV_SIM_OK);
     ASSERT_TRUE(LoadAllKavDlls());
     ASSERT_TRUE(QDir().mkpath(world.File("db")));
-    const QString foreign = world.File("db/other.kvdb");
-    {
-        SqliteDb db;
-        ASSERT_TRUE(db.Open(foreign, SqliteDb::OpenMode::Create));
-        ASSERT_TRUE(db.Exec("CREATE TABLE notes(id INTEGER PRIMARY KEY, body TEXT)"));
-        ASSERT_TRUE(db.Exec("INSERT INTO notes(body) VALUES('kept as it is')"));
-    }
-    const QString empty = world.File("db/empty.kvdb");
-    ASSERT_TRUE(test::WriteAll(empty, QByteArray()));
-    for (const QString& path : {foreign, empty}) {
+    for (const QString& path : test::MakeForeignDatabases(world.File("db"))) {
         SCOPED_TRACE(path.toStdString());
         const QByteArray before = test::ReadAll(path);
         ui.service.Clear();
@@ -50,7 +42,8 @@ TEST(MainWindowForeignFile, AnotherProgramsDatabaseAndAnEmptyFileAreRefusedUncha
         // The opening runs from the message loop once the window is shown.
         ASSERT_TRUE(test::WaitUntil([&] { return window->DatabaseOpen() || !ui.service.MessageTexts().isEmpty(); }));
         EXPECT_FALSE(window->DatabaseOpen());
-        EXPECT_EQ(ui.service.MessageTexts(), QStringList{"データベースへのアクセスが失敗しました。"});
+        EXPECT_EQ(ui.service.MessageTexts(),
+                  QStringList{"指定されたファイルは本システムのデータベースではありません。"});
         EXPECT_EQ(test::ReadAll(path), before) << "written into before it was refused";
         EXPECT_FALSE(QFile::exists(path + "-journal"));
         window->Item("MS_NoBackUpMsg")->setChecked(true);

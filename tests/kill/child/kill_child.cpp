@@ -25,11 +25,18 @@
 //   kill_child open DB                                     opens it; prints the message of a refusal
 //   kill_child register DB PREFIX COUNT                    registers users PREFIX0.. one write each,
 //                                                          once a line comes on its input
-//   kill_child merge INPUT.csv DB ADMIN PASSWORD           a datashift merge
+//   kill_child merge INPUT.csv DB ADMIN PASSWORD [STOP]    a datashift merge
+//   kill_child import DB INPUT.csv [STOP]                  tokendesk's import of a CSV file; prints at its
+//                                                          end "<stored> <refused>"
+// where STOP "hold" prints "holding" as the run prepares its first write of a
+// user (inside its batch, holding the write lock) and "begin" prints
+// "beginning" as it prepares the statement that takes the lock; either waits
+// there for a line on its input.
 // It prints "ready" once the work is about to start; remote-list prints at
 // its end what its two passes did with the leftovers of a killed one:
 // "<named> <removed> <kept>".
 
+#include "bulk/import_run.h"
 #include "card/qdv/startup_login.h"
 #include "card/records/kav_card_progress.h"
 #include "core/binding/kav_first.h"
@@ -39,6 +46,7 @@
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
 #include "core/ui/kav_ui.h"
+#include "core/users/kav_area_catalogue.h"
 #include "datashift/conversion_exec.h"
 #include "platform/registry.h"
 #include "tests/kill/child/registration.h"
@@ -50,6 +58,7 @@
 #include <QThread>
 
 #include <dlfcn.h>
+#include <sqlite3.h>
 
 #include <cstdio>
 #include <cstring>
@@ -119,6 +128,38 @@ extern "C" int unlink(const char* path)
         CountDown(g_deletionsBeforeStop, "deleted");
     }
     return real(path);
+}
+
+namespace {
+
+// The statement a stop of the two-writer tests waits at, and the word it prints.
+const char* g_stopStatement = nullptr;
+const char* g_stopWord = nullptr;
+
+void ArmStatementStop(const QString& stop)
+{
+    if (stop == QLatin1String("hold")) {
+        g_stopStatement = "INSERT INTO user_tbl";
+        g_stopWord = "holding";
+    } else if (stop == QLatin1String("begin")) {
+        g_stopStatement = "BEGIN IMMEDIATE";
+        g_stopWord = "beginning";
+    }
+}
+
+}  // namespace
+
+// The database layer prepares each statement the first time a connection runs
+// it: an armed stop waits at the first of its kind.
+extern "C" int sqlite3_prepare_v2(sqlite3* db, const char* sql, int bytes, sqlite3_stmt** stmt, const char** tail)
+{
+    using Prepare = int (*)(sqlite3*, const char*, int, sqlite3_stmt**, const char**);
+    static const auto real = reinterpret_cast<Prepare>(dlsym(RTLD_NEXT, "sqlite3_prepare_v2"));
+    if (g_stopStatement != nullptr && QByteArray(sql, bytes).startsWith(g_stopStatement)) {
+        g_stopStatement = nullptr;
+        StopHere(g_stopWord);
+    }
+    return real(db, sql, bytes, stmt, tail);
 }
 
 namespace {
@@ -305,13 +346,35 @@ int RegisterUsers(const QStringList& args)
     return 0;
 }
 
-// A new database (convert) or a merge into one: INPUT.csv DB ADMIN PASSWORD.
+// tokendesk's import into DB, with the file opened and its area names read
+// as the main window does: DB INPUT.csv [STOP].
+int Import(const QStringList& args)
+{
+    std::memcpy(gQdvNo, "12345", 6);
+    std::memcpy(gStartupKeyId, "STARTKEY", 8);
+    QString message;
+    if ((args.size() != 2 && args.size() != 3) || !LoadKavDll(QStringLiteral("KAVQDV32.DLL")) || !Open(args[0]) ||
+        !LoadAreaNameList(message)) {
+        return 3;
+    }
+    gDataFolder = QFileInfo(args[0]).absolutePath();
+    Say(QStringLiteral("ready"));
+    ArmStatementStop(args.value(2));
+    ImportProgress progress;
+    const ImportOutcome outcome = ImportUserFile(206, args[1], QDate(2026, 3, 1), progress);
+    std::printf("%d %d\n", outcome.stored, outcome.refused);
+    return outcome.ok ? 0 : 1;
+}
+
+// A new database (convert) or a merge into one: INPUT.csv DB ADMIN PASSWORD [STOP].
 int Convert(const QStringList& args, bool newDb)
 {
-    if (args.size() != 4 || !LoadKavDll(QStringLiteral("KAVQDV32.DLL")) || !RunStartupLogin(args[2], args[3]).ok) {
+    if ((args.size() != 4 && (newDb || args.size() != 5)) || !LoadKavDll(QStringLiteral("KAVQDV32.DLL")) ||
+        !RunStartupLogin(args[2], args[3]).ok) {
         return 3;
     }
     Say(QStringLiteral("ready"));
+    ArmStatementStop(args.value(4));
     datashift::ConversionProgress progress;
     const datashift::InputPaths paths{args[0], newDb, newDb ? args[1] : QString(), newDb ? QString() : args[1]};
     const auto outcome = datashift::ExecuteConversion(paths, {}, progress);
@@ -371,6 +434,9 @@ int main(int argc, char** argv)
     }
     if (mode == QLatin1String("merge")) {
         return Convert(args, false);
+    }
+    if (mode == QLatin1String("import")) {
+        return Import(args);
     }
     return 2;
 }
