@@ -4,10 +4,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <functional>
 
 #include "platform/lock_file.h"
+#include "platform/whole_file.h"
 
 namespace kav::platform {
 namespace {
@@ -98,10 +98,9 @@ RegResult Mutate(const QString& file, const std::function<RegResult(RegDocument&
     if (RegResult r = change(*doc, changed); !r || !changed) {
         return r;
     }
-    QSaveFile out(file);
-    const QByteArray data = doc->Serialize();
-    if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.commit()) {
-        return Fail(RegStatus::IoError, QStringLiteral("%1: %2").arg(file, out.errorString()));
+    QString error;
+    if (!WriteWholeFile(file, doc->Serialize(), FileAccess::Usual, &error)) {
+        return Fail(RegStatus::IoError, error);
     }
     return {};
 }

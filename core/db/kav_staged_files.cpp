@@ -1,17 +1,16 @@
 #include "core/db/kav_staged_files.h"
 
 #include "core/db/kav_db_connection.h"
+#include "platform/whole_file.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <utility>
-#include <cstdio>
 #include <vector>
 
 namespace kav {
@@ -70,8 +69,8 @@ bool StageFile(const QString& path, const QByteArray& content)
     // A name of its own: a batch may stage the same final name twice.
     const QString temporary =
         path + QStringLiteral(".%1").arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0')) + kSuffix;
-    QSaveFile out(temporary);
-    if (!out.open(QIODevice::WriteOnly) || out.write(content) != content.size() || !out.commit()) {
+    // Whole on disk before the commit counts it: its row names it as written.
+    if (!platform::WriteNewFile(temporary, content)) {
         return false;
     }
     g_files.push_back({temporary, path, false});
@@ -124,8 +123,7 @@ StagedLeftovers SettleStagedLeftovers(const QString& folder,
             const QFileInfo target(QDir(dir).filePath(finalName));
             const bool stale = target.isFile() && target.lastModified() >= entry.lastModified();
             if (!stale && committed(finalName)) {
-                if (std::rename(QFile::encodeName(path).constData(),
-                                QFile::encodeName(target.absoluteFilePath()).constData()) == 0) {
+                if (platform::RenameDurably(path, target.absoluteFilePath())) {
                     ++settled.finished;
                 } else {
                     settled.kept << path;
@@ -166,8 +164,7 @@ void Settle(bool committed)
         // have no row that was committed.
         if (!committed || !f.attached) {
             QFile::remove(f.temporary);
-        } else if (std::rename(QFile::encodeName(f.temporary).constData(), QFile::encodeName(f.final).constData()) !=
-                   0) {
+        } else if (!platform::RenameDurably(f.temporary, f.final)) {
             // Its row is stored: the file stays for the next run to name.
             g_unrenamed << f.temporary;
         }

@@ -3,6 +3,7 @@
 
 #include "core/db/kav_staged_files.h"
 #include "tests/database/db_fixture.h"
+#include "tests/support/file_size_limit.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -52,6 +53,24 @@ TEST_F(StagedFilesTest, AFileGetsItsNameOnlyWhenItsLineIsCommitted)
     ASSERT_EQ(EndDBBatch(message), kDbOk);
     EXPECT_EQ(Names(), QStringList{QStringLiteral("kept.dat")});
     EXPECT_EQ(ReadAll(Final("kept.dat")), "kept.dat");
+}
+
+// A file that does not reach the disk whole is refused before its row is
+// written, and nothing of it is left to be given a final name.
+TEST_F(StagedFilesTest, AFullDiskRefusesTheFileBeforeItsRow)
+{
+    const QByteArray content(4000, 'c');
+    for (const rlim_t limit : {rlim_t(0), rlim_t(2000), rlim_t(3999)}) {
+        SCOPED_TRACE(limit);
+        EXPECT_FALSE(WithFileSizeLimit(limit, [&] { return StageFile(Final("update.dat"), content); }));
+        EXPECT_EQ(Names(), QStringList{});
+    }
+    ASSERT_TRUE(StageFile(Final("update.dat"), content));
+    ASSERT_EQ(BeginDBBatch(message), kDbOk);
+    ASSERT_EQ(BeginBatchItem(message), kDbOk);
+    ASSERT_EQ(EndBatchItem(true, message), kDbOk);
+    ASSERT_EQ(EndDBBatch(message), kDbOk);
+    EXPECT_EQ(ReadAll(Final("update.dat")), content);
 }
 
 TEST_F(StagedFilesTest, ABatchRolledBackAsAWholeKeepsNoFile)
