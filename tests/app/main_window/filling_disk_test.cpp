@@ -4,17 +4,27 @@
 // or is absent; the command says it wrote a file only when that file is
 // whole, and says it failed otherwise; the same command completes once the
 // space is back.
+#include "card/remote_file/kav_remote_blocks.h"
+#include "card/remote_file/kav_remote_write.h"
 #include "core/state/kav_global.h"
 #include "core/state/named_codes.h"
+#include "core/users/kav_area_catalogue.h"
 #include "platform/registry.h"
+#include "remote/rovex_rules.h"
+#include "remote/rovex_run.h"
+#include "remote/ui/check_list_view.h"
+#include "tests/app/desk_fixture.h"
 #include "tests/app/gui_support.h"
 #include "tests/app/main_window/card_menu_fixture.h"
+#include "tests/support/created_files_check.h"
 #include "tests/support/plain_file_limit.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QPushButton>
 
 namespace kav::test {
@@ -40,7 +50,27 @@ protected:
         EXPECT_EQ(ui.service.Messages().back().icon, MsgIcon::Error)
             << ui.service.MessageTexts().join('|').toStdString();
     }
-    static qint64 Size(const QString& path) { return QFileInfo(path).size(); }
+    // The registry is rewritten whole for each value: after a failure it
+    // holds the values as some write left them, so it parses, ends where a
+    // write of it ends, and names one of the databases.
+    static testing::AssertionResult RegistryWhole(const QStringList& dbFiles)
+    {
+        const QByteArray bytes = ReadAll(platform::RegistryFilePath());
+        if (!bytes.endsWith('\n')) {
+            return testing::AssertionFailure() << "the registry is cut short: " << bytes.size() << " bytes";
+        }
+        platform::RegistryKey key;
+        const platform::RegResult opened =
+            platform::Registry().OpenKey("SOFTWARE\\Tavrenne\\Kav Keydesk\\Options", platform::kKeyRead, &key);
+        if (!opened) {
+            return testing::AssertionFailure() << "the registry: " << opened.message.toStdString();
+        }
+        const QString dbFile = key.ReadString("DBFile").value_or(QString());
+        if (!dbFiles.contains(dbFile)) {
+            return testing::AssertionFailure() << "the registry names the database " << dbFile.toStdString();
+        }
+        return testing::AssertionSuccess();
+    }
 
     // The limit exists before the window opens its database (see its header).
     PlainFileLimit limit;
@@ -118,7 +148,7 @@ TEST_F(FillingDiskTest, OpeningADatabaseLeavesTheRegistryWhole)
     limit.ForEachCut(
         onSecond.size(), [&] { open(first); }, [&] { open(second); },
         [&] {
-            EXPECT_TRUE(WholeOrAbsent(registry, {onFirst, onSecond}, false));
+            EXPECT_TRUE(RegistryWhole({first, second}));
             open(first);
             open(second);
             EXPECT_EQ(ReadAll(registry), onSecond);
@@ -145,8 +175,10 @@ TEST_F(FillingDiskTest, ShutDownLeavesTheRegistryWhole)
             window.reset();
             FAIL() << "no start after the shut-down: " << ui.service.MessageTexts().join('|').toStdString();
         }
-        // A setting the shut-down writes back, changed since the start.
-        window->Item("MS_ShowDBName")->trigger();
+        // A setting the shut-down writes back, other than the registry holds.
+        if (!window->Item("MS_ShowDBName")->isChecked()) {
+            window->Item("MS_ShowDBName")->trigger();
+        }
     };
     const auto close = [&] {
         ui.service.Clear();
@@ -169,10 +201,184 @@ TEST_F(FillingDiskTest, ShutDownLeavesTheRegistryWhole)
         },
         close,
         [&] {
-            EXPECT_TRUE(WholeOrAbsent(registry, {opened, closed}, false));
+            EXPECT_TRUE(RegistryWhole({gDBPath}));
             reopen();
             close();
             EXPECT_EQ(ReadAll(registry), closed);
+        });
+}
+
+// --- Remote update files. ---
+
+// A remote update file is whole when it has one of the two sizes the users'
+// PCs accept.
+testing::AssertionResult WholeUpdateFile(const QString& path)
+{
+    const qint64 size = QFileInfo(path).size();
+    if (!QFile::exists(path) || (size != RemoteFileSize(true) && size != RemoteFileSize(false))) {
+        return testing::AssertionFailure() << path.toStdString() << ": " << size << " bytes";
+    }
+    return testing::AssertionSuccess();
+}
+
+class RemoteFilesOnFillingDiskTest : public FillingDiskTest {
+protected:
+    QStringList UpdateFiles(const QString& name) const
+    {
+        const QDir folder(RemoteFilesFolder(gDataFolder));
+        QStringList paths;
+        for (const QString& file : folder.entryList({"KD-" + name + "-*"}, QDir::Files)) paths << folder.filePath(file);
+        return paths;
+    }
+    // The register and the folder agree: a pending user has exactly one
+    // update file, whole, and a user that is not pending has none.
+    void ExpectFilesMatchTheRegister(const QString& name)
+    {
+        SCOPED_TRACE(name.toStdString());
+        const QStringList files = UpdateFiles(name);
+        if (IssueState(name) == issue_state::kPending) {
+            ASSERT_EQ(files.size(), 1) << files.join(' ').toStdString();
+            EXPECT_TRUE(WholeUpdateFile(files[0]));
+        } else {
+            EXPECT_TRUE(files.isEmpty()) << files.join(' ').toStdString();
+        }
+    }
+};
+
+// The CSV list of remote update files: "成功" only for a user whose update
+// file is whole under its name; a pass that wrote less says so.
+TEST_F(RemoteFilesOnFillingDiskTest, ACsvListPassSaysSuccessOnlyForWholeFiles)
+{
+    RegisterOfficeUser("issued");
+    IssueThroughMenu("issued");
+    Item("MR_RemoteOn")->trigger();
+    int32_t nameId = 0;
+    QString subcode;
+    int index = 0;
+    FindAreaName(QStringLiteral("Office"), nameId, subcode, index);
+    const QStringList names{"ra", "rb", "rc"};
+    QStringList lines;
+    for (const QString& name : names) {
+        const QString serial = NewCard();
+        RegisterOfficeUser(name, serial);
+        QStringList items(kRovexLineItemCount);
+        items[0] = serial;
+        items[1] = name;
+        const QStringList std1{"Office", subcode, "OP1", "20991231", "100000000", "0"};
+        for (int i = 0; i < std1.size(); ++i) items[2 + i] = std1[i];
+        for (int i = 47; i <= 50; ++i) items[i] = QStringLiteral("1");
+        lines << items.join(u',');
+    }
+    const QString list = world.File("list.csv");
+    ASSERT_TRUE(WriteAll(list, lines.join("\r\n").toLatin1() + "\r\n"));
+    const QByteArray db = ReadAll(gDBPath);
+    std::map<QString, QString> rows;
+    const auto pass = [&] {
+        rows.clear();
+        WhenModalOf("kav::TFormRovex", [&](QWidget* dialog) {
+            ui.service.PushFile(list);
+            dialog->findChild<QAction*>("MF_FileOpen_Issue")->trigger();
+            for (const char* edit : {"Ed_PassS1", "Ed_PassS2"}) dialog->findChild<QLineEdit*>(edit)->setText(kMenuIssuer);
+            for (const char* edit : {"Ed_PassH1", "Ed_PassH2"}) dialog->findChild<QLineEdit*>(edit)->setText(kMenuOwner);
+            ui.service.PushAnswer(MsgNo);
+            dialog->findChild<QPushButton*>("Btn_KeyUpdate")->click();
+            EXPECT_TRUE(dialog->isEnabled());
+            auto* view = dialog->findChild<CheckListView*>("ListView_Rovex");
+            for (int r = 0; r < view->model()->rowCount(); ++r) {
+                rows[view->model()->index(r, 0).data().toString()] = view->model()->index(r, 3).data().toString();
+            }
+            static_cast<QDialog*>(dialog)->reject();
+        });
+        ui.service.Clear();
+        Select("issued");
+        Item("MR_RovexImport")->trigger();
+    };
+    const auto restore = [&] {
+        QFile::remove(gDBPath + "-journal");
+        ASSERT_TRUE(WriteAll(gDBPath, db));
+        QDir folder(RemoteFilesFolder(gDataFolder));
+        for (const QString& file : folder.entryList(QDir::Files)) QFile::remove(folder.filePath(file));
+    };
+    pass();
+    for (const QString& name : names) {
+        ASSERT_EQ(rows[name], rovex_text::kSuccess) << name.toStdString();
+        ASSERT_EQ(UpdateFiles(name).size(), 1);
+    }
+    const qint64 size = QFileInfo(UpdateFiles(names[0])[0]).size();
+    limit.ForEachCut(size, restore, pass, [&] {
+        int stored = 0;
+        for (const QString& name : names) {
+            SCOPED_TRACE(name.toStdString());
+            ExpectFilesMatchTheRegister(name);
+            const bool pending = IssueState(name) == issue_state::kPending;
+            stored += pending ? 1 : 0;
+            if (rows[name] == rovex_text::kSuccess) {
+                EXPECT_TRUE(pending);
+                ASSERT_EQ(UpdateFiles(name).size(), 1);
+                EXPECT_TRUE(WholeUpdateFile(UpdateFiles(name)[0]));
+            }
+        }
+        const QStringList shown = ui.service.MessageTexts();
+        ExpectCreatedFilesNamedExist(shown, stored);
+        for (const QString& text : shown) {
+            for (const QString& part : text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
+                if (part.endsWith(QStringLiteral(".dat"))) {
+                    EXPECT_TRUE(WholeUpdateFile(part));
+                }
+            }
+        }
+        if (std::any_of(names.begin(), names.end(), [&](const QString& name) { return rows[name] != rovex_text::kSuccess; })) {
+            ExpectFailureShown();
+        }
+        // The space is back: the next pass writes every user that is not pending yet.
+        pass();
+        for (const QString& name : names) {
+            EXPECT_EQ(IssueState(name), issue_state::kPending) << name.toStdString();
+            ExpectFilesMatchTheRegister(name);
+        }
+    });
+}
+
+// A single remote command (a password change as a remote update): the user
+// is pending exactly when its whole update file is there, and a failure is
+// said.
+TEST_F(RemoteFilesOnFillingDiskTest, APasswordChangeAsRemoteUpdateLeavesAWholeFileOrNone)
+{
+    int next = 0;
+    const auto issue = [&] {
+        const QString name = QStringLiteral("rp%1").arg(next++);
+        RegisterOfficeUser(name);
+        NewCard();
+        IssueThroughMenu(name);
+        Item("MR_RemoteOn")->trigger();
+        Select(name);
+        return name;
+    };
+    const auto change = [&] {
+        ui.service.Clear();
+        gRemoteFilePath.clear();
+        RemotePassChange("MK_PassChange_H");
+    };
+    QString name = issue();
+    change();
+    Item("MR_RemoteOn")->trigger();
+    ASSERT_EQ(IssueState(name), issue_state::kPending) << ui.service.MessageTexts().join('|').toStdString();
+    ASSERT_TRUE(WholeUpdateFile(gRemoteFilePath));
+    limit.ForEachCut(
+        QFileInfo(gRemoteFilePath).size(), [&] { name = issue(); }, change,
+        [&] {
+            Item("MR_RemoteOn")->trigger();
+            ExpectFilesMatchTheRegister(name);
+            if (IssueState(name) != issue_state::kPending) {
+                ExpectFailureShown();
+                Item("MR_RemoteOn")->trigger();
+                Select(name);
+                change();
+                Item("MR_RemoteOn")->trigger();
+                EXPECT_EQ(IssueState(name), issue_state::kPending)
+                    << ui.service.MessageTexts().join('|').toStdString();
+                ExpectFilesMatchTheRegister(name);
+            }
         });
 }
 
