@@ -65,12 +65,12 @@ std::vector<qint64> PlainFileLimit::CutPoints(qint64 size)
 }
 
 void PlainFileLimit::ForEachCut(qint64 size, const std::function<void()>& prepare, const std::function<void()>& run,
-                                const std::function<void()>& check)
+                                const std::function<void()>& check, const std::function<qint64()>& end)
 {
     for (const qint64 n : CutPoints(size)) {
-        SCOPED_TRACE(testing::Message() << "plain files end at byte " << n << " of " << size);
+        SCOPED_TRACE(testing::Message() << "plain files end at byte " << n << " of " << size << " written");
         prepare();
-        Limit(n);
+        Limit((end ? end() : 0) + n);
         run();
         Lift();
         check();

@@ -46,8 +46,10 @@ public:
     // The table of a command under a filling disk, over the cut points of a
     // file of size bytes: prepare puts the world back, run is the command
     // with the limit set, check looks at what it left with the space back.
+    // For an append, end gives where the file ends after prepare: the cut
+    // points count from there.
     void ForEachCut(qint64 size, const std::function<void()>& prepare, const std::function<void()>& run,
-                    const std::function<void()>& check);
+                    const std::function<void()>& check, const std::function<qint64()>& end = nullptr);
 
 private:
     FailingStorage m_storage;

@@ -8,6 +8,7 @@
 #include "card/remote_file/kav_remote_write.h"
 #include "core/state/kav_global.h"
 #include "core/state/named_codes.h"
+#include "core/log/kav_history_log.h"
 #include "core/users/kav_area_catalogue.h"
 #include "platform/registry.h"
 #include "remote/rovex_rules.h"
@@ -24,6 +25,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QDateEdit>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -379,6 +381,212 @@ TEST_F(RemoteFilesOnFillingDiskTest, APasswordChangeAsRemoteUpdateLeavesAWholeFi
                     << ui.service.MessageTexts().join('|').toStdString();
                 ExpectFilesMatchTheRegister(name);
             }
+        });
+}
+
+// --- Files of the card and logon commands. ---
+
+// The shared-key name file: over the file of the same area, written before.
+TEST_F(FillingDiskTest, AKeyNameFileIsTheFormerOrTheNewOneWhole)
+{
+    const QString folder = world.File("keys");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = QDir(folder).filePath("KAV_Office.kvk");
+    const auto write = [&](const QString& prefix) {
+        WhenModalOf("kav::TFormKeyName", [&](QWidget* dialog) {
+            for (int i = 0; i < 9; ++i) {
+                dialog->findChild<QLineEdit*>(QStringLiteral("Ed_Key%1Name").arg(i))->setText(prefix + QString::number(i));
+            }
+            dialog->findChild<QLineEdit*>("Ed_SaveFolder")->setText(folder);
+            if (QFile::exists(path)) {
+                ui.service.PushAnswer(MsgOk);  // replace the file of the same area
+            }
+            dialog->findChild<QPushButton*>("Btn_OK")->click();
+            static_cast<QDialog*>(dialog)->reject();
+        });
+        ui.service.Clear();
+        Item("MK_KeyNameFile")->trigger();
+    };
+    const QString done = QStringLiteral("キー名称ファイルを作成しました。");
+    write("door ");
+    ASSERT_TRUE(Said(done)) << ui.service.MessageTexts().join('|').toStdString();
+    const QByteArray former = ReadAll(path);
+    write("gate ");
+    const QByteArray whole = ReadAll(path);
+    ASSERT_NE(former, whole);
+    limit.ForEachCut(
+        whole.size(), [&] { ASSERT_TRUE(WriteAll(path, former)); }, [&] { write("gate "); },
+        [&] {
+            EXPECT_TRUE(WholeOrAbsent(path, {former, whole}, false));
+            if (ReadAll(path) != whole) {
+                EXPECT_FALSE(Said(done));
+                ExpectFailureShown();
+            }
+            write("gate ");
+            EXPECT_TRUE(Said(done));
+            EXPECT_EQ(ReadAll(path), whole);
+        });
+}
+
+// The history log: records of a fixed size, appended by each command that
+// stores a user; a record cut short is taken back and the failure said. A
+// password change as a remote update (no card, whose simulation keeps files
+// too): its update file, new, fits below the limit, its records do not.
+TEST_F(RemoteFilesOnFillingDiskTest, APasswordChangeLeavesTheHistoryLogInWholeRecords)
+{
+    int next = 0;
+    QString name;
+    qint64 before = 0;
+    const auto prepare = [&] {
+        name = QStringLiteral("h%1").arg(next++);
+        RegisterOfficeUser(name);
+        NewCard();
+        IssueThroughMenu(name);
+        Item("MR_RemoteOn")->trigger();
+        Select(name);
+        before = QFileInfo(gHistoryFile.fileName()).size();
+    };
+    const auto change = [&] {
+        ui.service.Clear();
+        RemotePassChange("MK_PassChange_H");
+        Item("MR_RemoteOn")->trigger();
+    };
+    prepare();
+    // Earlier records, so that the log ends past the size of an update file.
+    QFile log(gHistoryFile.fileName());
+    ASSERT_TRUE(log.open(QIODevice::Append));
+    ASSERT_TRUE(log.write(QByteArray(2 * RemoteFileSize(true) / kHistoryRecordSize * kHistoryRecordSize, '\0')) > 0);
+    log.close();
+    before = QFileInfo(gHistoryFile.fileName()).size();
+    change();
+    ASSERT_EQ(IssueState(name), issue_state::kPending) << ui.service.MessageTexts().join('|').toStdString();
+    const qint64 records = QFileInfo(gHistoryFile.fileName()).size() - before;
+    ASSERT_GT(records, 0);
+    ASSERT_EQ(records % kHistoryRecordSize, 0);
+    limit.ForEachCut(
+        records, prepare, change,
+        [&] {
+            const qint64 size = QFileInfo(gHistoryFile.fileName()).size();
+            EXPECT_EQ(size % kHistoryRecordSize, 0) << "a record cut short: " << size;
+            ExpectFilesMatchTheRegister(name);
+            if (size != before + records) {
+                EXPECT_TRUE(Said("操作履歴の書き込みに失敗しました。"))
+                    << ui.service.MessageTexts().join('|').toStdString();
+            }
+            // The next change writes its records whole after the ones kept.
+            prepare();
+            change();
+            EXPECT_EQ(IssueState(name), issue_state::kPending);
+            EXPECT_EQ(QFileInfo(gHistoryFile.fileName()).size(), before + records);
+        },
+        [&] { return before; });
+}
+
+// The logon registration file of the issued users, over an earlier one.
+TEST_F(FillingDiskTest, ALogonRegistrationFileIsTheFormerOrTheNewOneWhole)
+{
+    RegisterOfficeUser("la");
+    IssueThroughMenu("la");
+    ASSERT_TRUE(QDir().mkpath(world.File("out")));
+    const QString path = world.File("out/users.kavle");
+    const QString done = QStringLiteral("ログオンユーザー登録ファイルを作成しました。");
+    const auto create = [&] {
+        WhenModalOf("kav::TFormLogonFile", [&](QWidget* dialog) {
+            dialog->findChild<QPushButton*>("Btn_Search")->click();
+            ui.service.PushFile(path);
+            dialog->findChild<QAction*>("MF_CreateFile")->trigger();
+            static_cast<QDialog*>(dialog)->reject();
+        });
+        ui.service.Clear();
+        Item("MF_LogonFile")->trigger();
+    };
+    const QByteArray former = "an earlier registration file";
+    ASSERT_TRUE(WriteAll(path, former));
+    create();
+    ASSERT_TRUE(Said(done)) << ui.service.MessageTexts().join('|').toStdString();
+    const QByteArray whole = ReadAll(path);
+    limit.ForEachCut(
+        whole.size(), [&] { ASSERT_TRUE(WriteAll(path, former)); }, create,
+        [&] {
+            EXPECT_TRUE(WholeOrAbsent(path, {former, whole}, false));
+            if (ReadAll(path) != whole) {
+                EXPECT_FALSE(Said(done));
+                ExpectFailureShown();
+            }
+            create();
+            EXPECT_TRUE(Said(done));
+            EXPECT_EQ(ReadAll(path), whole);
+        });
+}
+
+// Emergency codes for several days: the owner-only list, and the
+// emergency log's record of their handing out.
+TEST_F(FillingDiskTest, EmergencyCodesLeaveAWholeListAndWholeLogLines)
+{
+    WhenModalOf("kav::TFormSettings", [](QWidget* dialog) {
+        dialog->findChild<QCheckBox*>("Chk_MultiEmgLogonPass")->setChecked(true);
+        dialog->findChild<QPushButton*>("Btn_OK")->click();
+    });
+    Item("MO_Settings")->trigger();
+    ASSERT_TRUE(gEmgPasswordMultiDate);
+    RegisterOfficeUser("ea");
+    IssueThroughMenu("ea");
+    const QDir lists(QDir(gDataFolder).filePath("Emg Files"));
+    const QDir logs(QDir(gDataFolder).filePath("Emg Log Files"));
+    const QString done = QStringLiteral("指定された日数分のログオン緊急パスワードのファイルを作成しました。");
+    QString code;
+    const auto make = [&] {
+        code.clear();
+        WhenModalOf("kav::TFormLogonPass", [&](QWidget* dialog) {
+            dialog->findChild<QPushButton*>("Btn_Search")->click();
+            dialog->findChild<CheckListView*>("ListView_LogonUsers")->selectRow(0);
+            dialog->findChild<QDateEdit*>("DtPicker_PWDate")->setDate(QDate(2024, 12, 31));
+            dialog->findChild<QLineEdit*>("Ed_PCName")->setText("PC-01");
+            dialog->findChild<QLineEdit*>("Ed_Days")->setText("3");
+            dialog->findChild<QPushButton*>("Btn_Exec")->click();
+            code = dialog->findChild<QLineEdit*>("Ed_UrgCode")->text();
+            static_cast<QDialog*>(dialog)->reject();
+        });
+        ui.service.Clear();
+        Item("MF_LogonPass")->trigger();
+    };
+    const auto logLines = [&] {
+        QStringList lines;
+        for (const QString& file : logs.entryList(QDir::Files)) {
+            const QByteArray bytes = ReadAll(logs.filePath(file));
+            EXPECT_TRUE(bytes.isEmpty() || bytes.endsWith("\r\n")) << "a log line cut short";
+            lines += QString::fromUtf8(bytes).split("\r\n", Qt::SkipEmptyParts);
+        }
+        return lines;
+    };
+    make();
+    ASSERT_TRUE(Said(done)) << ui.service.MessageTexts().join('|').toStdString();
+    ASSERT_EQ(lists.entryList(QDir::Files).size(), 1);
+    const QString path = lists.filePath(lists.entryList(QDir::Files)[0]);
+    const QByteArray whole = ReadAll(path);
+    qsizetype logged = logLines().size();
+    ASSERT_EQ(logged, 1);
+    limit.ForEachCut(
+        whole.size(), [&] { QFile::remove(path); }, make,
+        [&] {
+            EXPECT_TRUE(WholeOrAbsent(path, {whole}, true));
+            EXPECT_FALSE(code.isEmpty()) << "the codes are shown";
+            const qsizetype now = logLines().size();
+            EXPECT_TRUE(now == logged || now == logged + 1);
+            if (!QFile::exists(path)) {
+                EXPECT_FALSE(Said(done));
+                ExpectFailureShown();
+            }
+            if (now == logged) {
+                // Codes on screen whose handing out is not on record: said.
+                ExpectFailureShown();
+            }
+            logged = now;
+            QFile::remove(path);
+            make();
+            EXPECT_TRUE(Said(done));
+            EXPECT_EQ(ReadAll(path), whole);
+            EXPECT_EQ(logLines().size(), ++logged);
         });
 }
 
