@@ -30,7 +30,7 @@ const QString kStoreFailed = QStringLiteral("ユーザーの登録に失敗し�
 // The error file, created at the first refused line.
 class ErrorFile {
 public:
-    explicit ErrorFile(const QString& path) : m_file(path) {}
+    explicit ErrorFile(const QString& path) : m_file(path, platform::FileAccess::OwnerOnly) {}
     bool Written() const { return m_written; }
     bool Failed() const { return m_failed; }
     // Created, but a line could not be written into it.
@@ -41,7 +41,7 @@ public:
     {
         if (m_failed)
             return;
-        if (!m_file.isOpen() && !OpenOwnerOnlyErrorFile(m_file)) {
+        if (!m_file.IsOpen() && !OpenOwnerOnlyErrorFile(m_file)) {
             m_failed = true;
             return;
         }
@@ -49,18 +49,18 @@ public:
         // The Windows password is never repeated in the clear.
         const QByteArray bytes = ErrorFileLine(
             message, raw, line, code == cmd::kUserMerge ? kMergePasswordItems : kImportPasswordItems, cut);
-        m_failed = m_file.write(bytes) != bytes.size();
+        m_failed = !m_file.Write(bytes);
     }
 
+    // The file takes its name only whole; a failure leaves none.
     void Close()
     {
-        if (m_file.isOpen() && !m_file.flush())
+        if (m_file.IsOpen() && !m_file.Commit())
             m_failed = true;
-        m_file.close();
     }
 
 private:
-    QFile m_file;
+    platform::WholeFileWriter m_file;
     bool m_written = false;
     bool m_failed = false;
 };

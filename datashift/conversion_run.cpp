@@ -144,8 +144,13 @@ ConversionOutcome ConvertDbInfoFile(const QString& dbInfoPath, bool newDb, Conve
     if (target.InBatch() && target.EndBatch(endMessage) != 0) {
         committed = false;
     }
-    if (errorFile.IsOpen()) {
-        errorFile.Close();
+    const bool errorFileOpen = errorFile.IsOpen();
+    const bool errorFileWhole = !errorFileOpen || errorFile.Close();
+    if (!errorFileWhole) {
+        // The refused lines are on record nowhere: the run never says they are.
+        if (runMessage.isEmpty())
+            runMessage = kErrorFileWriteFailed;
+    } else if (errorFileOpen) {
         const QString question = QStringLiteral("読み込みに失敗したデータをログファイルに出力しました。\r\n\r\n") +
                                  errorPath + QStringLiteral("\r\n\r\n") +
                                  QStringLiteral("ファイルの場所を表示しますか？");
@@ -169,7 +174,7 @@ ConversionOutcome ConvertDbInfoFile(const QString& dbInfoPath, bool newDb, Conve
         if (!optimized)
             ShowError(title, message);
     }
-    outcome.ok = committed && loopDone && optimized && outcome.registered > 0;
+    outcome.ok = committed && loopDone && optimized && errorFileWhole && outcome.registered > 0;
     return outcome;
 }
 

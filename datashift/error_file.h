@@ -5,6 +5,7 @@
 
 #include "core/text/csv_file.h"
 #include "datashift/db_info_line.h"
+#include "platform/whole_file.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -29,19 +30,21 @@ static_assert(NamesBeforePasswords(kDbInfoPasswordItems));
 
 class ErrorFile {
 public:
-    explicit ErrorFile(const QString& path) : m_file(path) {}
+    explicit ErrorFile(const QString& path) : m_file(path, platform::FileAccess::OwnerOnly) {}
 
-    [[nodiscard]] bool IsOpen() const { return m_file.isOpen(); }
+    [[nodiscard]] bool IsOpen() const { return m_file.IsOpen(); }
     // Replaces an older file of the name by a new one readable by its owner
     // only; false when that fails.
     [[nodiscard]] bool Open();
     // Written through at once: a full disk shows at the line it refuses, not
     // at the close after the run.
-    [[nodiscard]] bool Write(const QByteArray& line) { return m_file.write(line) == line.size() && m_file.flush(); }
-    void Close() { m_file.close(); }
+    [[nodiscard]] bool Write(const QByteArray& line) { return m_file.Write(line) && m_file.Flush(); }
+    // Gives the file its name once every line is on disk; false (and no
+    // file) when a line or the file's commit failed.
+    [[nodiscard]] bool Close() { return m_file.Commit(); }
 
 private:
-    QFile m_file;
+    platform::WholeFileWriter m_file;
 };
 
 }  // namespace kav::datashift

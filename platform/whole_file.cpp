@@ -164,7 +164,7 @@ bool RenameDurably(const QString& from, const QString& to, QString* error)
 }
 
 WholeFileWriter::WholeFileWriter(QString path, FileAccess access)
-    : m_path(std::move(path)), m_target(ResolvedTarget(m_path)), m_access(access)
+    : m_path(std::move(path)), m_access(access)
 {
 }
 
@@ -187,6 +187,8 @@ bool WholeFileWriter::Open()
     Cancel();
     m_failed = false;
     m_error.clear();
+    // Looked at now: what holds the name may have changed since the writer was made.
+    m_target = ResolvedTarget(m_path);
     QString reason;
     for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
         m_temporary = TemporaryName(m_target);
@@ -266,8 +268,10 @@ bool AppendRecord(int fd, const QByteArray& bytes)
     if (WriteAll(fd, bytes.constData(), bytes.size(), nullptr)) {
         return true;
     }
-    // What reached the file of this record goes again.
+    // What reached the file of this record goes again (and, for a
+    // descriptor that does not append, the next record starts there).
     (void)::ftruncate(fd, before.st_size);
+    (void)::lseek(fd, before.st_size, SEEK_SET);
     return false;
 }
 

@@ -62,7 +62,7 @@ private:
     bool Fail(const QString& what);
 
     QString m_path;
-    QString m_target;  // m_path with a link followed, as a replaced link's file is written
+    QString m_target;  // m_path with a link followed at Open, as a replaced link's file is written
     QString m_temporary;
     FileAccess m_access;
     int m_fd = -1;

@@ -163,6 +163,7 @@ bool GenerateEmergencyCodes(const EmergencyRequest& request, EmergencyOutcome& o
         }
     }
     qdv::Wipe(list);
+    // A line that cannot be written is reported there; the codes stand.
     (void)WriteEmergencyLog(request.logonUser, request.computerName, outcome.generated, request.firstDate);
     return outcome.error.isEmpty();
 }

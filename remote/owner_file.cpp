@@ -1,24 +1,15 @@
 #include "remote/owner_file.h"
 
+#include "platform/whole_file.h"
+
 #include <QDir>
-#include <QSaveFile>
 #include <algorithm>
 
 namespace kav {
 
 bool WriteOwnerOnlyFile(const QString& path, const QByteArray& content)
 {
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly)) {
-        return false;
-    }
-    // Set on the temporary file before any byte is in it; the rename keeps it.
-    if (!out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
-        out.write(content) != content.size()) {
-        out.cancelWriting();
-        return false;
-    }
-    return out.commit();
+    return platform::WriteWholeFile(path, content, platform::FileAccess::OwnerOnly);
 }
 
 bool IsFileNamePart(const QString& text)

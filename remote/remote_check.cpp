@@ -291,8 +291,10 @@ RemoteRunResult Run::Execute()
         DisconnectCheckFolder(*m_folder, m_settings.path);
     }
     if (!check && m_result.cancelledAny) {
+        // The cancellations are stored whatever the rebuild does: the failure
+        // is shown, and so is what the administrator still has to do.
         if (OptimizeDB(message) != kDbOk) {
-            Fail(message);
+            m_result.errors << message;
         }
     }
     return m_result;

@@ -23,6 +23,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <utility>
 #include <vector>
 
@@ -247,7 +248,19 @@ RovexCreation CreateRemoteFiles(const RovexRunInput& input, TRovexDataList& rows
     // A committed user whose file could not be named keeps it under its
     // temporary name; the next pass names it.
     if (const QStringList unrenamed = TakeUnrenamedFiles(); !unrenamed.isEmpty()) {
-        std::erase_if(written, [](const Written& w) { return !QFile::exists(w.file); });
+        QSet<QString> unnamed;
+        for (const QString& temporary : unrenamed) {
+            unnamed.insert(QFileInfo(StagedFinalPath(temporary)).absoluteFilePath());
+        }
+        // Its row is stored, but no PC finds its file under the final name:
+        // no success for it, even where an older file holds that name.
+        std::erase_if(written, [&](const Written& w) {
+            if (!unnamed.contains(QFileInfo(w.file).absoluteFilePath())) {
+                return false;
+            }
+            fail(w.row);
+            return true;
+        });
         AddLine(creation.error,
                 QStringLiteral("リモート更新ファイルの名前を変更できませんでした。一時ファイルのまま残しています。\r\n") +
                     unrenamed.join(QStringLiteral("\r\n")));

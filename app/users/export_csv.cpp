@@ -6,8 +6,8 @@
 #include "core/text/csv_file.h"
 #include "core/text/csv_line.h"
 #include "core/users/kav_user_query.h"
+#include "platform/whole_file.h"
 
-#include <QSaveFile>
 #include <cstring>
 
 namespace kav {
@@ -17,25 +17,23 @@ namespace {
 // A file that takes the chosen name only when Commit succeeds.
 class ExportFile {
 public:
-    explicit ExportFile(const QString& path) : m_file(path) { m_ok = m_file.open(QIODevice::WriteOnly); }
+    explicit ExportFile(const QString& path) : m_file(path) { (void)m_file.Open(); }
     void AddLine(const QStringList& items)
     {
         QByteArray bytes = EncodeLineLossy(JoinCsvItems(items));
         bytes += "\r\n";
-        m_ok = m_ok && m_file.write(bytes) == bytes.size();
+        m_file.Write(bytes);
     }
     bool Commit(QString& sErr)
     {
-        if (m_ok && m_file.commit())
+        if (m_file.Commit())
             return true;
-        m_file.cancelWriting();
-        sErr = QStringLiteral("ファイルの書き込みに失敗しました。\r\n\r\n") + m_file.fileName();
+        sErr = QStringLiteral("ファイルの書き込みに失敗しました。\r\n\r\n") + m_file.Path();
         return false;
     }
 
 private:
-    QSaveFile m_file;
-    bool m_ok = false;
+    platform::WholeFileWriter m_file;
 };
 
 QString Decimal(int value)

@@ -6,11 +6,11 @@
 #include "core/state/kav_global.h"
 #include "core/text/code_page.h"
 #include "core/text/norlo_utils.h"
+#include "platform/whole_file.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QtEndian>
 #include <cstring>
 
@@ -115,8 +115,8 @@ QString AreaNameOfKeyNameFile(const QString& path)
 
 bool WriteKeyNameFile(const QString& path, const TKavKeyNameRec& record, QString& message)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    platform::WholeFileWriter file(path);
+    if (!file.Open()) {
         message = QStringLiteral("キー名称ファイルの作成に失敗しました。");
         return false;
     }
@@ -124,7 +124,7 @@ bool WriteKeyNameFile(const QString& path, const TKavKeyNameRec& record, QString
     char value[4];
     qToLittleEndian(record.value, value);
     bytes.append(value, 4);
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
+    if (!file.Write(bytes) || !file.Commit()) {
         message = QStringLiteral("キー名称ファイルの書き込みに失敗しました。");
         return false;
     }

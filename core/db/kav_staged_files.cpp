@@ -141,6 +141,12 @@ QStringList TakeUnrenamedFiles()
     return std::exchange(g_unrenamed, {});
 }
 
+QString StagedFinalPath(const QString& temporary)
+{
+    const QRegularExpressionMatch match = TemporaryName().match(temporary);
+    return match.hasMatch() ? temporary.left(match.capturedStart()) : QString();
+}
+
 namespace staged {
 
 void AttachLoose()

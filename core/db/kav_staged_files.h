@@ -46,6 +46,10 @@ struct StagedLeftovers {
 // list is emptied.
 [[nodiscard]] QStringList TakeUnrenamedFiles();
 
+// The final name a temporary of this unit waits for (the path given to
+// StageFile); empty for any other name.
+[[nodiscard]] QString StagedFinalPath(const QString& temporary);
+
 // The batch layer's side (kav_db_connection.cpp).
 namespace staged {
 // Ties the files staged outside a batch to the line just opened.

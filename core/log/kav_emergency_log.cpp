@@ -55,7 +55,12 @@ bool WriteEmergencyLog(const QString& logonUser, const QString& computer, int da
         ShowError(QString::fromLatin1(kKeydeskTitle), QStringLiteral("ログフォルダを作成できません。"));
         return false;
     }
-    return AppendToFile(EmergencyLogPath(gDataFolder, now.date()), line.toUtf8() + "\r\n");
+    if (!AppendToFile(EmergencyLogPath(gDataFolder, now.date()), line.toUtf8() + "\r\n")) {
+        // The codes are made and may already be read off the screen.
+        ShowError(QString::fromLatin1(kKeydeskTitle), kEmergencyLogWriteFailed);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace kav

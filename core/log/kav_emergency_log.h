@@ -17,9 +17,16 @@ namespace kav {
                                              const QString& lastLogonUser, const QDate& start, int days,
                                              const QString& logonUser, const QString& computer);
 
+// What is shown when the line cannot be written (a full disk): the codes of
+// the run were made and shown, but their handing out is on record nowhere.
+inline const QString kEmergencyLogWriteFailed =
+    QStringLiteral("緊急ログファイルの書き込みに失敗しました。\r\n\r\n"
+                   "作成したログオン緊急パスワードの発行は記録されていません。");
+
 // Appends the line of this generation beside the database. When the folder
 // cannot be made, says so once ("ログフォルダを作成できません。") and writes
-// nothing. False when nothing was written.
+// nothing; when the line cannot be written, says kEmergencyLogWriteFailed.
+// False when nothing was written.
 bool WriteEmergencyLog(const QString& logonUser, const QString& computer, int days, const QDate& start);
 
 }  // namespace kav

@@ -6,6 +6,7 @@
 #include "core/binding/kav_lib.h"
 #include "core/log/kav_log_items.h"
 #include "core/log/kav_log_text.h"
+#include "platform/whole_file.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -177,7 +178,8 @@ bool WriteHistoryLine(const QString& line)
     if (rc != 0) {
         return false;
     }
-    return gHistoryFile.write(cipher) == kHistoryRecordSize && gHistoryFile.flush();
+    // A record cut short would shift every later one off its 500-byte bounds.
+    return platform::AppendRecord(gHistoryFile.handle(), cipher);
 }
 
 }  // namespace kav

@@ -1,8 +1,7 @@
 #include "core/log/kav_log_text.h"
 
 #include "core/text/code_page.h"
-
-#include <QFile>
+#include "platform/whole_file.h"
 
 namespace kav {
 
@@ -24,11 +23,7 @@ QByteArray AnsiTextWithReplacement(const QString& text)
 
 bool AppendToFile(const QString& path, const QByteArray& bytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        return false;
-    }
-    return file.write(bytes) == bytes.size() && file.flush();
+    return platform::AppendRecordToFile(path, bytes);
 }
 
 }  // namespace kav

@@ -142,12 +142,13 @@ QByteArray EncodeLineLossy(QStringView text)
     return bytes;
 }
 
-bool OpenOwnerOnlyErrorFile(QFile& file)
+bool OpenOwnerOnlyErrorFile(platform::WholeFileWriter& file)
 {
-    const QString path = file.fileName();
+    const QString path = file.Path();
     if (QFileInfo(path).isSymLink() || QFileInfo::exists(path))
         (void)QFile::remove(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    // A name still taken (a folder) could never be given to the file.
+    return !QFileInfo::exists(path) && file.Open();
 }
 
 int FirstMaskedItem(QStringView line, const PasswordItemLayout& layout)

@@ -3,6 +3,8 @@
 // that code page, for the bulk runs that report refused lines in an error
 // file.
 
+#include "platform/whole_file.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QIODevice>
@@ -51,10 +53,11 @@ struct InputLine {
 // The text in code page 932; a character outside it becomes "?".
 [[nodiscard]] QByteArray EncodeLineLossy(QStringView text);
 
-// Opens an error file for writing as a new file readable by its owner only
-// (it repeats user data); an older file of the name, or a link put in its
-// place, is removed first rather than written through.
-[[nodiscard]] bool OpenOwnerOnlyErrorFile(QFile& file);
+// Opens an error file for writing, readable by its owner only (it repeats
+// user data); it takes its name at the writer's commit, whole. An older file
+// of the name, or a link put in its place, is removed first rather than
+// written through: a run whose error file fails leaves none.
+[[nodiscard]] bool OpenOwnerOnlyErrorFile(platform::WholeFileWriter& file);
 
 // What a run says when its error file cannot be created, and when a line
 // cannot be written into it (a full disk) after it was.

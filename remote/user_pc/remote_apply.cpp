@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTime>
 #include <cstring>
 
@@ -26,6 +25,7 @@
 #include "core/text/code_page.h"
 #include "core/text/kav_text.h"
 #include "remote/remote_status_file.h"
+#include "platform/whole_file.h"
 
 namespace kav {
 namespace {
@@ -158,8 +158,7 @@ int ApplyRemoteUpdateFile(const RemoteApplyOptions& options, RemoteApplyResult& 
         result.detail = error;
         return 3;
     }
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(content) != content.size() || !out.commit()) {
+    if (!platform::WriteWholeFile(path, content)) {
         result.detail = QStringLiteral("cannot write the status file ") + path;
         return 3;
     }

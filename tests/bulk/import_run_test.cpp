@@ -8,8 +8,10 @@
 #include "core/text/code_page.h"
 #include "core/text/csv_line.h"
 #include "tests/bulk/csv_db_fixture.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/shifted_items.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -265,6 +267,27 @@ TEST_F(ImportRunTest, AnEndlessLineIsRefusedByNumberAndTheErrorFileIsTheOwnersOn
     EXPECT_FALSE(QFileInfo(errorPath).isSymLink());
     EXPECT_EQ(QFile(errorPath).permissions() & ~(QFile::ReadUser | QFile::WriteUser),
               QFile::ReadOwner | QFile::WriteOwner);
+}
+
+// The disk fills while refused lines go into the error file: the run says
+// the write failed and leaves no error file cut short under its name (an
+// older one of that name is gone, as for every run that refuses a line).
+TEST_F(ImportRunTest, AnErrorFileThatCannotBeWrittenWholeIsNone)
+{
+    QStringList lines{JoinCsvItems(ImportItems({{0, "kato"}}))};
+    // Refused (too few items): about 550 KB of error lines, twice the database.
+    for (int i = 0; i < 10000; ++i) lines << "too,few,items";
+    const QString path = WriteCsv("big.csv", lines);
+    const QString errorPath = gDataFolder + "/big.csv.err";
+    ASSERT_TRUE(test::WriteAll(errorPath, "earlier run"));
+    // Room for the database, not for the error file.
+    EXPECT_TRUE(test::WithFileSizeLimit(400 * 1024, [&] {
+        m_ui.service.Clear();
+        const ImportOutcome outcome = Run(206, path);
+        return outcome.stored == 1 && m_ui.service.MessageTexts() == QStringList{kErrorFileWriteFailed};
+    }));
+    EXPECT_FALSE(QFileInfo::exists(errorPath));
+    EXPECT_EQ(QDir(gDataFolder).entryList({"big.csv.err*"}, QDir::Files | QDir::Hidden), QStringList{});
 }
 
 TEST_F(ImportRunTest, FilesRefusedBeforeAnyLine)

@@ -5,6 +5,7 @@
 // and the same run completes once the storage works again.
 
 #include "core/db/kav_sqlite.h"
+#include "datashift/conversion_run.h"
 #include "datashift/ui/dti_main_form.h"
 #include "tests/datashift/converter_db_fixture.h"
 #include "tests/datashift/qstring_print.h"
@@ -17,6 +18,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -260,6 +262,10 @@ TEST_F(ConversionStorageFailure, AnErrorFileThatCannotBeWrittenStopsTheRunWithIt
     EXPECT_FALSE(all.contains("オープンに失敗")) << all.toStdString();
     EXPECT_TRUE(shown.last().contains("行目以降は処理されていません。")) << all.toStdString();
     EXPECT_EQ(Users(db), QStringList{"line0001"});
+    // An error file is whole or none: no file cut short, nor a question that offers one.
+    EXPECT_FALSE(all.contains("ログファイルに出力しました")) << all.toStdString();
+    EXPECT_EQ(QDir(world.Path()).entryList({QFileInfo(ErrorFilePath(input)).fileName() + "*"}, QDir::Files),
+              QStringList{});
 
     // An error file that cannot even be created stops the run alike, with the opening's message.
     const QString blocked = Input({FullLine("", "line0003"), "not a line", FullLine("", "line0004")}, "blocked.csv");

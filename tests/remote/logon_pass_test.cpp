@@ -4,6 +4,9 @@
 
 #include "card/qdv/kav_qdv_passwords.h"
 #include "core/binding/kav_lib.h"
+#include "core/log/kav_emergency_log.h"
+#include "core/log/kav_log_paths.h"
+#include "core/state/kav_clock.h"
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
 #include "core/users/kav_user_records.h"
@@ -159,6 +162,18 @@ TEST_F(LogonPassTest, AFailureMidwayKeepsAndLogsTheDaysMade)
     EXPECT_FALSE(form->Btn_ExecClick());
     EXPECT_FALSE(QFile::exists(QDir(gDataFolder).filePath("Emg Files/20241231-2.csv")));
     EXPECT_EQ(LogLines().size(), 1);
+}
+
+// The codes are made and shown, but a log line that cannot be written
+// leaves their handing out on record nowhere: the run says so.
+TEST_F(LogonPassTest, ALogLineThatCannotBeWrittenIsShown)
+{
+    Open(QString());
+    // Something else holds the day's log name, as a full disk refuses the line.
+    ASSERT_TRUE(QDir().mkpath(EmergencyLogPath(gDataFolder, CurrentDateTime().date())));
+    EXPECT_TRUE(form->Btn_ExecClick());
+    EXPECT_EQ(Edit("Ed_UrgCode")->text(), CodeOf("12312024", "PC-01"));
+    EXPECT_EQ(m_ui.service.MessageTexts(), QStringList{kEmergencyLogWriteFailed});
 }
 
 TEST_F(LogonPassTest, ALogonNameWithPathPartsWritesNoCodeList)

@@ -18,6 +18,7 @@
 #include "card/areas/kav_card_session.h"
 #include "card/driver/kav_carvo.h"
 #include "core/db/kav_sqlite.h"
+#include "core/db/kav_staged_files.h"
 #include "core/text/csv_file.h"
 #include "core/ui/kav_ui.h"
 #include "core/users/kav_area_catalogue.h"
@@ -29,6 +30,7 @@
 #include "tests/support/qstring_print.h"
 
 #include <sys/stat.h>
+#include <functional>
 
 namespace kav::test {
 namespace {
@@ -38,10 +40,15 @@ public:
     void LinesCounted(int lines) override { this->lines = lines; }
     void FilesCounted(int files) override { this->files = files; }
     void ShowRow(int row) override { shown << row; }
-    void RowChanged(int) override {}
+    void RowChanged(int row) override
+    {
+        if (rowChanged)
+            rowChanged(row);
+    }
     void PumpMessages() override {}
     int lines = 0, files = 0;
     QList<int> shown;
+    std::function<void(int)> rowChanged;  // what happens elsewhere meanwhile
 };
 
 // Items of a good line: standard area 1 "Door-A" for the user.
@@ -322,6 +329,34 @@ TEST_F(RovexTest, ABatchThatCannotBeCommittedTakesItsFilesBack)
     EXPECT_TRUE(RemoteFiles().isEmpty()) << RemoteFiles().join(' ').toStdString();
     EXPECT_EQ(State("alice"), issue_state::kNone);
     EXPECT_EQ(State("bob"), issue_state::kNone);
+}
+
+// A file whose name something else takes after it was written keeps its
+// temporary name at the commit: its row is stored, but the user's PC finds
+// no file under that name, so the row is no success.
+TEST_F(RovexTest, AFileThatCannotTakeItsNameAtTheCommitIsNoSuccess)
+{
+    const QStringList serials = ThreeUsers();
+    const QString path = WriteList({Line(Items(serials[0], "alice")), Line(Items(serials[1], "bob"))});
+    ASSERT_TRUE(ListRovexFile(RovexMode::Issue, false, path, m_rows, m_rovexView).ok);
+    const QDir folder(m_dataDir.filePath("Remote Files"));
+    m_rovexView.rowChanged = [&](int row) {
+        for (const QString& name : folder.entryList({"*.uncommitted"}, QDir::Files | QDir::Hidden)) {
+            if (row == 0 && name.startsWith("KD-alice-")) {
+                ASSERT_TRUE(folder.mkpath(StagedFinalPath(folder.filePath(name))));
+            }
+        }
+    };
+    const RovexCreation creation = Create(path);
+    EXPECT_TRUE(creation.error.contains("一時ファイルのまま残しています")) << creation.error.toStdString();
+    EXPECT_EQ(creation.written, 1);
+    EXPECT_EQ(m_rows.Get(0).FDataStatus, rovex_text::kFailure);
+    EXPECT_EQ(m_rows.Get(1).FDataStatus, rovex_text::kSuccess);
+    EXPECT_EQ(State("alice"), issue_state::kPending);
+    const QStringList files = RemoteFiles();
+    ASSERT_EQ(files.size(), 2) << files.join(' ').toStdString();
+    EXPECT_TRUE(files[0].startsWith("KD-alice-") && files[0].endsWith(".uncommitted")) << files[0].toStdString();
+    EXPECT_TRUE(files[1].startsWith("KD-bob-")) << files[1].toStdString();
 }
 
 TEST_F(RovexTest, AnUpdateOfAnIssuedCardAppliesAndIsConfirmed)

@@ -183,6 +183,11 @@ TEST_F(RemoteStorageFailure, ACancelThatFailsAnywhereShowsCancelledOnlyWhatItDel
                                    rows = Run(kRemoteCancelCommand);
                                    for (const QString& name : m_names)
                                        EXPECT_EQ(State(name), issue_state::kNone) << name.toStdString();
+                               } else {
+                                   // Stored, whatever failed after the commit (the rebuild):
+                                   // the update files still wait to be deleted.
+                                   EXPECT_TRUE(m_ui.service.MessageTexts().contains(CancelOutcomeText(0)))
+                                       << m_ui.service.MessageTexts().join('|').toStdString();
                                }
                            });
 }

@@ -11,9 +11,11 @@
 #include "core/text/code_page.h"
 #include "core/ui/kav_ui.h"
 #include "devices/kav_sim_control.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/users/users_db_fixture.h"
 
 #include <QDate>
+#include <QFileInfo>
 
 namespace kav::test {
 namespace {
@@ -98,6 +100,20 @@ TEST_F(HistoryLogTest, ALineThatCannotBeWrittenIsReportedAndTheUserStillStored)
     EXPECT_EQ(ui.service.MessageTexts(), QStringList({HistoryWriteFailedText()}));
     EXPECT_EQ(ReadLines().size(), 1);  // the logon area's line went through
     EXPECT_EQ(Rows(QStringLiteral("user_tbl"), 10), 1);
+}
+
+// A record cut short by a full disk is taken back: the records written
+// after it still start on their 500-byte bounds and decipher.
+TEST_F(HistoryLogTest, ARecordCutShortIsTakenBack)
+{
+    ASSERT_TRUE(WriteHistoryLine(QStringLiteral("first")));
+    for (const rlim_t limit : {rlim_t(kHistoryRecordSize), rlim_t(kHistoryRecordSize + 1),
+                               rlim_t(2 * kHistoryRecordSize - 1)}) {
+        EXPECT_FALSE(WithFileSizeLimit(limit, [] { return WriteHistoryLine(QStringLiteral("cut")); }));
+        EXPECT_EQ(QFileInfo(m_path).size(), kHistoryRecordSize) << limit;
+    }
+    ASSERT_TRUE(WriteHistoryLine(QStringLiteral("second")));
+    EXPECT_EQ(ReadLines(), QStringList({QStringLiteral("first"), QStringLiteral("second")}));
 }
 
 TEST_F(HistoryLogTest, NoLogOpenIsReportedToo)
