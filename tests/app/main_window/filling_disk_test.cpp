@@ -90,6 +90,8 @@ class ExportOnFillingDiskTest : public FillingDiskTest, public ::testing::WithPa
 TEST_P(ExportOnFillingDiskTest, KeepsTheEarlierExportWholeUnlessItSaysItWroteTheNewOne)
 {
     for (const QString name : {"abe", "ito", "udo"}) AddUser(name, QString(), true);
+    RegisterOfficeUser("issued");  // what the export of issued users writes
+    IssueThroughMenu("issued");
     ASSERT_GE(SearchAndSelect("abe"), 0);
     ASSERT_TRUE(QDir().mkpath(world.File("out")));
     const QString path = world.File("out/users.csv");
