@@ -7,6 +7,7 @@
 #include "card/remote_file/kav_remote_blocks.h"
 #include "card/remote_file/kav_remote_write.h"
 #include "core/state/kav_global.h"
+#include "core/text/csv_file.h"
 #include "core/state/named_codes.h"
 #include "core/log/kav_history_log.h"
 #include "core/users/kav_area_catalogue.h"
@@ -127,6 +128,46 @@ INSTANTIATE_TEST_SUITE_P(Items, ExportOnFillingDiskTest,
                                            ExportCase{"MF_CSV_Def", "ＣＳＶファイルに出力しました。"},
                                            ExportCase{"MF_ListExport", "ＣＳＶファイルに出力しました。"}),
                          [](const auto& info) { return std::string(info.param.item); });
+
+// --- The error files of the import and the merge: the refused lines. ---
+
+class ErrorFileOnFillingDiskTest : public FillingDiskTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ErrorFileOnFillingDiskTest, IsWholeOrAbsentAndSaidOnlyWhenWhole)
+{
+    ASSERT_TRUE(QDir().mkpath(world.File("in")));
+    const QString csv = world.File("in/users.csv");
+    ASSERT_TRUE(WriteAll(csv, "bad1,NOAREA\r\nbad2,NOAREA\r\nbad3,NOAREA\r\n"));
+    const QString path = gDataFolder + "/users.csv.err";
+    const QString done = QStringLiteral("読み込みに失敗したデータをログファイルに出力しました。");
+    const auto run = [&] {
+        ui.service.Clear();
+        ui.service.PushFile(csv);
+        Item(GetParam())->trigger();
+    };
+    const QByteArray former = "an earlier error file\r\n";
+    ASSERT_TRUE(WriteAll(path, former));
+    run();
+    ASSERT_TRUE(Said(done)) << ui.service.MessageTexts().join('|').toStdString();
+    const QByteArray whole = ReadAll(path);
+    ASSERT_GT(whole.size(), 0);
+    limit.ForEachCut(
+        whole.size(), [&] { ASSERT_TRUE(WriteAll(path, former)); }, run,
+        [&] {
+            EXPECT_TRUE(WholeOrAbsent(path, {former, whole}, true));
+            if (ReadAll(path) != whole) {
+                EXPECT_FALSE(Said(done)) << "an error file offered that is not whole";
+                EXPECT_TRUE(Said(kErrorFileWriteFailed)) << ui.service.MessageTexts().join('|').toStdString();
+            }
+            EXPECT_TRUE(window->isEnabled());
+            run();
+            EXPECT_TRUE(Said(done));
+            EXPECT_EQ(ReadAll(path), whole);
+        });
+}
+
+INSTANTIATE_TEST_SUITE_P(Items, ErrorFileOnFillingDiskTest, ::testing::Values("MU_Import", "MU_Merge"),
+                         [](const auto& info) { return std::string(info.param); });
 
 // --- The registry: written when a database is opened and at shut-down. ---
 
