@@ -8,11 +8,11 @@
 #include "datashift/ui/dti_main_form.h"
 #include "core/text/csv_file.h"
 #include "tests/datashift/converter_db_fixture.h"
+#include "tests/support/gui_app.h"
 #include "tests/support/plain_file_limit.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
-#include <QApplication>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -28,11 +28,7 @@ protected:
     void SetUp() override
     {
         ConverterDb::SetUp();
-        static int argc = 1;
-        static char name[] = "datashift_tests";
-        static char* argv[] = {name, nullptr};
-        if (!qApp)
-            new QApplication(argc, argv);
+        test::GuiApp();
     }
     // A new database from input through the window; what it said.
     QStringList ConvertThroughWindow(const QString& input, const QString& db)

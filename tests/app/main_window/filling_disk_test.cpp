@@ -10,7 +10,6 @@
 #include "core/text/csv_file.h"
 #include "core/state/named_codes.h"
 #include "core/log/kav_history_log.h"
-#include "core/users/kav_area_catalogue.h"
 #include "platform/registry.h"
 #include "remote/rovex_rules.h"
 #include "remote/rovex_run.h"
@@ -297,47 +296,11 @@ TEST_F(RemoteFilesOnFillingDiskTest, ACsvListPassSaysSuccessOnlyForWholeFiles)
     RegisterOfficeUser("issued");
     IssueThroughMenu("issued");
     Item("MR_RemoteOn")->trigger();
-    int32_t nameId = 0;
-    QString subcode;
-    int index = 0;
-    FindAreaName(QStringLiteral("Office"), nameId, subcode, index);
     const QStringList names{"ra", "rb", "rc"};
-    QStringList lines;
-    for (const QString& name : names) {
-        const QString serial = NewCard();
-        RegisterOfficeUser(name, serial);
-        QStringList items(kRovexLineItemCount);
-        items[0] = serial;
-        items[1] = name;
-        const QStringList std1{"Office", subcode, "OP1", "20991231", "100000000", "0"};
-        for (int i = 0; i < std1.size(); ++i) items[2 + i] = std1[i];
-        for (int i = 47; i <= 50; ++i) items[i] = QStringLiteral("1");
-        lines << items.join(u',');
-    }
-    const QString list = world.File("list.csv");
-    ASSERT_TRUE(WriteAll(list, lines.join("\r\n").toLatin1() + "\r\n"));
+    const QString list = WriteOfficeList(names);
     const QByteArray db = ReadAll(gDBPath);
     std::map<QString, QString> rows;
-    const auto pass = [&] {
-        rows.clear();
-        WhenModalOf("kav::TFormRovex", [&](QWidget* dialog) {
-            ui.service.PushFile(list);
-            dialog->findChild<QAction*>("MF_FileOpen_Issue")->trigger();
-            for (const char* edit : {"Ed_PassS1", "Ed_PassS2"}) dialog->findChild<QLineEdit*>(edit)->setText(kMenuIssuer);
-            for (const char* edit : {"Ed_PassH1", "Ed_PassH2"}) dialog->findChild<QLineEdit*>(edit)->setText(kMenuOwner);
-            ui.service.PushAnswer(MsgNo);
-            dialog->findChild<QPushButton*>("Btn_KeyUpdate")->click();
-            EXPECT_TRUE(dialog->isEnabled());
-            auto* view = dialog->findChild<CheckListView*>("ListView_Rovex");
-            for (int r = 0; r < view->model()->rowCount(); ++r) {
-                rows[view->model()->index(r, 0).data().toString()] = view->model()->index(r, 3).data().toString();
-            }
-            static_cast<QDialog*>(dialog)->reject();
-        });
-        ui.service.Clear();
-        Select("issued");
-        Item("MR_RovexImport")->trigger();
-    };
+    const auto pass = [&] { rows = RunListPass(list, "issued"); };
     const auto restore = [&] {
         QFile::remove(gDBPath + "-journal");
         ASSERT_TRUE(WriteAll(gDBPath, db));
