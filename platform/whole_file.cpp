@@ -83,15 +83,6 @@ bool SyncAndClose(int fd, QString* error)
     return true;
 }
 
-void SyncFolder(const QString& path)
-{
-    const int fd = ::open(Native(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        // Not every file system syncs a folder; the rename itself is done.
-        (void)::fsync(fd);
-        ::close(fd);
-    }
-}
 
 // "<name>.XXXXXX" beside the target: the pattern the registry clears when a
 // killed writer left one behind.
@@ -151,7 +142,17 @@ bool WriteNewFile(const QString& path, const QByteArray& content, FileAccess acc
     return true;
 }
 
-bool RenameDurably(const QString& from, const QString& to, QString* error)
+void SyncFolderOf(const QString& path)
+{
+    const int fd = ::open(Native(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        // Not every file system syncs a folder; the rename itself is done.
+        (void)::fsync(fd);
+        ::close(fd);
+    }
+}
+
+bool RenameFile(const QString& from, const QString& to, QString* error)
 {
     if (::rename(Native(from).constData(), Native(to).constData()) != 0) {
         if (error) {
@@ -159,7 +160,15 @@ bool RenameDurably(const QString& from, const QString& to, QString* error)
         }
         return false;
     }
-    SyncFolder(to);
+    return true;
+}
+
+bool RenameDurably(const QString& from, const QString& to, QString* error)
+{
+    if (!RenameFile(from, to, error)) {
+        return false;
+    }
+    SyncFolderOf(to);
     return true;
 }
 
@@ -206,7 +215,9 @@ bool WholeFileWriter::Open()
     // A replaced file keeps who may read it; an owner-only file stays so whatever it replaces.
     if (m_access == FileAccess::Usual && ::stat(Native(m_target).constData(), &former) == 0 &&
         S_ISREG(former.st_mode) && ::fchmod(m_fd, former.st_mode & 07777) != 0) {
-        return Fail(ErrnoText(errno));
+        Fail(ErrnoText(errno));
+        Cancel();
+        return false;
     }
     return true;
 }

@@ -29,6 +29,11 @@ enum class FileAccess {
 // Renames from over to, then syncs the folder so that the new name lasts.
 [[nodiscard]] bool RenameDurably(const QString& from, const QString& to, QString* error = nullptr);
 
+// The same in two steps, for many renames in few folders: each rename
+// checked, then each folder synced once.
+[[nodiscard]] bool RenameFile(const QString& from, const QString& to, QString* error = nullptr);
+void SyncFolderOf(const QString& path);
+
 // A replacing file written piece by piece (exports, error files): the pieces
 // go to a temporary file in the target's folder, and Commit renames it over
 // the target only when every piece reached the disk. Without a Commit (a

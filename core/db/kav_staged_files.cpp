@@ -165,15 +165,21 @@ void Settle(bool committed)
 {
     std::vector<StagedFile> files;
     files.swap(g_files);
+    QSet<QString> renamedIn;  // the folders whose new names are synced once at the end
     for (const StagedFile& f : files) {
         // Files staged outside the batch and never tied to one of its lines
         // have no row that was committed.
         if (!committed || !f.attached) {
             QFile::remove(f.temporary);
-        } else if (!platform::RenameDurably(f.temporary, f.final)) {
+        } else if (!platform::RenameFile(f.temporary, f.final)) {
             // Its row is stored: the file stays for the next run to name.
             g_unrenamed << f.temporary;
+        } else {
+            renamedIn.insert(QFileInfo(f.final).absolutePath());
         }
+    }
+    for (const QString& folder : renamedIn) {
+        platform::SyncFolderOf(QDir(folder).filePath(QStringLiteral(".")));
     }
 }
 
