@@ -85,6 +85,11 @@ struct ExportCase {
     const char* done;  // the message that says the file was written
 };
 
+void PrintTo(const ExportCase& c, std::ostream* out)
+{
+    *out << c.item;
+}
+
 class ExportOnFillingDiskTest : public FillingDiskTest, public ::testing::WithParamInterface<ExportCase> {};
 
 TEST_P(ExportOnFillingDiskTest, KeepsTheEarlierExportWholeUnlessItSaysItWroteTheNewOne)
