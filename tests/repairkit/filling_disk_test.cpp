@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include "core/ui/kav_ui.h"
 #include "platform/registry.h"
@@ -49,8 +50,23 @@ protected:
                                    "\"InstallPath\"=\"" +
                                        install.toUtf8() + "\"\n"));
     }
-    static QByteArray Old(const char* name) { return QByteArray(name) + QByteArray(3000, 'o'); }
-    static QByteArray New(const char* name) { return QByteArray(name) + QByteArray(4000, 'n'); }
+    QByteArray Old(const char* name) const { return QByteArray(name) + QByteArray(programSize / 2, 'o'); }
+    QByteArray New(const char* name) const { return QByteArray(name) + QByteArray(programSize, 'n'); }
+    // The registry parses and still names the installation.
+    testing::AssertionResult RegistryWhole() const
+    {
+        if (!test::ReadAll(world.RegistryPath()).endsWith('\n')) {
+            return testing::AssertionFailure() << "the registry is cut short";
+        }
+        platform::RegistryKey key;
+        const platform::RegResult opened = platform::Registry(world.RegistryPath())
+                                               .OpenKey("SOFTWARE\\Tavrenne\\ProductsInfo\\Kav Keydesk",
+                                                        platform::kKeyRead, &key);
+        if (!opened || key.ReadString("InstallPath") != install) {
+            return testing::AssertionFailure() << "the installation record is lost: " << opened.message.toStdString();
+        }
+        return testing::AssertionSuccess();
+    }
     // The tool's run as the program makes it; what it said.
     QString Fix(const QDate& today)
     {
@@ -66,18 +82,38 @@ protected:
     ScopedRecordingUi ui;
     QString tool = world.File("tool");
     QString install = world.File("install");
+    int programSize = 4000;
     test::PlainFileLimit limit;
+
+    void RunTable(bool duringCopies);
 };
 
+// The disk fills during the copies (programs larger than the registry) or
+// while the version is recorded (programs smaller than it).
 TEST_F(FixOnFillingDisk, EachProgramIsTheOldOrTheNewOneWholeAndTheOutcomeSaysWhich)
+{
+    for (const bool duringCopies : {true, false}) {
+        SCOPED_TRACE(duringCopies ? "during the copies" : "while the version is recorded");
+        programSize = duringCopies ? 4000 : 40;
+        RunTable(duringCopies);
+    }
+}
+
+void FixOnFillingDisk::RunTable(bool duringCopies)
 {
     for (const char* name : {"tokendesk", "datashift"}) PutProgram(tool + "/" + name, New(name), kShippedTime);
     const QString applied = QStringLiteral("修正を適用しました。");
     Install();
+    const qint64 registrySize = QFileInfo(world.RegistryPath()).size();
     ASSERT_EQ(Fix(QDate(2024, 1, 31)), applied);
+    const qint64 recorded = QFileInfo(world.RegistryPath()).size();
+    if (!duringCopies) {
+        ASSERT_LT(New("tokendesk").size(), registrySize);
+    }
     QString said;
     limit.ForEachCut(
-        New("tokendesk").size(), [&] { Install(); }, [&] { said = Fix(QDate(2024, 1, 31)); },
+        duringCopies ? New("tokendesk").size() : recorded, [&] { Install(); },
+        [&] { said = Fix(QDate(2024, 1, 31)); },
         [&] {
             const QStringList files = QDir(install).entryList(QDir::Files | QDir::Hidden);
             bool allNew = true;
@@ -90,7 +126,7 @@ TEST_F(FixOnFillingDisk, EachProgramIsTheOldOrTheNewOneWholeAndTheOutcomeSaysWhi
                 EXPECT_TRUE(file == "tokendesk" || file == "datashift" || file.endsWith("_20240131"))
                     << "left beside the programs: " << file.toStdString();
             }
-            EXPECT_TRUE(test::ReadAll(world.RegistryPath()).endsWith('\n')) << "the registry is cut short";
+            EXPECT_TRUE(RegistryWhole());
             if (!allNew) {
                 EXPECT_NE(said, applied);
                 EXPECT_EQ(ui.service.Messages().back().icon, MsgIcon::Error) << said.toStdString();
