@@ -280,12 +280,15 @@ TEST_F(ImportRunTest, AnErrorFileThatCannotBeWrittenWholeIsNone)
     const QString path = WriteCsv("big.csv", lines);
     const QString errorPath = gDataFolder + "/big.csv.err";
     ASSERT_TRUE(test::WriteAll(errorPath, "earlier run"));
-    // Room for the database, not for the error file.
-    EXPECT_TRUE(test::WithFileSizeLimit(400 * 1024, [&] {
-        m_ui.service.Clear();
-        const ImportOutcome outcome = Run(206, path);
-        return outcome.stored == 1 && m_ui.service.MessageTexts() == QStringList{kErrorFileWriteFailed};
-    }));
+    ImportOutcome outcome;
+    {
+        // Room for the database, not for the error file.
+        const test::ScopedFileSizeLimit limit(400 * 1024);
+        ASSERT_TRUE(limit.Set());
+        outcome = Run(206, path);
+    }
+    EXPECT_EQ(outcome.stored, 1);
+    EXPECT_EQ(m_ui.service.MessageTexts(), QStringList{kErrorFileWriteFailed});
     EXPECT_FALSE(QFileInfo::exists(errorPath));
     EXPECT_EQ(QDir(gDataFolder).entryList({"big.csv.err*"}, QDir::Files | QDir::Hidden), QStringList{});
 }

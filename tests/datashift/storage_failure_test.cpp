@@ -10,6 +10,7 @@
 #include "tests/datashift/converter_db_fixture.h"
 #include "tests/datashift/qstring_print.h"
 #include "tests/support/failing_storage.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/hang_guard.h"
 #include "tests/support/test_support.h"
 
@@ -212,30 +213,7 @@ TEST_F(ConversionStorageFailure, AMergeIntoADatabaseWithAViewOrATriggerIsRefused
     }
 }
 
-// Files may grow to a limit for the life of the object; a write past it
-// fails (EFBIG) instead of raising the signal.
-class ScopedFileSizeLimit {
-public:
-    explicit ScopedFileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        m_set = setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    }
-    ~ScopedFileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-    bool Set() const { return m_set; }
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
-    bool m_set = false;
-};
+using test::ScopedFileSizeLimit;
 
 // The error file is created, but the disk fills while refused lines go into
 // it: the run says the write failed (not the opening), stops at that line,
