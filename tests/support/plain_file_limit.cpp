@@ -3,18 +3,9 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdlib>
-#include <sys/resource.h>
 
 namespace kav::test {
-
-namespace {
-
-rlimit g_former{};
-void (*g_formerHandler)(int) = SIG_DFL;
-
-}  // namespace
 
 PlainFileLimit::PlainFileLimit()
 {
@@ -28,28 +19,16 @@ PlainFileLimit::~PlainFileLimit()
 
 void PlainFileLimit::Limit(qint64 bytes)
 {
-    if (!m_limited) {
-        if (getrlimit(RLIMIT_FSIZE, &g_former) != 0) {
-            std::abort();
-        }
-        g_formerHandler = std::signal(SIGXFSZ, SIG_IGN);
-    }
-    rlimit limit = g_former;
-    limit.rlim_cur = rlim_t(bytes);
-    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+    m_limit.reset();
+    m_limit.emplace(rlim_t(bytes));
+    if (!m_limit->Set()) {
         std::abort();
     }
-    m_limited = true;
 }
 
 void PlainFileLimit::Lift()
 {
-    if (!m_limited) {
-        return;
-    }
-    setrlimit(RLIMIT_FSIZE, &g_former);
-    std::signal(SIGXFSZ, g_formerHandler);
-    m_limited = false;
+    m_limit.reset();
 }
 
 std::vector<qint64> PlainFileLimit::CutPoints(qint64 size)

@@ -3,29 +3,29 @@
 // SQLite's fail: while limited, a write at or past byte n of any plain file
 // of this process fails with EFBIG, and a write across it keeps the bytes
 // below n, as a disk that fills part way through does (the soft
-// RLIMIT_FSIZE, with SIGXFSZ ignored so that the write fails instead of the
-// process dying). Qt's buffered writes then fail at their flush, as they do
-// on a full disk. SQLite's files are exempt: the object keeps a
+// RLIMIT_FSIZE of tests/support/file_size_limit.h, SIGXFSZ ignored). Qt's
+// buffered writes then fail at their flush, as they do on a full disk.
+// SQLite's files are exempt: the object keeps a
 // FailingStorage, disarmed, whose VFS lifts the limit around each of SQLite's
 // writes, so that the register is written as usual beside the failing files.
 // Connections opened before the object existed are not exempt: make it
 // before the window opens its database.
-//
-// The limit is set in this process around the command, not in a forked
-// child: the commands run in the test's Qt window, and a child forked from a
-// threaded Qt process cannot safely go on running Qt. A small tmpfs would
-// need root.
+// Set in this process around the command, not in a forked child: the
+// commands run in the test's Qt window, and a child forked from a threaded
+// Qt process cannot safely go on running Qt. A small tmpfs would need root.
 //
 //     PlainFileLimit limit;
 //     ... open the window, run the command once: the file has size bytes
 //     limit.ForEachCut(size, prepare, run, check);
 
 #include "tests/support/failing_storage.h"
+#include "tests/support/file_size_limit.h"
 
 #include <gtest/gtest.h>
 #include <QByteArray>
 #include <QString>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace kav::test {
@@ -53,7 +53,7 @@ public:
 
 private:
     FailingStorage m_storage;
-    bool m_limited = false;
+    std::optional<ScopedFileSizeLimit> m_limit;
 };
 
 // The file at path holds one of the contents whole, or is absent when
