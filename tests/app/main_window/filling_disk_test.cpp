@@ -404,6 +404,50 @@ TEST_P(SingleRemoteOnFillingDiskTest, LeavesAWholeFileOrNone)
 INSTANTIATE_TEST_SUITE_P(Items, SingleRemoteOnFillingDiskTest, ::testing::Values("MK_PassChange_H", "MK_PassChange_S"),
                          [](const auto& info) { return std::string(info.param); });
 
+// --- Files of the card and logon commands. ---
+
+// The shared-key name file: over the file of the same area, written before.
+TEST_F(FillingDiskTest, AKeyNameFileIsTheFormerOrTheNewOneWhole)
+{
+    const QString folder = world.File("keys");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = QDir(folder).filePath("KAV_Office.kvk");
+    const auto write = [&](const QString& prefix) {
+        WhenModalOf("kav::TFormKeyName", [&](QWidget* dialog) {
+            for (int i = 0; i < 9; ++i) {
+                dialog->findChild<QLineEdit*>(QStringLiteral("Ed_Key%1Name").arg(i))->setText(prefix + QString::number(i));
+            }
+            dialog->findChild<QLineEdit*>("Ed_SaveFolder")->setText(folder);
+            if (QFile::exists(path)) {
+                ui.service.PushAnswer(MsgOk);  // replace the file of the same area
+            }
+            dialog->findChild<QPushButton*>("Btn_OK")->click();
+            static_cast<QDialog*>(dialog)->reject();
+        });
+        ui.service.Clear();
+        Item("MK_KeyNameFile")->trigger();
+    };
+    const QString done = QStringLiteral("キー名称ファイルを作成しました。");
+    write("door ");
+    ASSERT_TRUE(Said(done)) << ui.service.MessageTexts().join('|').toStdString();
+    const QByteArray former = ReadAll(path);
+    write("gate ");
+    const QByteArray whole = ReadAll(path);
+    ASSERT_NE(former, whole);
+    limit.ForEachCut(
+        whole.size(), [&] { ASSERT_TRUE(WriteAll(path, former)); }, [&] { write("gate "); },
+        [&] {
+            EXPECT_TRUE(WholeOrAbsent(path, {former, whole}, false));
+            if (ReadAll(path) != whole) {
+                EXPECT_FALSE(Said(done));
+                ExpectFailureShown();
+            }
+            write("gate ");
+            EXPECT_TRUE(Said(done));
+            EXPECT_EQ(ReadAll(path), whole);
+        });
+}
+
 // The history log: records of a fixed size, appended by each command that
 // stores a user; a record cut short is taken back and the failure said. A
 // password change as a remote update (no card, whose simulation keeps files
