@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -21,9 +23,36 @@ struct State {
     int code = SQLITE_OK;
     bool transient = false;
     int failures = 0;
+    bool exempt = false;  // from the file-size limit
 };
 
 State* g_state = nullptr;
+
+// The soft file-size limit raised to the hard one for one call of the real
+// VFS that may write or extend a file, when exempt.
+class Unlimited {
+public:
+    Unlimited()
+    {
+        if (g_state->exempt && getrlimit(RLIMIT_FSIZE, &m_limit) == 0 && m_limit.rlim_cur != m_limit.rlim_max) {
+            rlimit raised = m_limit;
+            raised.rlim_cur = raised.rlim_max;
+            m_raised = setrlimit(RLIMIT_FSIZE, &raised) == 0;
+        }
+    }
+    ~Unlimited()
+    {
+        if (m_raised) {
+            setrlimit(RLIMIT_FSIZE, &m_limit);
+        }
+    }
+    Unlimited(const Unlimited&) = delete;
+    Unlimited& operator=(const Unlimited&) = delete;
+
+private:
+    rlimit m_limit{};
+    bool m_raised = false;
+};
 
 // Our file, followed in the same allocation by the real VFS's file.
 struct File {
@@ -78,12 +107,14 @@ int Write(sqlite3_file* f, const void* buf, int amount, sqlite3_int64 offset)
         return FailCode(SQLITE_IOERR_WRITE);
     }
     sqlite3_file* real = Of(f)->Real();
+    const Unlimited unlimited;
     return real->pMethods->xWrite(real, buf, amount, offset);
 }
 
 int Truncate(sqlite3_file* f, sqlite3_int64 size)
 {
     sqlite3_file* real = Of(f)->Real();
+    const Unlimited unlimited;
     return real->pMethods->xTruncate(real, size);
 }
 
@@ -123,6 +154,7 @@ int CheckReservedLock(sqlite3_file* f, int* out)
 int FileControl(sqlite3_file* f, int op, void* arg)
 {
     sqlite3_file* real = Of(f)->Real();
+    const Unlimited unlimited;
     return real->pMethods->xFileControl(real, op, arg);
 }
 
@@ -141,6 +173,7 @@ int DeviceCharacteristics(sqlite3_file* f)
 int ShmMap(sqlite3_file* f, int region, int size, int extend, void volatile** out)
 {
     sqlite3_file* real = Of(f)->Real();
+    const Unlimited unlimited;
     return real->pMethods->xShmMap(real, region, size, extend, out);
 }
 
@@ -361,6 +394,11 @@ std::vector<int> FailingStorage::FailurePoints() const
 int FailingStorage::Failures() const
 {
     return g_state->failures;
+}
+
+void FailingStorage::ExemptFromFileSizeLimit()
+{
+    g_state->exempt = true;
 }
 
 void FailingStorage::ForEachFailure(const std::function<void()>& prepare, const std::function<void()>& run,

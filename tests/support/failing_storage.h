@@ -50,6 +50,10 @@ public:
     void Disarm();
     // How many calls were failed since the last arming.
     int Failures() const;
+    // From now on SQLite's own writes (every file it opens) go with the
+    // process's file-size limit lifted, so that a limit set for plain files
+    // (tests/support/plain_file_limit.h) leaves the database working.
+    void ExemptFromFileSizeLimit();
 
     // The table of a command under failing storage, over the failure points
     // of the clean run just counted, with a full disk and with an I/O error:

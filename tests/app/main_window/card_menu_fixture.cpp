@@ -6,10 +6,13 @@
 #include "core/users/kav_area_catalogue.h"
 #include "devices/kav_sim_control.h"
 #include "platform/registry.h"
+#include "remote/rovex_rules.h"
+#include "remote/ui/check_list_view.h"
 #include "tests/app/desk_fixture.h"
 #include "tests/app/gui_support.h"
 #include "tests/app/main_window/main_window_open.h"
 
+#include <QAction>
 #include <QDialog>
 #include <QLineEdit>
 #include <QMenu>
@@ -186,6 +189,52 @@ void CardMenuTest::SetLocalCheckFolder(const QString& folder)
     });
     Item("MR_CheckSettings")->trigger();
     ASSERT_TRUE(ui.service.MessageTexts().isEmpty()) << ui.service.MessageTexts().join('|').toStdString();
+}
+
+QString CardMenuTest::WriteOfficeList(const QStringList& names)
+{
+    int32_t nameId = 0;
+    QString subcode;
+    int index = 0;
+    FindAreaName(QStringLiteral("Office"), nameId, subcode, index);
+    QStringList lines;
+    for (const QString& name : names) {
+        const QString serial = NewCard();
+        RegisterOfficeUser(name, serial);
+        QStringList items(kRovexLineItemCount);
+        items[0] = serial;
+        items[1] = name;
+        const QStringList std1{"Office", subcode, "OP1", "20991231", "100000000", "0"};
+        for (int i = 0; i < std1.size(); ++i) items[2 + i] = std1[i];
+        for (int i = 47; i <= 50; ++i) items[i] = QStringLiteral("1");
+        lines << items.join(u',');
+    }
+    const QString list = world.File("list.csv");
+    EXPECT_TRUE(WriteAll(list, lines.join("\r\n").toLatin1() + "\r\n"));
+    return list;
+}
+
+std::map<QString, QString> CardMenuTest::RunListPass(const QString& list, const QString& selected)
+{
+    std::map<QString, QString> rows;
+    WhenModalOf("kav::TFormRovex", [&](QWidget* dialog) {
+        ui.service.PushFile(list);
+        dialog->findChild<QAction*>("MF_FileOpen_Issue")->trigger();
+        for (const char* edit : {"Ed_PassS1", "Ed_PassS2"}) dialog->findChild<QLineEdit*>(edit)->setText(kMenuIssuer);
+        for (const char* edit : {"Ed_PassH1", "Ed_PassH2"}) dialog->findChild<QLineEdit*>(edit)->setText(kMenuOwner);
+        ui.service.PushAnswer(MsgNo);
+        dialog->findChild<QPushButton*>("Btn_KeyUpdate")->click();
+        EXPECT_TRUE(dialog->isEnabled());
+        auto* view = dialog->findChild<CheckListView*>("ListView_Rovex");
+        for (int r = 0; r < view->model()->rowCount(); ++r) {
+            rows[view->model()->index(r, 0).data().toString()] = view->model()->index(r, 3).data().toString();
+        }
+        static_cast<QDialog*>(dialog)->reject();
+    });
+    ui.service.Clear();
+    Select(selected);
+    Item("MR_RovexImport")->trigger();
+    return rows;
 }
 
 }  // namespace kav::test

@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QString>
 #include <QStringList>
+#include <map>
 #include <memory>
 
 namespace kav::test {
@@ -47,6 +48,13 @@ protected:
     void RemotePassChange(const char* item);
     // Sets the status check to a local folder through "MR_CheckSettings".
     void SetLocalCheckFolder(const QString& folder);
+    // Registers each user, with a new card of its own, and writes the CSV
+    // list that gives each of them standard area 1 "Office" remotely; its path.
+    QString WriteOfficeList(const QStringList& names);
+    // The CSV-list pass of the list through "MR_RovexImport" with the issued
+    // user `selected` chosen, kMenuIssuer and kMenuOwner: each listed user's
+    // row text, and the messages in ui.
+    std::map<QString, QString> RunListPass(const QString& list, const QString& selected);
 
     QString m_serial;  // the card in the reader at the start
     // The card work reports as the program's does.

@@ -224,46 +224,12 @@ TEST_F(RemoteStorageMenuTest, ACsvListPassThatFailsAnywhereKeepsFilesAndRowsToge
     RegisterOfficeUser("issued");
     IssueThroughMenu("issued");
     Item("MR_RemoteOn")->trigger();
-    int32_t nameId = 0;
-    QString subcode;
-    int index = 0;
-    FindAreaName(QStringLiteral("Office"), nameId, subcode, index);
-    QStringList lines;
-    for (const QString& name : m_names) {
-        const QString serial = NewCard();
-        RegisterOfficeUser(name, serial);
-        QStringList items(kRovexLineItemCount);
-        items[0] = serial;
-        items[1] = name;
-        const QStringList std1{"Office", subcode, "OP1", "20991231", "100000000", "0"};
-        for (int i = 0; i < std1.size(); ++i) items[2 + i] = std1[i];
-        for (int i = 47; i <= 50; ++i) items[i] = QStringLiteral("1");
-        lines << items.join(u',');
-    }
-    const QString list = world.File("list.csv");
-    ASSERT_TRUE(WriteAll(list, lines.join("\r\n").toLatin1() + "\r\n"));
+    const QString list = WriteOfficeList(m_names);
     ASSERT_TRUE(SeedUsers(gDBPath, "r", 3000));
     Snapshot();
     // The pass through the item; each listed user's status and the messages.
     const auto pass = [&](std::map<QString, QString>& rows) {
-        rows.clear();
-        WhenModalOf("kav::TFormRovex", [&](QWidget* dialog) {
-            ui.service.PushFile(list);
-            dialog->findChild<QAction*>("MF_FileOpen_Issue")->trigger();
-            for (const char* edit : {"Ed_PassS1", "Ed_PassS2"}) dialog->findChild<QLineEdit*>(edit)->setText(kMenuIssuer);
-            for (const char* edit : {"Ed_PassH1", "Ed_PassH2"}) dialog->findChild<QLineEdit*>(edit)->setText(kMenuOwner);
-            ui.service.PushAnswer(MsgNo);
-            dialog->findChild<QPushButton*>("Btn_KeyUpdate")->click();
-            EXPECT_TRUE(dialog->isEnabled());
-            auto* view = dialog->findChild<CheckListView*>("ListView_Rovex");
-            for (int r = 0; r < view->model()->rowCount(); ++r) {
-                rows[view->model()->index(r, 0).data().toString()] = view->model()->index(r, 3).data().toString();
-            }
-            static_cast<QDialog*>(dialog)->reject();
-        });
-        ui.service.Clear();
-        Select("issued");
-        Item("MR_RovexImport")->trigger();
+        rows = RunListPass(list, "issued");
         return ui.service.MessageTexts();
     };
     const auto files = [] {
