@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTableView>
 #include <map>
 
 namespace kav::test {
@@ -260,6 +261,151 @@ TEST_F(CardRetryTest, ACardTheRegisterMissedIsRecordedByTheNextExecuteWithoutThe
     EXPECT_EQ(reg.serial, m_card);
     EXPECT_EQ(reg.issuerPassword, QString::fromLatin1(kMenuIssuer));
     // And the register now goes with the card: the next update runs.
+    const RunSeen update = Run(CardCommand::Update, user);
+    EXPECT_TRUE(update.completed) << AllSaid(update);
+    ExpectNoTrySpent();
+}
+
+TEST_F(CardRetryTest, APasswordChangeTheRegisterMissedIsRecordedByTheNextExecuteWithoutTheCard)
+{
+    // The card's areas take the new passwords, then the register's write
+    // fails (a full disk). 実行 again, as the message says, records them; it
+    // does not run the card again, which would check the old issuer password
+    // against the new one and spend a try.
+    int number = 0;
+    for (const CardCommand command : {CardCommand::IssuerPassword, CardCommand::OwnerPassword}) {
+        SCOPED_TRACE(CommandName(command));
+        const QString user = QStringLiteral("changed%1").arg(++number);
+        PrepareEveryKind(user);
+        ASSERT_FALSE(HasFatalFailure());
+        ExpectCompleted(Run(CardCommand::FirstIssue, user), user);
+        const bool issuer = command == CardCommand::IssuerPassword;
+        const QByteArray newIssuer = issuer ? kIssuerPasswords[1] : QByteArray(kMenuIssuer);
+        Select(user);
+        FailingStorage storage;
+        QStringList first;
+        QStringList second;
+        bool execAfterFailure = false;
+        bool inputAfterFailure = true;
+        ui.service.Clear();
+        WhenModalOf("kav::TFormUpdatePass", [&](QWidget* dialog) {
+            dialog->findChild<QLineEdit*>("Ed_SPass")->setText(QString::fromLatin1(kMenuIssuer));
+            if (issuer) {
+                for (const char* edit : {"Ed_NewSPass1", "Ed_NewSPass2"}) {
+                    dialog->findChild<QLineEdit*>(edit)->setText(QString::fromLatin1(newIssuer));
+                }
+            }
+            for (const char* edit : {"Ed_NewHPass1", "Ed_NewHPass2"}) {
+                dialog->findChild<QLineEdit*>(edit)->setText(QString::fromLatin1(kOwnerPasswords[1]));
+            }
+            auto* exec = dialog->findChild<QPushButton*>("Btn_Exec");
+            storage.FailAt(1, SQLITE_FULL);
+            exec->click();
+            storage.Disarm();
+            first = ui.service.MessageTexts();
+            ui.service.Clear();
+            execAfterFailure = exec->isEnabled();
+            inputAfterFailure = dialog->findChild<QWidget*>("Pan_Input")->isEnabled();
+            ASSERT_EQ(KavSimClearJournal(), KAV_SIM_OK);
+            // Still no room, then room: each press as the administrator makes it.
+            storage.FailAt(1, SQLITE_FULL);
+            exec->click();
+            storage.Disarm();
+            second = ui.service.MessageTexts();
+            ui.service.Clear();
+            exec->click();
+            static_cast<QDialog*>(dialog)->reject();
+        });
+        Item(issuer ? "MK_PassChange_S" : "MK_PassChange_H")->trigger();
+        QApplication::processEvents();
+
+        ASSERT_FALSE(first.isEmpty());
+        EXPECT_TRUE(first.last().contains(QStringLiteral("発行データベースに記録されていません"))) << first.join('|').toStdString();
+        EXPECT_TRUE(first.last().contains(QStringLiteral("[実行]をもう一度押してください"))) << first.join('|').toStdString();
+        EXPECT_EQ(second, QStringList{first.last()});
+        EXPECT_TRUE(execAfterFailure);
+        EXPECT_FALSE(inputAfterFailure);
+        EXPECT_EQ(ui.service.MessageTexts(), QStringList{QStringLiteral("パスワードを変更しました。")});
+        const QStringList cardCalls = Journal().filter(QRegularExpression("^KavIc"));
+        EXPECT_TRUE(cardCalls.isEmpty()) << cardCalls.join(' ').toStdString();
+        ExpectNoTrySpent();
+        const RegisterView reg = Register(user);
+        EXPECT_EQ(reg.onCard, kEveryKind);
+        EXPECT_EQ(reg.issuerPassword, QString::fromLatin1(newIssuer));
+        for (int area = 0; area < kAreaCount; ++area) {
+            if (kEveryKind[std::size_t(area)]) {
+                EXPECT_TRUE(CardTakes(area, true, newIssuer)) << area;
+                EXPECT_TRUE(CardTakes(area, false, kOwnerPasswords[1])) << area;
+            }
+        }
+        // The register goes with the card: the next update runs.
+        ASSERT_EQ(KavSimClearJournal(), KAV_SIM_OK);
+        const RunSeen update = Run(CardCommand::Update, user);
+        EXPECT_TRUE(update.completed) << AllSaid(update);
+        ExpectNoTrySpent();
+    }
+}
+
+TEST_F(CardRetryTest, AContinuousIssueTheRegisterMissedIsRecordedByTheNextStartWithoutTheCard)
+{
+    // The continuous issue writes every area to the card, then the
+    // register's write fails. 発行開始 again records what the card got
+    // without asking for the card; issuing it again could only fail.
+    const QString user = QStringLiteral("continued");
+    PrepareEveryKind(user);
+    ASSERT_FALSE(HasFatalFailure());
+    FailingStorage storage;
+    QStringList first;
+    QStringList second;
+    QString serialShown;
+    ui.service.Clear();
+    WhenModalOf("kav::TFormContinue", [&](QWidget* dialog) {
+        dialog->findChild<QLineEdit*>("Ed_KavUserName")->setText(user);
+        dialog->findChild<QPushButton*>("Btn_Find")->click();
+        for (const char* edit : {"Ed_SPass1", "Ed_SPass2"}) {
+            dialog->findChild<QLineEdit*>(edit)->setText(QString::fromLatin1(kMenuIssuer));
+        }
+        for (const char* edit : {"Ed_HPass1", "Ed_HPass2"}) {
+            dialog->findChild<QLineEdit*>(edit)->setText(QString::fromLatin1(kMenuOwner));
+        }
+        auto* start = dialog->findChild<QPushButton*>("Btn_Issue");
+        storage.FailAt(1, SQLITE_FULL);
+        start->click();
+        storage.Disarm();
+        first = ui.service.MessageTexts();
+        ui.service.Clear();
+        ASSERT_EQ(KavSimClearJournal(), KAV_SIM_OK);
+        storage.FailAt(1, SQLITE_FULL);
+        start->click();
+        storage.Disarm();
+        second = ui.service.MessageTexts();
+        ui.service.Clear();
+        start->click();
+        const auto* list = dialog->findChild<QTableView*>("ListView_Continue");
+        for (int row = 0; row < list->model()->rowCount(); ++row) {
+            for (int column = 0; column < list->model()->columnCount(); ++column) {
+                if (list->model()->index(row, column).data().toString() == m_card) {
+                    serialShown = m_card;
+                }
+            }
+        }
+        static_cast<QDialog*>(dialog)->reject();
+    });
+    Item("C1")->trigger();
+    QApplication::processEvents();
+
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_TRUE(first.last().contains(QStringLiteral("発行データベースに記録されていません"))) << first.join('|').toStdString();
+    EXPECT_TRUE(first.last().contains(QStringLiteral("[発行開始]をもう一度押してください"))) << first.join('|').toStdString();
+    EXPECT_EQ(second, QStringList{first.last()});
+    EXPECT_EQ(ui.service.MessageTexts(), QStringList{QStringLiteral("認証キーに発行しました。")});
+    EXPECT_EQ(serialShown, m_card);
+    const QStringList cardCalls = Journal().filter(QRegularExpression("^KavIc"));
+    EXPECT_TRUE(cardCalls.isEmpty()) << cardCalls.join(' ').toStdString();
+    const RegisterView reg = Register(user);
+    EXPECT_EQ(reg.onCard, kEveryKind);
+    EXPECT_EQ(reg.serial, m_card);
+    EXPECT_EQ(Card().issued, kEveryKind);
     const RunSeen update = Run(CardCommand::Update, user);
     EXPECT_TRUE(update.completed) << AllSaid(update);
     ExpectNoTrySpent();
