@@ -122,6 +122,81 @@ protected:
             }
         }
     }
+
+    static void CloseIfShown(QWidget* dialog)
+    {
+        if (dialog->isVisible()) {
+            static_cast<QDialog*>(dialog)->reject();
+        }
+    }
+
+    static void SetTexts(QWidget* dialog, std::initializer_list<const char*> edits, const QByteArray& text)
+    {
+        for (const char* edit : edits) {
+            dialog->findChild<QLineEdit*>(edit)->setText(QString::fromLatin1(text));
+        }
+    }
+
+    // What a dialog said when its button was pressed three times: the card
+    // run, whose register write fails (a full disk); again with the disk
+    // still full; then with room (its messages stay in the UI service). The
+    // dialog is left as the last press left it.
+    struct Presses {
+        QStringList first;
+        QStringList second;
+        bool buttonAfterFailure = false;
+        bool inputAfterFailure = false;  // the panel named, when one is
+        bool closed = false;             // after the third press
+    };
+    Presses PressUntilRecorded(QWidget* dialog, const char* button, const char* input, FailingStorage& storage)
+    {
+        Presses presses;
+        auto* press = dialog->findChild<QPushButton*>(button);
+        storage.FailAt(1, SQLITE_FULL);
+        press->click();
+        storage.Disarm();
+        presses.first = ui.service.MessageTexts();
+        ui.service.Clear();
+        presses.buttonAfterFailure = press->isEnabled();
+        presses.inputAfterFailure = input != nullptr && dialog->findChild<QWidget*>(input)->isEnabled();
+        EXPECT_EQ(KavSimClearJournal(), KAV_SIM_OK);
+        storage.FailAt(1, SQLITE_FULL);
+        press->click();
+        storage.Disarm();
+        presses.second = ui.service.MessageTexts();
+        ui.service.Clear();
+        press->click();
+        presses.closed = !dialog->isVisible();
+        return presses;
+    }
+
+    // The first failure named the areas the register missed and said to
+    // press the button again; pressing it with the disk still full said the
+    // same; with room it recorded them with the command's own success text,
+    // and no press after the card run called the card (the QDV still
+    // enciphers for the register and the list).
+    void ExpectRecordedWithoutTheCard(const Presses& presses, const QString& button, const QString& success)
+    {
+        ASSERT_FALSE(presses.first.isEmpty());
+        const QString said = presses.first.last();
+        EXPECT_TRUE(said.contains(QStringLiteral("発行データベースに記録されていません"))) << said.toStdString();
+        EXPECT_TRUE(said.contains(QStringLiteral("[%1]をもう一度押してください").arg(button))) << said.toStdString();
+        EXPECT_EQ(presses.second, QStringList{said});
+        EXPECT_TRUE(presses.buttonAfterFailure);
+        EXPECT_FALSE(presses.inputAfterFailure);
+        EXPECT_EQ(ui.service.MessageTexts(), QStringList{success});
+        const QStringList cardCalls = Journal().filter(QRegularExpression("^KavIc"));
+        EXPECT_TRUE(cardCalls.isEmpty()) << cardCalls.join(' ').toStdString();
+    }
+
+    // The register goes with the card: the next update runs, and no try was
+    // spent since the journal was cleared.
+    void ExpectTheNextUpdateRuns(const QString& user)
+    {
+        const RunSeen update = Run(CardCommand::Update, user);
+        EXPECT_TRUE(update.completed) << AllSaid(update);
+        ExpectNoTrySpent();
+    }
 };
 
 struct Fault {
@@ -203,67 +278,26 @@ TEST_F(CardRetryTest, ACardTheRegisterMissedIsRecordedByTheNextExecuteWithoutThe
     ASSERT_FALSE(HasFatalFailure());
     Select(user);
     FailingStorage storage;
-    QStringList first;
-    QStringList second;
-    bool execAfterFailure = false;
-    bool inputAfterFailure = true;
-    bool closed = false;
+    Presses presses;
     ui.service.Clear();
     WhenModalOf("kav::TFormProperty", [&](QWidget* dialog) {
-        for (const char* edit : {"Ed_PassS1", "Ed_PassS2"}) {
-            dialog->findChild<QLineEdit*>(edit)->setText(QString::fromLatin1(kMenuIssuer));
-        }
-        for (const char* edit : {"Ed_PassH1", "Ed_PassH2"}) {
-            dialog->findChild<QLineEdit*>(edit)->setText(QString::fromLatin1(kMenuOwner));
-        }
-        auto* exec = dialog->findChild<QPushButton*>("Btn_Exec");
-        storage.FailAt(1, SQLITE_FULL);
-        exec->click();
-        storage.Disarm();
-        first = ui.service.MessageTexts();
-        ui.service.Clear();
-        execAfterFailure = exec->isEnabled();
-        inputAfterFailure = dialog->findChild<QWidget*>("Pan_StdArea")->isEnabled();
-        ASSERT_EQ(KavSimClearJournal(), KAV_SIM_OK);
-        if (execAfterFailure) {
-            // Still no room: said again, and 実行 still records.
-            storage.FailAt(1, SQLITE_FULL);
-            exec->click();
-            storage.Disarm();
-            second = ui.service.MessageTexts();
-            ui.service.Clear();
-            exec->click();
-        }
-        closed = !dialog->isVisible();
-        if (!closed) {
-            static_cast<QDialog*>(dialog)->reject();
-        }
+        SetTexts(dialog, {"Ed_PassS1", "Ed_PassS2"}, kMenuIssuer);
+        SetTexts(dialog, {"Ed_PassH1", "Ed_PassH2"}, kMenuOwner);
+        presses = PressUntilRecorded(dialog, "Btn_Exec", "Pan_StdArea", storage);
+        CloseIfShown(dialog);
     });
     Item("MK_Issue")->trigger();
     QApplication::processEvents();
 
-    ASSERT_FALSE(first.isEmpty());
-    EXPECT_TRUE(first.last().contains(QStringLiteral("発行データベースに記録されていません"))) << first.join('|').toStdString();
-    EXPECT_TRUE(first.last().contains(QStringLiteral("[実行]をもう一度押してください"))) << first.join('|').toStdString();
-    EXPECT_EQ(second.size(), 1);
-    EXPECT_EQ(second.value(0), first.last());
-    EXPECT_EQ(Card().issued, kEveryKind);
     // The card's data can no longer be changed in the dialog: only recorded.
-    EXPECT_TRUE(execAfterFailure);
-    EXPECT_FALSE(inputAfterFailure);
-    EXPECT_EQ(ui.service.MessageTexts(), QStringList{QStringLiteral("認証キーの発行処理が完了しました。")});
-    EXPECT_TRUE(closed);
-    // No call of the card (the QDV still enciphers for the register and the list).
-    const QStringList cardCalls = Journal().filter(QRegularExpression("^KavIc"));
-    EXPECT_TRUE(cardCalls.isEmpty()) << cardCalls.join(' ').toStdString();
+    ExpectRecordedWithoutTheCard(presses, QStringLiteral("実行"), QStringLiteral("認証キーの発行処理が完了しました。"));
+    EXPECT_TRUE(presses.closed);
+    EXPECT_EQ(Card().issued, kEveryKind);
     const RegisterView reg = Register(user);
     EXPECT_EQ(reg.onCard, kEveryKind);
     EXPECT_EQ(reg.serial, m_card);
     EXPECT_EQ(reg.issuerPassword, QString::fromLatin1(kMenuIssuer));
-    // And the register now goes with the card: the next update runs.
-    const RunSeen update = Run(CardCommand::Update, user);
-    EXPECT_TRUE(update.completed) << AllSaid(update);
-    ExpectNoTrySpent();
+    ExpectTheNextUpdateRuns(user);
 }
 
 TEST_F(CardRetryTest, APasswordChangeTheRegisterMissedIsRecordedByTheNextExecuteWithoutTheCard)
@@ -283,51 +317,21 @@ TEST_F(CardRetryTest, APasswordChangeTheRegisterMissedIsRecordedByTheNextExecute
         const QByteArray newIssuer = issuer ? kIssuerPasswords[1] : QByteArray(kMenuIssuer);
         Select(user);
         FailingStorage storage;
-        QStringList first;
-        QStringList second;
-        bool execAfterFailure = false;
-        bool inputAfterFailure = true;
+        Presses presses;
         ui.service.Clear();
         WhenModalOf("kav::TFormUpdatePass", [&](QWidget* dialog) {
-            dialog->findChild<QLineEdit*>("Ed_SPass")->setText(QString::fromLatin1(kMenuIssuer));
+            SetTexts(dialog, {"Ed_SPass"}, kMenuIssuer);
             if (issuer) {
-                for (const char* edit : {"Ed_NewSPass1", "Ed_NewSPass2"}) {
-                    dialog->findChild<QLineEdit*>(edit)->setText(QString::fromLatin1(newIssuer));
-                }
+                SetTexts(dialog, {"Ed_NewSPass1", "Ed_NewSPass2"}, newIssuer);
             }
-            for (const char* edit : {"Ed_NewHPass1", "Ed_NewHPass2"}) {
-                dialog->findChild<QLineEdit*>(edit)->setText(QString::fromLatin1(kOwnerPasswords[1]));
-            }
-            auto* exec = dialog->findChild<QPushButton*>("Btn_Exec");
-            storage.FailAt(1, SQLITE_FULL);
-            exec->click();
-            storage.Disarm();
-            first = ui.service.MessageTexts();
-            ui.service.Clear();
-            execAfterFailure = exec->isEnabled();
-            inputAfterFailure = dialog->findChild<QWidget*>("Pan_Input")->isEnabled();
-            ASSERT_EQ(KavSimClearJournal(), KAV_SIM_OK);
-            // Still no room, then room: each press as the administrator makes it.
-            storage.FailAt(1, SQLITE_FULL);
-            exec->click();
-            storage.Disarm();
-            second = ui.service.MessageTexts();
-            ui.service.Clear();
-            exec->click();
-            static_cast<QDialog*>(dialog)->reject();
+            SetTexts(dialog, {"Ed_NewHPass1", "Ed_NewHPass2"}, kOwnerPasswords[1]);
+            presses = PressUntilRecorded(dialog, "Btn_Exec", "Pan_Input", storage);
+            CloseIfShown(dialog);
         });
         Item(issuer ? "MK_PassChange_S" : "MK_PassChange_H")->trigger();
         QApplication::processEvents();
 
-        ASSERT_FALSE(first.isEmpty());
-        EXPECT_TRUE(first.last().contains(QStringLiteral("発行データベースに記録されていません"))) << first.join('|').toStdString();
-        EXPECT_TRUE(first.last().contains(QStringLiteral("[実行]をもう一度押してください"))) << first.join('|').toStdString();
-        EXPECT_EQ(second, QStringList{first.last()});
-        EXPECT_TRUE(execAfterFailure);
-        EXPECT_FALSE(inputAfterFailure);
-        EXPECT_EQ(ui.service.MessageTexts(), QStringList{QStringLiteral("パスワードを変更しました。")});
-        const QStringList cardCalls = Journal().filter(QRegularExpression("^KavIc"));
-        EXPECT_TRUE(cardCalls.isEmpty()) << cardCalls.join(' ').toStdString();
+        ExpectRecordedWithoutTheCard(presses, QStringLiteral("実行"), QStringLiteral("パスワードを変更しました。"));
         ExpectNoTrySpent();
         const RegisterView reg = Register(user);
         EXPECT_EQ(reg.onCard, kEveryKind);
@@ -338,11 +342,8 @@ TEST_F(CardRetryTest, APasswordChangeTheRegisterMissedIsRecordedByTheNextExecute
                 EXPECT_TRUE(CardTakes(area, false, kOwnerPasswords[1])) << area;
             }
         }
-        // The register goes with the card: the next update runs.
         ASSERT_EQ(KavSimClearJournal(), KAV_SIM_OK);
-        const RunSeen update = Run(CardCommand::Update, user);
-        EXPECT_TRUE(update.completed) << AllSaid(update);
-        ExpectNoTrySpent();
+        ExpectTheNextUpdateRuns(user);
     }
 }
 
@@ -355,60 +356,36 @@ TEST_F(CardRetryTest, AContinuousIssueTheRegisterMissedIsRecordedByTheNextStartW
     PrepareEveryKind(user);
     ASSERT_FALSE(HasFatalFailure());
     FailingStorage storage;
-    QStringList first;
-    QStringList second;
+    Presses presses;
     QString serialShown;
     ui.service.Clear();
     WhenModalOf("kav::TFormContinue", [&](QWidget* dialog) {
         dialog->findChild<QLineEdit*>("Ed_KavUserName")->setText(user);
         dialog->findChild<QPushButton*>("Btn_Find")->click();
-        for (const char* edit : {"Ed_SPass1", "Ed_SPass2"}) {
-            dialog->findChild<QLineEdit*>(edit)->setText(QString::fromLatin1(kMenuIssuer));
-        }
-        for (const char* edit : {"Ed_HPass1", "Ed_HPass2"}) {
-            dialog->findChild<QLineEdit*>(edit)->setText(QString::fromLatin1(kMenuOwner));
-        }
-        auto* start = dialog->findChild<QPushButton*>("Btn_Issue");
-        storage.FailAt(1, SQLITE_FULL);
-        start->click();
-        storage.Disarm();
-        first = ui.service.MessageTexts();
-        ui.service.Clear();
-        ASSERT_EQ(KavSimClearJournal(), KAV_SIM_OK);
-        storage.FailAt(1, SQLITE_FULL);
-        start->click();
-        storage.Disarm();
-        second = ui.service.MessageTexts();
-        ui.service.Clear();
-        start->click();
-        const auto* list = dialog->findChild<QTableView*>("ListView_Continue");
-        for (int row = 0; row < list->model()->rowCount(); ++row) {
-            for (int column = 0; column < list->model()->columnCount(); ++column) {
-                if (list->model()->index(row, column).data().toString() == m_card) {
+        SetTexts(dialog, {"Ed_SPass1", "Ed_SPass2"}, kMenuIssuer);
+        SetTexts(dialog, {"Ed_HPass1", "Ed_HPass2"}, kMenuOwner);
+        // The list stays open for the other users: no input to close.
+        presses = PressUntilRecorded(dialog, "Btn_Issue", nullptr, storage);
+        const QAbstractItemModel* list = dialog->findChild<QTableView*>("ListView_Continue")->model();
+        for (int row = 0; row < list->rowCount(); ++row) {
+            for (int column = 0; column < list->columnCount(); ++column) {
+                if (list->index(row, column).data().toString() == m_card) {
                     serialShown = m_card;
                 }
             }
         }
-        static_cast<QDialog*>(dialog)->reject();
+        CloseIfShown(dialog);
     });
     Item("C1")->trigger();
     QApplication::processEvents();
 
-    ASSERT_FALSE(first.isEmpty());
-    EXPECT_TRUE(first.last().contains(QStringLiteral("発行データベースに記録されていません"))) << first.join('|').toStdString();
-    EXPECT_TRUE(first.last().contains(QStringLiteral("[発行開始]をもう一度押してください"))) << first.join('|').toStdString();
-    EXPECT_EQ(second, QStringList{first.last()});
-    EXPECT_EQ(ui.service.MessageTexts(), QStringList{QStringLiteral("認証キーに発行しました。")});
+    ExpectRecordedWithoutTheCard(presses, QStringLiteral("発行開始"), QStringLiteral("認証キーに発行しました。"));
     EXPECT_EQ(serialShown, m_card);
-    const QStringList cardCalls = Journal().filter(QRegularExpression("^KavIc"));
-    EXPECT_TRUE(cardCalls.isEmpty()) << cardCalls.join(' ').toStdString();
     const RegisterView reg = Register(user);
     EXPECT_EQ(reg.onCard, kEveryKind);
     EXPECT_EQ(reg.serial, m_card);
     EXPECT_EQ(Card().issued, kEveryKind);
-    const RunSeen update = Run(CardCommand::Update, user);
-    EXPECT_TRUE(update.completed) << AllSaid(update);
-    ExpectNoTrySpent();
+    ExpectTheNextUpdateRuns(user);
 }
 
 TEST_F(CardRetryTest, AfterAFailedIssueTheDialogShowsTheRegistersStatesAndClosedFields)
