@@ -2,13 +2,11 @@
 // the area is left as it was before the run, and the run again completes
 // without spending a password try; a register that missed what the card got
 // is not retried by a button that cannot work.
-#include "core/current_user/kav_current_user.h"
 #include "core/state/kav_global_rows.h"
 #include "core/state/named_codes.h"
-#include "core/users/kav_area_catalogue.h"
 #include "core/users/kav_row_fill.h"
-#include "core/users/kav_user_records.h"
 #include "devices/kav_sim_control.h"
+#include "tests/app/desk_fixture.h"
 #include "tests/app/main_window/card_run_fixture.h"
 #include "tests/app/gui_support.h"
 #include "tests/support/failing_storage.h"
@@ -53,39 +51,14 @@ protected:
         ASSERT_TRUE(WriteAll(ext, extFile));
 
         // Registered as a new user (201) with its four areas, in the database only.
-        ClearCurrentUserRecords();
-        CommandCode = cmd::kUserNew;
-        gUserIssueStatus = issue_state::kNone;
-        gAreaTaskCodes.fill(kTaskNothing);
-        for (int area = 0; area < kAreaCount; ++area) {
-            if (kEveryKind[std::size_t(area)]) {
-                gAreaTaskCodes[std::size_t(area)] = cmd::kUserNew;
-            }
-        }
+        StartNewUser(name, QString(), kEveryKind, false, QString());
+        ASSERT_FALSE(HasFatalFailure());
         QString message;
-        ASSERT_TRUE(SetUserRowForOp(name, QString(), message)) << message.toStdString();
-        for (int area = 0; area < kAreaCount; ++area) {
-            TKavAreaSlot& slot = gUserRow.areas[area];
-            GetAreaUpdateStatus(gAreaTaskCodes[size_t(area)], slot.update, slot.status, slot.auto_);
-        }
-        int32_t nameId = 0;
-        QString subcode;
-        int index = 0;
-        FindAreaName(QStringLiteral("Office"), nameId, subcode, index);
-        ASSERT_TRUE(SetStdAreaRow(cmd::kUserNew, true, 1, nameId, QStringLiteral("Office"), subcode,
-                                  QStringLiteral("OP1"), QStringLiteral("20991231"), QStringLiteral("100000000"),
-                                  false, message))
-            << message.toStdString();
-        QString expiry = QStringLiteral("20991231");
-        ASSERT_TRUE(SetLogonAreaRow(cmd::kUserNew, true, QStringLiteral("taro"), QString(), QStringLiteral("winpass"),
-                                    QString(), QString(), QString(), QString(), expiry, QString(), 0, message))
-            << message.toStdString();
         ASSERT_TRUE(SetUserAreaRow(cmd::kUserNew, true, account, message)) << message.toStdString();
         QString extName;
         ASSERT_TRUE(SetExtAreaRow(cmd::kUserNew, true, 1, ext, extName, message)) << message.toStdString();
-        ASSERT_EQ(WriteCurrentUser(message), 0) << message.toStdString();
-        ClearCurrentUserRecords();
-        CommandCode = 0;
+        WriteNewUser();
+        ASSERT_FALSE(HasFatalFailure());
         gAreaTaskCodes.fill(kTaskNothing);
     }
 
