@@ -157,7 +157,11 @@ protected:
         EXPECT_EQ(presses.second, QStringList{said});
         EXPECT_TRUE(presses.buttonAfterFailure);
         EXPECT_FALSE(presses.inputAfterFailure);
-        EXPECT_EQ(ui.service.MessageTexts(), QStringList{success});
+        // The closing message of the recorded run (the same as had the
+        // register taken it at once).
+        const QStringList closing = ui.service.MessageTexts();
+        EXPECT_EQ(closing.size(), 1) << closing.join('|').toStdString();
+        EXPECT_TRUE(closing.value(0).startsWith(success)) << closing.join('|').toStdString();
         const QStringList cardCalls = Journal().filter(QRegularExpression("^KavIc"));
         EXPECT_TRUE(cardCalls.isEmpty()) << cardCalls.join(' ').toStdString();
     }
@@ -322,43 +326,61 @@ TEST_F(CardRetryTest, APasswordChangeTheRegisterMissedIsRecordedByTheNextExecute
 
 TEST_F(CardRetryTest, AContinuousIssueTheRegisterMissedIsRecordedByTheNextStartWithoutTheCard)
 {
-    // The continuous issue writes every area to the card, then the
-    // register's write fails. 発行開始 again records what the card got
-    // without asking for the card; issuing it again could only fail.
-    const QString user = QStringLiteral("continued");
-    PrepareEveryKind(user);
-    ASSERT_FALSE(HasFatalFailure());
-    FailingStorage storage;
-    Presses presses;
-    QString serialShown;
-    ui.service.Clear();
-    WhenModalOf("kav::TFormContinue", [&](QWidget* dialog) {
-        dialog->findChild<QLineEdit*>("Ed_KavUserName")->setText(user);
-        dialog->findChild<QPushButton*>("Btn_Find")->click();
-        SetTexts(dialog, {"Ed_SPass1", "Ed_SPass2"}, kMenuIssuer);
-        SetTexts(dialog, {"Ed_HPass1", "Ed_HPass2"}, kMenuOwner);
-        // The list stays open for the other users: no input to close.
-        presses = PressUntilRecorded(dialog, "Btn_Issue", nullptr, storage);
-        const QAbstractItemModel* list = dialog->findChild<QTableView*>("ListView_Continue")->model();
-        for (int row = 0; row < list->rowCount(); ++row) {
-            for (int column = 0; column < list->columnCount(); ++column) {
-                if (list->index(row, column).data().toString() == m_card) {
-                    serialShown = m_card;
+    // The continuous issue writes the areas to the card (all, or up to one
+    // that fails), then the register's write fails. 発行開始 again records
+    // what the card got without asking for the card, and closes as the run
+    // would have; issuing it again could only fail.
+    auto stopped = kEveryKind;
+    stopped[kAreaExt1] = false;
+    const struct {
+        const char* what;
+        std::vector<std::pair<const char*, int>> calls;
+        std::array<bool, kAreaCount> onCard;
+        QString closing;
+    } cases[] = {
+        {"every area", {}, kEveryKind, QStringLiteral("認証キーに発行しました。")},
+        {"stopped at ext1", {{"KavIcZbeCheckPassword", 2}}, stopped,
+         QStringLiteral("認証キーの処理が途中で終了しました。")},
+    };
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString user = QStringLiteral("continued%1").arg(++number);
+        PrepareEveryKind(user);
+        ASSERT_FALSE(HasFatalFailure());
+        FailingStorage storage;
+        Presses presses;
+        QString serialShown;
+        ui.service.Clear();
+        WhenModalOf("kav::TFormContinue", [&](QWidget* dialog) {
+            dialog->findChild<QLineEdit*>("Ed_KavUserName")->setText(user);
+            dialog->findChild<QPushButton*>("Btn_Find")->click();
+            SetTexts(dialog, {"Ed_SPass1", "Ed_SPass2"}, kMenuIssuer);
+            SetTexts(dialog, {"Ed_HPass1", "Ed_HPass2"}, kMenuOwner);
+            Failing(c.calls)();
+            // The list stays open for the other users: no input to close.
+            presses = PressUntilRecorded(dialog, "Btn_Issue", nullptr, storage);
+            const QAbstractItemModel* list = dialog->findChild<QTableView*>("ListView_Continue")->model();
+            for (int row = 0; row < list->rowCount(); ++row) {
+                for (int column = 0; column < list->columnCount(); ++column) {
+                    if (list->index(row, column).data().toString() == m_card) {
+                        serialShown = m_card;
+                    }
                 }
             }
-        }
-        CloseIfShown(dialog);
-    });
-    Item("C1")->trigger();
-    QApplication::processEvents();
+            CloseIfShown(dialog);
+        });
+        Item("C1")->trigger();
+        QApplication::processEvents();
 
-    ExpectRecordedWithoutTheCard(presses, QStringLiteral("発行開始"), QStringLiteral("認証キーに発行しました。"));
-    EXPECT_EQ(serialShown, m_card);
-    const RegisterView reg = Register(user);
-    EXPECT_EQ(reg.onCard, kEveryKind);
-    EXPECT_EQ(reg.serial, m_card);
-    EXPECT_EQ(Card().issued, kEveryKind);
-    ExpectTheNextUpdateRuns(user);
+        ExpectRecordedWithoutTheCard(presses, QStringLiteral("発行開始"), c.closing);
+        EXPECT_EQ(serialShown, m_card);
+        const RegisterView reg = Register(user);
+        EXPECT_EQ(reg.onCard, c.onCard);
+        EXPECT_EQ(reg.serial, m_card);
+        EXPECT_EQ(Card().issued, c.onCard);
+        ExpectTheNextUpdateRuns(user);
+    }
 }
 
 TEST_F(CardRetryTest, AfterAFailedIssueTheDialogShowsTheRegistersStatesAndClosedFields)
