@@ -89,8 +89,9 @@ QString UnrecordedRunMessage(const QString& failure)
 QString RecordAgainMessage(const QString& failure, const QString& button)
 {
     return UnrecordedRunMessage(failure) +
-           QStringLiteral("\r\n\r\n発行データベースに書き込める状態にしてから、この画面を閉じずに[%1]をもう一度押してください。"
-                          "認証キーには書き込まず、認証キーに書き込んだ内容を発行データベースに記録します。")
+           QStringLiteral(
+               "\r\n\r\n発行データベースに書き込める状態にしてから、この画面を閉じずに[%1]をもう一度押してください。"
+               "認証キーには書き込まず、認証キーに書き込んだ内容を発行データベースに記録します。")
                .arg(button);
 }
 

@@ -300,8 +300,8 @@ void TFormContinue::Btn_IssueClick()
             FormWait->raise();
         }
         QString serial;
-        const bool issued = ContinueIssueKey(row.FKavUserName, m_buffers.currentIssuer, m_buffers.owner, serial,
-                                             message, m_unrecorded);
+        const bool issued =
+            ContinueIssueKey(row.FKavUserName, m_buffers.currentIssuer, m_buffers.owner, serial, message, m_unrecorded);
         if (m_unrecorded) {
             m_unrecordedUser = row.FKavUserName;
         }

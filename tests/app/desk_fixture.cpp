@@ -115,9 +115,8 @@ void StartNewUser(const QString& name, const QString& serial, const std::array<b
     QString subcode;
     int index = 0;
     FindAreaName(QStringLiteral("Office"), nameId, subcode, index);
-    ASSERT_TRUE(SetStdAreaRow(cmd::kUserNew, true, 1, nameId, QStringLiteral("Office"), subcode,
-                              QStringLiteral("OP1"), QStringLiteral("20991231"), QStringLiteral("100000000"),
-                              personalKey, message))
+    ASSERT_TRUE(SetStdAreaRow(cmd::kUserNew, true, 1, nameId, QStringLiteral("Office"), subcode, QStringLiteral("OP1"),
+                              QStringLiteral("20991231"), QStringLiteral("100000000"), personalKey, message))
         << message.toStdString();
     QString expiry = QStringLiteral("20991231");
     ASSERT_TRUE(SetLogonAreaRow(cmd::kUserNew, true, QStringLiteral("taro"), QString(), QStringLiteral("winpass"),

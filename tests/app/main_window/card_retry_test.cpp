@@ -7,8 +7,8 @@
 #include "core/users/kav_row_fill.h"
 #include "devices/kav_sim_control.h"
 #include "tests/app/desk_fixture.h"
-#include "tests/app/main_window/card_run_fixture.h"
 #include "tests/app/gui_support.h"
+#include "tests/app/main_window/card_run_fixture.h"
 #include "tests/support/failing_storage.h"
 #include "tests/support/qstring_print.h"
 
@@ -16,8 +16,8 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
-#include <QPixmap>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTableView>
@@ -339,7 +339,9 @@ TEST_F(CardRetryTest, AContinuousIssueTheRegisterMissedIsRecordedByTheNextStartW
         QString closing;
     } cases[] = {
         {"every area", {}, kEveryKind, QStringLiteral("認証キーに発行しました。")},
-        {"stopped at ext1", {{"KavIcZbeCheckPassword", 2}}, stopped,
+        {"stopped at ext1",
+         {{"KavIcZbeCheckPassword", 2}},
+         stopped,
          QStringLiteral("認証キーの処理が途中で終了しました。")},
     };
     int number = 0;
