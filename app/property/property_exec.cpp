@@ -32,9 +32,7 @@ namespace {
 
 const QString kStdPrefix = QStringLiteral("[ 標準エリア%1 ]\r\n");
 const QString kLogonPrefix = QStringLiteral("[ ログオンエリア ]\r\n");
-const QString kRecordAgain = QStringLiteral(
-    "\r\n\r\n発行データベースに書き込める状態にしてから、この画面を閉じずに[実行]をもう一度押してください。"
-    "認証キーには書き込まず、認証キーに書き込んだ内容を発行データベースに記録します。");
+const QString kExecButton = QStringLiteral("実行");
 
 bool Fits(std::span<char> buffer, const QString& text, const QString& field, QString& message)
 {
@@ -437,10 +435,9 @@ int FingerprintCardStep(const CheckedPasswords& passwords, bool firstIssue, bool
 PropertyRun RecordUnrecordedRun(const UnrecordedRun& unrecorded)
 {
     PropertyRun run;
-    StoreCurrentUserRecords(unrecorded.rows);
     QString dbMessage;
-    if (WriteCurrentUserAgain(dbMessage) != 0) {
-        run.message = UnrecordedRunMessage(dbMessage) + kRecordAgain;
+    if (WriteCurrentUserAgain(unrecorded.rows, dbMessage) != 0) {
+        run.message = RecordAgainMessage(dbMessage, kExecButton);
         run.unrecorded = unrecorded;
         gUserRow = gUserRowSaved;
         return run;
@@ -528,7 +525,7 @@ PropertyRun RunPropertyCommand(const PropertyData& data, const CheckedPasswords&
     LoadCurrentUserRecords(rows.rows);  // as they were before the write gave them ids
     if (WriteCurrentUser(dbMessage, hooks.writeAlongside) != 0) {
         const bool cardWritten = cardCommand && !gRemoteMode && AnyUpdatedAreaWentThrough();
-        run.message = cardWritten ? UnrecordedRunMessage(dbMessage) + kRecordAgain : dbMessage;
+        run.message = cardWritten ? RecordAgainMessage(dbMessage, kExecButton) : dbMessage;
         if (cardWritten) {
             run.unrecorded = rows;
         }

@@ -41,8 +41,14 @@ bool SetContinueIssueArea(const QString& userName, const QString& serial, QStrin
     return true;
 }
 
+namespace {
+
+const QString kStartButton = QStringLiteral("発行開始");
+
+}  // namespace
+
 bool ContinueIssueKey(const QString& userName, QByteArrayView issuer, QByteArrayView owner, QString& serial,
-                      QString& message)
+                      QString& message, std::optional<UnrecordedIssue>& unrecorded)
 {
     ClearCurrentUserRecords();
     if (ReadMvqDfInf1(message) != 0) {
@@ -94,6 +100,8 @@ bool ContinueIssueKey(const QString& userName, QByteArrayView issuer, QByteArray
     // register shows them, and the administrator learns which user and card
     // the failure concerns.
     QString dbMessage;
+    UnrecordedIssue rows{{}, cardSerial, aborted != 0};
+    LoadCurrentUserRecords(rows.rows);  // as they were before the write gave them ids
     const bool stored = WriteCurrentUser(dbMessage) == kDbOk;
     if (!recordWritten || !stored) {
         QStringList failures;
@@ -104,9 +112,14 @@ bool ContinueIssueKey(const QString& userName, QByteArrayView issuer, QByteArray
             failures << dbMessage;
         }
         const QString failure = failures.join(QStringLiteral("\r\n"));
-        message = stored ? failure + UserAndCardLines(userName, cardSerial) : UnrecordedRunMessage(failure);
         if (stored) {
+            message = failure + UserAndCardLines(userName, cardSerial);
             serial = cardSerial;
+        } else if (areaWent) {
+            message = RecordAgainMessage(failure, kStartButton);
+            unrecorded = rows;
+        } else {
+            message = UnrecordedRunMessage(failure);
         }
         return false;
     }
@@ -115,6 +128,17 @@ bool ContinueIssueKey(const QString& userName, QByteArrayView issuer, QByteArray
     // The result list showed the areas; the user and the card go with the area that failed.
     message = aborted != 0 ? StoppedRunMessage() : QString();
     return aborted == 0;
+}
+
+bool RecordContinueIssue(const UnrecordedIssue& unrecorded, QString& message)
+{
+    QString dbMessage;
+    if (WriteCurrentUserAgain(unrecorded.rows, dbMessage) != kDbOk) {
+        message = RecordAgainMessage(dbMessage, kStartButton);
+        return false;
+    }
+    message = unrecorded.aborted ? StoppedRunMessage() : QString();
+    return true;
 }
 
 }  // namespace kav

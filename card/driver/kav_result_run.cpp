@@ -86,6 +86,15 @@ QString UnrecordedRunMessage(const QString& failure)
            written.join(QStringLiteral("、")) + CurrentUserAndCard();
 }
 
+QString RecordAgainMessage(const QString& failure, const QString& button)
+{
+    return UnrecordedRunMessage(failure) +
+           QStringLiteral(
+               "\r\n\r\n発行データベースに書き込める状態にしてから、この画面を閉じずに[%1]をもう一度押してください。"
+               "認証キーには書き込まず、認証キーに書き込んだ内容を発行データベースに記録します。")
+               .arg(button);
+}
+
 QString StoppedRunMessage()
 {
     return QStringLiteral("認証キーの処理が途中で終了しました。") + FailedAreaLine() + CurrentUserAndCard();

@@ -20,6 +20,11 @@ namespace kav {
 // user and the card.
 [[nodiscard]] QString UnrecordedRunMessage(const QString& failure);
 
+// The same, with what to do: make the register writable and press the
+// dialog's button (its caption) again, which records what the card got
+// without running the card.
+[[nodiscard]] QString RecordAgainMessage(const QString& failure, const QString& button);
+
 // After a local run that stopped at a failing area: that area, which the
 // card may hold in part, the user and the card.
 [[nodiscard]] QString StoppedRunMessage();

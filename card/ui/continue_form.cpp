@@ -223,14 +223,48 @@ void TFormContinue::ErrorEnding(const QString& message)
     CloseKey();
 }
 
+bool TFormContinue::RecordUnrecorded()
+{
+    gUserIssueStatus = issue_state::kFirst;
+    QString message;
+    if (!RecordContinueIssue(*m_unrecorded, message)) {
+        ErrorEnding(message);  // still unrecorded: said again
+        return false;
+    }
+    // The register now shows the card: its row is issued.
+    for (int r = 0; r < int(m_rows.size()); ++r) {
+        if (m_rows[std::size_t(r)].FKavUserName == m_unrecordedUser) {
+            m_rows[std::size_t(r)].FSerialNo = m_unrecorded->serial;
+            m_model->RowChanged(r);
+        }
+    }
+    m_unrecorded.reset();
+    if (!message.isEmpty()) {
+        ErrorEnding(message);
+        return false;
+    }
+    return true;
+}
+
 void TFormContinue::Btn_IssueClick()
 {
     const auto busy = BusyCursor();
+    bool first = true;
+    if (m_unrecorded) {
+        if (!RecordUnrecorded()) {
+            return;
+        }
+        first = false;
+    }
     std::vector<int> toIssue;
     for (int r = 0; r < int(m_rows.size()); ++r) {
         if (m_rows[std::size_t(r)].FChecked && m_rows[std::size_t(r)].FSerialNo.trimmed().isEmpty()) {
             toIssue.push_back(r);
         }
+    }
+    if (toIssue.empty() && !first) {
+        IssuedEnding();
+        return;
     }
     if (toIssue.empty()) {
         ErrorEnding(QStringLiteral("認証キー発行を行うユーザーを選択してください。"));
@@ -246,7 +280,6 @@ void TFormContinue::Btn_IssueClick()
     gUserIssueStatus = issue_state::kFirst;
     QTableView* list = m_ui->ListView_Continue;
     list->setFocus();
-    bool first = true;
     for (const int r : toIssue) {
         TContinueDataItem& row = m_rows[std::size_t(r)];
         list->selectRow(r);
@@ -267,8 +300,11 @@ void TFormContinue::Btn_IssueClick()
             FormWait->raise();
         }
         QString serial;
-        const bool issued = ContinueIssueKey(row.FKavUserName, m_buffers.currentIssuer, m_buffers.owner, serial,
-                                             message);
+        const bool issued =
+            ContinueIssueKey(row.FKavUserName, m_buffers.currentIssuer, m_buffers.owner, serial, message, m_unrecorded);
+        if (m_unrecorded) {
+            m_unrecordedUser = row.FKavUserName;
+        }
         if (!serial.isEmpty()) {
             row.FSerialNo = serial;
             m_model->RowChanged(r);
@@ -278,6 +314,11 @@ void TFormContinue::Btn_IssueClick()
             return;
         }
     }
+    IssuedEnding();
+}
+
+void TFormContinue::IssuedEnding()
+{
     m_model->AllChanged();
     CloseWaitForm();
     setEnabled(true);

@@ -4,10 +4,12 @@
 // ticked user is asked for and issued.
 
 #include "card/areas/kav_area_slots.h"
+#include "card/driver/kav_continue_issue.h"
 #include "card/driver/kav_continue_list.h"
 #include "core/ui_qt/kav_dialog.h"
 
 #include <memory>
+#include <optional>
 
 class QAction;
 class QLabel;
@@ -41,6 +43,8 @@ protected:
 private:
     [[nodiscard]] bool CheckPassword(QString& message);
     void ErrorEnding(const QString& message);
+    [[nodiscard]] bool RecordUnrecorded();
+    void IssuedEnding();
     void UpdateSelectControls();
     void SetSelectControls(bool selectAll, bool deselectAll);
 
@@ -50,6 +54,10 @@ private:
     ContinueSort m_sort;
     QString m_searchText;
     PasswordBuffers m_buffers;
+    // A card of the last start that the register missed, recorded by the
+    // next start before any other card; the user it belongs to.
+    std::optional<UnrecordedIssue> m_unrecorded;
+    QString m_unrecordedUser;
     QLabel* m_panel0 = nullptr;
     QLabel* m_panel1 = nullptr;
     QAction* m_issue = nullptr;

@@ -8,6 +8,7 @@
 #include "core/result/kav_message_box.h"
 #include "core/users/kav_user_lookup.h"
 #include "core/users/kav_user_read.h"
+#include "core/users/kav_user_records.h"
 #include "core/users/kav_user_write.h"
 
 #include <cstring>
@@ -94,8 +95,9 @@ int WriteCurrentUser(QString& message, const std::function<int(QString&)>& along
     return rc;
 }
 
-int WriteCurrentUserAgain(QString& message)
+int WriteCurrentUserAgain(const TKavUserRecords& rows, QString& message)
 {
+    StoreCurrentUserRecords(rows);
     return WriteCurrentRows(message, {});
 }
 

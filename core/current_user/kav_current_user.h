@@ -9,6 +9,8 @@
 
 namespace kav {
 
+struct TKavUserRecords;
+
 // Reads the newest row of the user in the current issue state with all its
 // areas into the current rows; on success gUserRowSaved takes the user row.
 // Returns the database result code; the message of a failure.
@@ -22,9 +24,10 @@ namespace kav {
 // they replace): the rows and it are stored together or not at all.
 [[nodiscard]] int WriteCurrentUser(QString& message, const std::function<int(QString&)>& alongside = {});
 
-// Writes the current rows again after their write failed, without the
-// history lines that the failed write already wrote.
-[[nodiscard]] int WriteCurrentUserAgain(QString& message);
+// Writes the rows of a card run again after their write failed (taken
+// before it, as the run left them), without the history lines that the
+// failed write already wrote; they become the current rows.
+[[nodiscard]] int WriteCurrentUserAgain(const TKavUserRecords& rows, QString& message);
 
 // The message shown when a history line could not be written.
 QString HistoryWriteFailedText();

@@ -96,13 +96,15 @@ QString DeskTest::NewCard(bool fingerprint)
     return QString::fromLatin1(serial);
 }
 
-void RegisterOfficeUser(const QString& name, const QString& serial, const QString& group)
+void StartNewUser(const QString& name, const QString& serial, const std::array<bool, kAreaCount>& areas,
+                  bool personalKey, const QString& group)
 {
     ClearCurrentUserRecords();
-    CommandCode = 201;
+    CommandCode = cmd::kUserNew;
     gUserIssueStatus = issue_state::kNone;
-    gAreaTaskCodes.fill(300);
-    gAreaTaskCodes[0] = gAreaTaskCodes[4] = 201;
+    for (int area = 0; area < kAreaCount; ++area) {
+        gAreaTaskCodes[size_t(area)] = areas[size_t(area)] ? cmd::kUserNew : kTaskNothing;
+    }
     QString message;
     ASSERT_TRUE(SetUserRowForOp(name, serial, message)) << message.toStdString();
     for (int area = 0; area < kAreaCount; ++area) {
@@ -113,15 +115,32 @@ void RegisterOfficeUser(const QString& name, const QString& serial, const QStrin
     QString subcode;
     int index = 0;
     FindAreaName(QStringLiteral("Office"), nameId, subcode, index);
-    SetStdAreaRow(201, true, 1, nameId, QStringLiteral("Office"), subcode, QStringLiteral("OP1"),
-                  QStringLiteral("20991231"), QStringLiteral("100000000"), true, message);
+    ASSERT_TRUE(SetStdAreaRow(cmd::kUserNew, true, 1, nameId, QStringLiteral("Office"), subcode, QStringLiteral("OP1"),
+                              QStringLiteral("20991231"), QStringLiteral("100000000"), personalKey, message))
+        << message.toStdString();
     QString expiry = QStringLiteral("20991231");
-    SetLogonAreaRow(201, true, QStringLiteral("taro"), QString(), QStringLiteral("winpass"), QString(), QString(),
-                    QString(), group, expiry, QString(), 0, message);
+    ASSERT_TRUE(SetLogonAreaRow(cmd::kUserNew, true, QStringLiteral("taro"), QString(), QStringLiteral("winpass"),
+                                QString(), QString(), QString(), group, expiry, QString(), 0, message))
+        << message.toStdString();
     ASSERT_TRUE(message.isEmpty()) << message.toStdString();
+}
+
+void WriteNewUser()
+{
+    QString message;
     ASSERT_EQ(WriteCurrentUser(message), 0) << message.toStdString();
     ClearCurrentUserRecords();
     CommandCode = 0;
+}
+
+void RegisterOfficeUser(const QString& name, const QString& serial, const QString& group)
+{
+    std::array<bool, kAreaCount> areas{};
+    areas[0] = areas[kAreaLogon] = true;
+    StartNewUser(name, serial, areas, true, group);
+    if (!::testing::Test::HasFatalFailure()) {
+        WriteNewUser();
+    }
 }
 
 QStringList DeskTest::JournalProcedures() const

@@ -3,6 +3,7 @@
 // QDV, the card libraries bound, a blank card in the reader and the recording
 // UI service, each test in its own temporary world.
 #include "core/state/kav_clock.h"
+#include "core/state/kav_global.h"
 #include "core/ui/kav_ui.h"
 #include "tests/card/card_sim_fixture.h"
 #include "tests/support/qstring_print.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <ostream>
 
 
@@ -23,6 +25,14 @@ void LogInTestAdmin();
 // registered) and a logon area in the database only, bound to the serial when
 // it is given.
 void RegisterOfficeUser(const QString& name, const QString& serial = QString(), const QString& group = QString());
+// The current rows of a new user (command 201) that registers the areas
+// ticked, bound to the serial when it is given: standard area 1 as "Office"
+// (with a personal key when asked) and the logon area filled in the user's
+// group. The caller fills its other areas, then WriteNewUser.
+void StartNewUser(const QString& name, const QString& serial, const std::array<bool, kAreaCount>& areas,
+                  bool personalKey, const QString& group);
+// Writes the rows StartNewUser began, in the database only, and clears them.
+void WriteNewUser();
 
 class DeskTest : public ::testing::Test {
 protected:

@@ -71,7 +71,8 @@ protected:
         CommandCode = 306;
         gUserIssueStatus = issue_state::kFirst;
         QString serial;
-        ASSERT_TRUE(ContinueIssueKey(QStringLiteral("alice"), kIssuer, kOwner, serial, message))
+        std::optional<UnrecordedIssue> unrecorded;
+        ASSERT_TRUE(ContinueIssueKey(QStringLiteral("alice"), kIssuer, kOwner, serial, message, unrecorded))
             << message.toStdString();
         ASSERT_EQ(serial, m_serial);
         gUserIssueStatus = issue_state::kNone;

@@ -102,7 +102,8 @@ void CardDbTest::IssueUser(const QString& name)
     CommandCode = 306;
     gUserIssueStatus = issue_state::kFirst;
     QString serial;
-    ASSERT_TRUE(ContinueIssueKey(name, kIssuer, kOwner, serial, m_message)) << m_message.toStdString();
+    std::optional<UnrecordedIssue> unrecorded;
+    ASSERT_TRUE(ContinueIssueKey(name, kIssuer, kOwner, serial, m_message, unrecorded)) << m_message.toStdString();
     gUserIssueStatus = issue_state::kNone;
     CommandCode = 0;
 }

@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QTimer>
 #include <cstring>
+#include <utility>
 
 namespace kav {
 
@@ -53,6 +54,7 @@ void TFormUpdatePass::Opened()
 {
     // The passwords of the last run are offered again, as typed then.
     ClearInput();
+    m_unrecorded.reset();
     const PasswordBuffers& kept = KeptPasswords(PasswordDialog::UpdatePass);
     ShowKeptPassword({m_ui->Ed_SPass}, kept.currentIssuer);
     ShowKeptPassword({m_ui->Ed_NewSPass1, m_ui->Ed_NewSPass2}, kept.newIssuer);
@@ -147,9 +149,24 @@ void TFormUpdatePass::ErrorEnding(const QString& message)
     QApplication::processEvents();
 }
 
+void TFormUpdatePass::RecordUnrecorded()
+{
+    QString message;
+    if (WriteCurrentUserAgain(m_unrecorded->rows, message) != kDbOk) {
+        ErrorEnding(RecordAgainMessage(message, QStringLiteral("実行")));
+        return;
+    }
+    const UnrecordedChange change = *std::exchange(m_unrecorded, std::nullopt);
+    ChangedEnding(change.shortfall, change.aborted);
+}
+
 void TFormUpdatePass::Btn_ExecClick()
 {
     const auto busy = BusyCursor();
+    if (m_unrecorded) {
+        RecordUnrecorded();
+        return;
+    }
     char serial[17] = {};
     std::memcpy(serial, gUserRow.serialno, sizeof serial);
     QString message;
@@ -206,16 +223,29 @@ void TFormUpdatePass::Btn_ExecClick()
     }
     CloseWaitForm();
     setEnabled(true);
+    UnrecordedChange rows{{}, shortfall, aborted != 0};
+    LoadCurrentUserRecords(rows.rows);  // as they were before the write gave them ids
     if (WriteCurrentUser(message) != kDbOk) {
-        ErrorEnding(areaWent ? UnrecordedRunMessage(message) : message);
+        if (areaWent) {
+            // The fields' passwords no longer go with the card: closed.
+            m_unrecorded = rows;
+            m_ui->Pan_Input->setEnabled(false);
+            message = RecordAgainMessage(message, QStringLiteral("実行"));
+        }
+        ErrorEnding(message);
         return;
     }
+    ChangedEnding(shortfall, aborted != 0);
+}
+
+void TFormUpdatePass::ChangedEnding(const QString& shortfall, bool aborted)
+{
     ClearInput();
     if (gRemoteMode) {
         OfferFileFolder(QStringLiteral("リモート更新ファイルを作成しました。"), gRemoteFilePath);
     } else if (!shortfall.isEmpty()) {
         ShowCardError(shortfall);
-    } else if (aborted == 0) {
+    } else if (!aborted) {
         ShowCardInfo(gCompletionText);
     }
     m_ui->Pan_Input->setEnabled(false);

@@ -5,8 +5,10 @@
 
 #include "card/areas/kav_area_slots.h"
 #include "core/ui_qt/kav_dialog.h"
+#include "core/users/kav_user_records.h"
 
 #include <memory>
+#include <optional>
 
 namespace Ui {
 class TFormUpdatePass;
@@ -30,9 +32,21 @@ private:
     [[nodiscard]] bool SetTargetArea(QString& message);
     void ErrorEnding(const QString& message);
     void ClearInput();
+    void RecordUnrecorded();
+    void ChangedEnding(const QString& shortfall, bool aborted);
+
+    // A change the card took and the register missed: the rows it was to
+    // write, recorded by the next 実行 without the card (the card's areas
+    // no longer take the passwords the fields hold).
+    struct UnrecordedChange {
+        TKavUserRecords rows;
+        QString shortfall;
+        bool aborted = false;
+    };
 
     const std::unique_ptr<Ui::TFormUpdatePass> m_ui;
     PasswordBuffers m_buffers;
+    std::optional<UnrecordedChange> m_unrecorded;
 };
 
 }  // namespace kav

@@ -2,15 +2,13 @@
 // the area is left as it was before the run, and the run again completes
 // without spending a password try; a register that missed what the card got
 // is not retried by a button that cannot work.
-#include "core/current_user/kav_current_user.h"
 #include "core/state/kav_global_rows.h"
 #include "core/state/named_codes.h"
-#include "core/users/kav_area_catalogue.h"
 #include "core/users/kav_row_fill.h"
-#include "core/users/kav_user_records.h"
 #include "devices/kav_sim_control.h"
-#include "tests/app/main_window/card_run_fixture.h"
+#include "tests/app/desk_fixture.h"
 #include "tests/app/gui_support.h"
+#include "tests/app/main_window/card_run_fixture.h"
 #include "tests/support/failing_storage.h"
 #include "tests/support/qstring_print.h"
 
@@ -18,10 +16,11 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
-#include <QPixmap>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTableView>
 #include <map>
 
 namespace kav::test {
@@ -52,39 +51,14 @@ protected:
         ASSERT_TRUE(WriteAll(ext, extFile));
 
         // Registered as a new user (201) with its four areas, in the database only.
-        ClearCurrentUserRecords();
-        CommandCode = cmd::kUserNew;
-        gUserIssueStatus = issue_state::kNone;
-        gAreaTaskCodes.fill(kTaskNothing);
-        for (int area = 0; area < kAreaCount; ++area) {
-            if (kEveryKind[std::size_t(area)]) {
-                gAreaTaskCodes[std::size_t(area)] = cmd::kUserNew;
-            }
-        }
+        StartNewUser(name, QString(), kEveryKind, false, QString());
+        ASSERT_FALSE(HasFatalFailure());
         QString message;
-        ASSERT_TRUE(SetUserRowForOp(name, QString(), message)) << message.toStdString();
-        for (int area = 0; area < kAreaCount; ++area) {
-            TKavAreaSlot& slot = gUserRow.areas[area];
-            GetAreaUpdateStatus(gAreaTaskCodes[size_t(area)], slot.update, slot.status, slot.auto_);
-        }
-        int32_t nameId = 0;
-        QString subcode;
-        int index = 0;
-        FindAreaName(QStringLiteral("Office"), nameId, subcode, index);
-        ASSERT_TRUE(SetStdAreaRow(cmd::kUserNew, true, 1, nameId, QStringLiteral("Office"), subcode,
-                                  QStringLiteral("OP1"), QStringLiteral("20991231"), QStringLiteral("100000000"),
-                                  false, message))
-            << message.toStdString();
-        QString expiry = QStringLiteral("20991231");
-        ASSERT_TRUE(SetLogonAreaRow(cmd::kUserNew, true, QStringLiteral("taro"), QString(), QStringLiteral("winpass"),
-                                    QString(), QString(), QString(), QString(), expiry, QString(), 0, message))
-            << message.toStdString();
         ASSERT_TRUE(SetUserAreaRow(cmd::kUserNew, true, account, message)) << message.toStdString();
         QString extName;
         ASSERT_TRUE(SetExtAreaRow(cmd::kUserNew, true, 1, ext, extName, message)) << message.toStdString();
-        ASSERT_EQ(WriteCurrentUser(message), 0) << message.toStdString();
-        ClearCurrentUserRecords();
-        CommandCode = 0;
+        WriteNewUser();
+        ASSERT_FALSE(HasFatalFailure());
         gAreaTaskCodes.fill(kTaskNothing);
     }
 
@@ -120,6 +94,85 @@ protected:
                 EXPECT_TRUE(CardTakes(area, true, kMenuIssuer)) << area;
             }
         }
+    }
+
+    static void CloseIfShown(QWidget* dialog)
+    {
+        if (dialog->isVisible()) {
+            static_cast<QDialog*>(dialog)->reject();
+        }
+    }
+
+    static void SetTexts(QWidget* dialog, std::initializer_list<const char*> edits, const QByteArray& text)
+    {
+        for (const char* edit : edits) {
+            dialog->findChild<QLineEdit*>(edit)->setText(QString::fromLatin1(text));
+        }
+    }
+
+    // What a dialog said when its button was pressed three times: the card
+    // run, whose register write fails (a full disk); again with the disk
+    // still full; then with room (its messages stay in the UI service). The
+    // dialog is left as the last press left it.
+    struct Presses {
+        QStringList first;
+        QStringList second;
+        bool buttonAfterFailure = false;
+        bool inputAfterFailure = false;  // the panel named, when one is
+        bool closed = false;             // after the third press
+    };
+    Presses PressUntilRecorded(QWidget* dialog, const char* button, const char* input, FailingStorage& storage)
+    {
+        Presses presses;
+        auto* press = dialog->findChild<QPushButton*>(button);
+        storage.FailAt(1, SQLITE_FULL);
+        press->click();
+        storage.Disarm();
+        presses.first = ui.service.MessageTexts();
+        ui.service.Clear();
+        presses.buttonAfterFailure = press->isEnabled();
+        presses.inputAfterFailure = input != nullptr && dialog->findChild<QWidget*>(input)->isEnabled();
+        EXPECT_EQ(KavSimClearJournal(), KAV_SIM_OK);
+        storage.FailAt(1, SQLITE_FULL);
+        press->click();
+        storage.Disarm();
+        presses.second = ui.service.MessageTexts();
+        ui.service.Clear();
+        press->click();
+        presses.closed = !dialog->isVisible();
+        return presses;
+    }
+
+    // The first failure named the areas the register missed and said to
+    // press the button again; pressing it with the disk still full said the
+    // same; with room it recorded them with the command's own success text,
+    // and no press after the card run called the card (the QDV still
+    // enciphers for the register and the list).
+    void ExpectRecordedWithoutTheCard(const Presses& presses, const QString& button, const QString& success)
+    {
+        ASSERT_FALSE(presses.first.isEmpty());
+        const QString said = presses.first.last();
+        EXPECT_TRUE(said.contains(QStringLiteral("発行データベースに記録されていません"))) << said.toStdString();
+        EXPECT_TRUE(said.contains(QStringLiteral("[%1]をもう一度押してください").arg(button))) << said.toStdString();
+        EXPECT_EQ(presses.second, QStringList{said});
+        EXPECT_TRUE(presses.buttonAfterFailure);
+        EXPECT_FALSE(presses.inputAfterFailure);
+        // The closing message of the recorded run (the same as had the
+        // register taken it at once).
+        const QStringList closing = ui.service.MessageTexts();
+        EXPECT_EQ(closing.size(), 1) << closing.join('|').toStdString();
+        EXPECT_TRUE(closing.value(0).startsWith(success)) << closing.join('|').toStdString();
+        const QStringList cardCalls = Journal().filter(QRegularExpression("^KavIc"));
+        EXPECT_TRUE(cardCalls.isEmpty()) << cardCalls.join(' ').toStdString();
+    }
+
+    // The register goes with the card: the next update runs, and no try was
+    // spent since the journal was cleared.
+    void ExpectTheNextUpdateRuns(const QString& user)
+    {
+        const RunSeen update = Run(CardCommand::Update, user);
+        EXPECT_TRUE(update.completed) << AllSaid(update);
+        ExpectNoTrySpent();
     }
 };
 
@@ -202,67 +255,134 @@ TEST_F(CardRetryTest, ACardTheRegisterMissedIsRecordedByTheNextExecuteWithoutThe
     ASSERT_FALSE(HasFatalFailure());
     Select(user);
     FailingStorage storage;
-    QStringList first;
-    QStringList second;
-    bool execAfterFailure = false;
-    bool inputAfterFailure = true;
-    bool closed = false;
+    Presses presses;
     ui.service.Clear();
     WhenModalOf("kav::TFormProperty", [&](QWidget* dialog) {
-        for (const char* edit : {"Ed_PassS1", "Ed_PassS2"}) {
-            dialog->findChild<QLineEdit*>(edit)->setText(QString::fromLatin1(kMenuIssuer));
-        }
-        for (const char* edit : {"Ed_PassH1", "Ed_PassH2"}) {
-            dialog->findChild<QLineEdit*>(edit)->setText(QString::fromLatin1(kMenuOwner));
-        }
-        auto* exec = dialog->findChild<QPushButton*>("Btn_Exec");
-        storage.FailAt(1, SQLITE_FULL);
-        exec->click();
-        storage.Disarm();
-        first = ui.service.MessageTexts();
-        ui.service.Clear();
-        execAfterFailure = exec->isEnabled();
-        inputAfterFailure = dialog->findChild<QWidget*>("Pan_StdArea")->isEnabled();
-        ASSERT_EQ(KavSimClearJournal(), KAV_SIM_OK);
-        if (execAfterFailure) {
-            // Still no room: said again, and 実行 still records.
-            storage.FailAt(1, SQLITE_FULL);
-            exec->click();
-            storage.Disarm();
-            second = ui.service.MessageTexts();
-            ui.service.Clear();
-            exec->click();
-        }
-        closed = !dialog->isVisible();
-        if (!closed) {
-            static_cast<QDialog*>(dialog)->reject();
-        }
+        SetTexts(dialog, {"Ed_PassS1", "Ed_PassS2"}, kMenuIssuer);
+        SetTexts(dialog, {"Ed_PassH1", "Ed_PassH2"}, kMenuOwner);
+        presses = PressUntilRecorded(dialog, "Btn_Exec", "Pan_StdArea", storage);
+        CloseIfShown(dialog);
     });
     Item("MK_Issue")->trigger();
     QApplication::processEvents();
 
-    ASSERT_FALSE(first.isEmpty());
-    EXPECT_TRUE(first.last().contains(QStringLiteral("発行データベースに記録されていません"))) << first.join('|').toStdString();
-    EXPECT_TRUE(first.last().contains(QStringLiteral("[実行]をもう一度押してください"))) << first.join('|').toStdString();
-    EXPECT_EQ(second.size(), 1);
-    EXPECT_EQ(second.value(0), first.last());
-    EXPECT_EQ(Card().issued, kEveryKind);
     // The card's data can no longer be changed in the dialog: only recorded.
-    EXPECT_TRUE(execAfterFailure);
-    EXPECT_FALSE(inputAfterFailure);
-    EXPECT_EQ(ui.service.MessageTexts(), QStringList{QStringLiteral("認証キーの発行処理が完了しました。")});
-    EXPECT_TRUE(closed);
-    // No call of the card (the QDV still enciphers for the register and the list).
-    const QStringList cardCalls = Journal().filter(QRegularExpression("^KavIc"));
-    EXPECT_TRUE(cardCalls.isEmpty()) << cardCalls.join(' ').toStdString();
+    ExpectRecordedWithoutTheCard(presses, QStringLiteral("実行"), QStringLiteral("認証キーの発行処理が完了しました。"));
+    EXPECT_TRUE(presses.closed);
+    EXPECT_EQ(Card().issued, kEveryKind);
     const RegisterView reg = Register(user);
     EXPECT_EQ(reg.onCard, kEveryKind);
     EXPECT_EQ(reg.serial, m_card);
     EXPECT_EQ(reg.issuerPassword, QString::fromLatin1(kMenuIssuer));
-    // And the register now goes with the card: the next update runs.
-    const RunSeen update = Run(CardCommand::Update, user);
-    EXPECT_TRUE(update.completed) << AllSaid(update);
-    ExpectNoTrySpent();
+    ExpectTheNextUpdateRuns(user);
+}
+
+TEST_F(CardRetryTest, APasswordChangeTheRegisterMissedIsRecordedByTheNextExecuteWithoutTheCard)
+{
+    // The card's areas take the new passwords, then the register's write
+    // fails (a full disk). 実行 again, as the message says, records them; it
+    // does not run the card again, which would check the old issuer password
+    // against the new one and spend a try.
+    int number = 0;
+    for (const CardCommand command : {CardCommand::IssuerPassword, CardCommand::OwnerPassword}) {
+        SCOPED_TRACE(CommandName(command));
+        const QString user = QStringLiteral("changed%1").arg(++number);
+        PrepareEveryKind(user);
+        ASSERT_FALSE(HasFatalFailure());
+        ExpectCompleted(Run(CardCommand::FirstIssue, user), user);
+        const bool issuer = command == CardCommand::IssuerPassword;
+        const QByteArray newIssuer = issuer ? kIssuerPasswords[1] : QByteArray(kMenuIssuer);
+        Select(user);
+        FailingStorage storage;
+        Presses presses;
+        ui.service.Clear();
+        WhenModalOf("kav::TFormUpdatePass", [&](QWidget* dialog) {
+            SetTexts(dialog, {"Ed_SPass"}, kMenuIssuer);
+            if (issuer) {
+                SetTexts(dialog, {"Ed_NewSPass1", "Ed_NewSPass2"}, newIssuer);
+            }
+            SetTexts(dialog, {"Ed_NewHPass1", "Ed_NewHPass2"}, kOwnerPasswords[1]);
+            presses = PressUntilRecorded(dialog, "Btn_Exec", "Pan_Input", storage);
+            CloseIfShown(dialog);
+        });
+        Item(issuer ? "MK_PassChange_S" : "MK_PassChange_H")->trigger();
+        QApplication::processEvents();
+
+        ExpectRecordedWithoutTheCard(presses, QStringLiteral("実行"), QStringLiteral("パスワードを変更しました。"));
+        ExpectNoTrySpent();
+        const RegisterView reg = Register(user);
+        EXPECT_EQ(reg.onCard, kEveryKind);
+        EXPECT_EQ(reg.issuerPassword, QString::fromLatin1(newIssuer));
+        for (int area = 0; area < kAreaCount; ++area) {
+            if (kEveryKind[std::size_t(area)]) {
+                EXPECT_TRUE(CardTakes(area, true, newIssuer)) << area;
+                EXPECT_TRUE(CardTakes(area, false, kOwnerPasswords[1])) << area;
+            }
+        }
+        ASSERT_EQ(KavSimClearJournal(), KAV_SIM_OK);
+        ExpectTheNextUpdateRuns(user);
+    }
+}
+
+TEST_F(CardRetryTest, AContinuousIssueTheRegisterMissedIsRecordedByTheNextStartWithoutTheCard)
+{
+    // The continuous issue writes the areas to the card (all, or up to one
+    // that fails), then the register's write fails. 発行開始 again records
+    // what the card got without asking for the card, and closes as the run
+    // would have; issuing it again could only fail.
+    auto stopped = kEveryKind;
+    stopped[kAreaExt1] = false;
+    const struct {
+        const char* what;
+        std::vector<std::pair<const char*, int>> calls;
+        std::array<bool, kAreaCount> onCard;
+        QString closing;
+    } cases[] = {
+        {"every area", {}, kEveryKind, QStringLiteral("認証キーに発行しました。")},
+        {"stopped at ext1",
+         {{"KavIcZbeCheckPassword", 2}},
+         stopped,
+         QStringLiteral("認証キーの処理が途中で終了しました。")},
+    };
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString user = QStringLiteral("continued%1").arg(++number);
+        PrepareEveryKind(user);
+        ASSERT_FALSE(HasFatalFailure());
+        FailingStorage storage;
+        Presses presses;
+        QString serialShown;
+        ui.service.Clear();
+        WhenModalOf("kav::TFormContinue", [&](QWidget* dialog) {
+            dialog->findChild<QLineEdit*>("Ed_KavUserName")->setText(user);
+            dialog->findChild<QPushButton*>("Btn_Find")->click();
+            SetTexts(dialog, {"Ed_SPass1", "Ed_SPass2"}, kMenuIssuer);
+            SetTexts(dialog, {"Ed_HPass1", "Ed_HPass2"}, kMenuOwner);
+            Failing(c.calls)();
+            // The list stays open for the other users: no input to close.
+            presses = PressUntilRecorded(dialog, "Btn_Issue", nullptr, storage);
+            const QAbstractItemModel* list = dialog->findChild<QTableView*>("ListView_Continue")->model();
+            for (int row = 0; row < list->rowCount(); ++row) {
+                for (int column = 0; column < list->columnCount(); ++column) {
+                    if (list->index(row, column).data().toString() == m_card) {
+                        serialShown = m_card;
+                    }
+                }
+            }
+            CloseIfShown(dialog);
+        });
+        Item("C1")->trigger();
+        QApplication::processEvents();
+
+        ExpectRecordedWithoutTheCard(presses, QStringLiteral("発行開始"), c.closing);
+        EXPECT_EQ(serialShown, m_card);
+        const RegisterView reg = Register(user);
+        EXPECT_EQ(reg.onCard, c.onCard);
+        EXPECT_EQ(reg.serial, m_card);
+        EXPECT_EQ(Card().issued, c.onCard);
+        ExpectTheNextUpdateRuns(user);
+    }
 }
 
 TEST_F(CardRetryTest, AfterAFailedIssueTheDialogShowsTheRegistersStatesAndClosedFields)

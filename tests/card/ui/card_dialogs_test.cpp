@@ -118,7 +118,8 @@ TEST_F(CardDialogsTest, ContinuousIssueDatabaseFailureNamesTheUserAndTheCard)
     CommandCode = 306;
     gUserIssueStatus = issue_state::kFirst;
     QString serial;
-    EXPECT_FALSE(ContinueIssueKey("alice", kIssuer, kOwner, serial, message));
+    std::optional<UnrecordedIssue> unrecorded;
+    EXPECT_FALSE(ContinueIssueKey("alice", kIssuer, kOwner, serial, message, unrecorded));
     EXPECT_TRUE(message.contains("Kavユーザー名 : alice")) << message.toStdString();
     EXPECT_TRUE(message.contains(QStringLiteral("シリアル番号 : ") + m_serial)) << message.toStdString();
     EXPECT_TRUE(serial.isEmpty());
