@@ -5,6 +5,7 @@
 #include "core/result/kav_message.h"
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
+#include "core/ui/kav_ui.h"
 #include "core/users/kav_user_records.h"
 #include "remote/owner_file.h"
 
@@ -56,8 +57,7 @@ QString DuplicateFileNameText(const QString& logonUser, const QString& fileName)
 
 QString WithLogonFileExtension(const QString& path)
 {
-    const QString extension = QString::fromLatin1(kLogonFileExtension);
-    return path.endsWith(extension, Qt::CaseInsensitive) ? path : path + extension;
+    return WithExtension(path, QString::fromLatin1(kLogonFileExtension));
 }
 
 QByteArray LogonFileHeader(bool format50)

@@ -7,6 +7,7 @@
 #include "core/text/code_page.h"
 #include "core/text/csv_line.h"
 #include "core/text/kav_text.h"
+#include "core/ui/kav_ui.h"
 #include "core/users/kav_user_query.h"
 #include "platform/whole_file.h"
 
@@ -196,7 +197,7 @@ bool ExportListCsv(const TUserDataList& list, const QString& path, const ExportP
 
 QString WithCsvExtension(const QString& path)
 {
-    return path.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive) ? path : path + QStringLiteral(".csv");
+    return WithExtension(path, QStringLiteral(".csv"));
 }
 
 }  // namespace kav
