@@ -64,6 +64,13 @@ QString FailedAreaLine()
                                   failed.join(QStringLiteral("、"));
 }
 
+QString RemovedAreaLine(const QStringList& removed)
+{
+    return removed.isEmpty() ? QString()
+                             : QStringLiteral("\r\n認証キーから削除したまま書き込めなかったエリア : ") +
+                                   removed.join(QStringLiteral("、"));
+}
+
 }  // namespace
 
 QString CurrentUserAndCard()
@@ -71,7 +78,7 @@ QString CurrentUserAndCard()
     return UserAndCardLines(Decode(gUserRow.kav_username), Decode(gUserRow.serialno));
 }
 
-QString UnrecordedRunMessage(const QString& failure)
+QString UnrecordedRunMessage(const QString& failure, const QStringList& removed)
 {
     QStringList written;
     for (int area = 0; area < kAreaCount; ++area) {
@@ -79,13 +86,22 @@ QString UnrecordedRunMessage(const QString& failure)
             written << ResultAreaName(area);
         }
     }
-    return failure + QStringLiteral("\r\n\r\n認証キーに書き込んだ次のエリアが発行データベースに記録されていません : ") +
-           written.join(QStringLiteral("、")) + CurrentUserAndCard();
+    QString message = failure + QStringLiteral("\r\n");
+    if (!written.isEmpty()) {
+        message += QStringLiteral("\r\n認証キーに書き込んだ次のエリアが発行データベースに記録されていません : ") +
+                   written.join(QStringLiteral("、"));
+    }
+    if (!removed.isEmpty()) {
+        message += QStringLiteral("\r\n認証キーから削除した次のエリアが発行データベースでは発行済みのままです : ") +
+                   removed.join(QStringLiteral("、"));
+    }
+    return message + CurrentUserAndCard();
 }
 
-QString StoppedRunMessage()
+QString StoppedRunMessage(const QStringList& removed)
 {
-    return QStringLiteral("認証キーの処理が途中で終了しました。") + FailedAreaLine() + CurrentUserAndCard();
+    return QStringLiteral("認証キーの処理が途中で終了しました。") + FailedAreaLine() + RemovedAreaLine(removed) +
+           CurrentUserAndCard();
 }
 
 QString NothingIssuedMessage()
