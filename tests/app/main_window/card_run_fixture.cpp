@@ -2,6 +2,9 @@
 
 #include "app/ui/kav_edit.h"
 #include "core/current_user/kav_current_user.h"
+#include "core/db/kav_db_area_names.h"
+#include "core/users/kav_area_catalogue.h"
+#include "core/users/kav_row_fill.h"
 #include "core/state/kav_global_rows.h"
 #include "core/state/named_codes.h"
 #include "core/text/code_page.h"
@@ -13,6 +16,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -78,6 +82,8 @@ const QString& SuccessText(CardCommand command)
         {CardCommand::OwnerPassword, QStringLiteral("パスワードを変更しました。")},
         {CardCommand::SpareCard, QStringLiteral("シリアル番号の登録のみ行いました。")},
         {CardCommand::ReadBack, QStringLiteral("認証キーから読み込んだデータを登録しました。")},
+        {CardCommand::WriteToCard, QStringLiteral("認証キーに書き出し発行を行いました。")},
+        {CardCommand::Invalidate, QStringLiteral("リモート更新ファイルを作成しました。")},
     };
     return texts.at(command);
 }
@@ -103,6 +109,10 @@ const char* CommandName(CardCommand command)
             return "spare card";
         case CardCommand::ReadBack:
             return "read back";
+        case CardCommand::WriteToCard:
+            return "write to card";
+        case CardCommand::Invalidate:
+            return "invalidation";
     }
     return "?";
 }
@@ -166,6 +176,98 @@ void CardRunTest::TearDown()
     CardMenuTest::TearDown();
 }
 
+namespace {
+
+const char* const kStdNames[kStdAreaCount] = {"Office", "Sales", "Legal", "Plant"};
+const char* const kExtNames[kExtAreaCount] = {"ExtOne", "ExtTwo", "ExtThree"};
+
+}  // namespace
+
+void CardRunTest::UseEveryAreaKind()
+{
+    QString message;
+    for (int n = 1; n < kStdAreaCount; ++n) {  // "Office" is there
+        TKavAreaNameRow row;
+        std::strcpy(row.areaname, kStdNames[n]);
+        ASSERT_EQ(UpdateAreaNameTable(row, 1, message), 0) << message.toStdString();
+    }
+    ASSERT_TRUE(LoadAreaNameList(message)) << message.toStdString();
+    QByteArray account("KAV Application Logon\0", 22);
+    account.append(QByteArray(256 - 22, 'h')).append(QByteArray(1024, 'A'));
+    ASSERT_TRUE(QDir().mkpath(world.File("areas")));
+    m_userAreaFile = world.File("areas/account.dat");
+    ASSERT_TRUE(WriteAll(m_userAreaFile, account));
+    for (int n = 0; n < kExtAreaCount; ++n) {
+        m_extFiles << world.File(QStringLiteral("areas/ext%1.dat").arg(n + 1));
+        ASSERT_TRUE(
+            WriteAll(m_extFiles.back(), QByteArray(kExtNames[n]).leftJustified(16, ' ') + QByteArray(1329 - 16, 'd')));
+    }
+    m_everyArea = true;
+}
+
+std::array<bool, kAreaCount> CardRunTest::UsersAreas() const
+{
+    std::array<bool, kAreaCount> areas{};
+    areas.fill(m_everyArea);
+    areas[0] = areas[kAreaLogon] = true;
+    return areas;
+}
+
+QString CardRunTest::AreaLabel(int area) const
+{
+    if (area < kStdAreaCount) {
+        return QString::fromLatin1(kStdNames[area]);
+    }
+    if (area == kAreaLogon) {
+        return QStringLiteral("ログオンエリア");
+    }
+    if (area == kAreaUArea) {
+        return QStringLiteral("ユーザーエリア");
+    }
+    return QString::fromLatin1(kExtNames[area - kAreaExt1]);
+}
+
+void CardRunTest::RegisterUser(const QString& name)
+{
+    if (!m_everyArea) {
+        RegisterOfficeUser(name);
+        return;
+    }
+    ClearCurrentUserRecords();
+    CommandCode = cmd::kUserNew;
+    gUserIssueStatus = issue_state::kNone;
+    gAreaTaskCodes.fill(cmd::kUserNew);
+    QString message;
+    ASSERT_TRUE(SetUserRowForOp(name, QString(), message)) << message.toStdString();
+    for (int area = 0; area < kAreaCount; ++area) {
+        TKavAreaSlot& slot = gUserRow.areas[area];
+        GetAreaUpdateStatus(gAreaTaskCodes[size_t(area)], slot.update, slot.status, slot.auto_);
+    }
+    for (int n = 0; n < kStdAreaCount; ++n) {
+        int32_t id = 0;
+        QString subcode;
+        int index = 0;
+        FindAreaName(QString::fromLatin1(kStdNames[n]), id, subcode, index);
+        ASSERT_TRUE(SetStdAreaRow(cmd::kUserNew, true, n + 1, id, QString::fromLatin1(kStdNames[n]), subcode,
+                                  QStringLiteral("OP%1").arg(n + 1), QStringLiteral("20991231"),
+                                  QStringLiteral("100000000"), true, message))
+            << message.toStdString();
+    }
+    QString expiry = QStringLiteral("20991231");
+    ASSERT_TRUE(SetLogonAreaRow(cmd::kUserNew, true, QStringLiteral("taro"), QString(), QStringLiteral("winpass"),
+                                QString(), QString(), QString(), QString(), expiry, QString(), 0, message))
+        << message.toStdString();
+    ASSERT_TRUE(SetUserAreaRow(cmd::kUserNew, true, m_userAreaFile, message)) << message.toStdString();
+    for (int n = 0; n < kExtAreaCount; ++n) {
+        QString areaName;
+        ASSERT_TRUE(SetExtAreaRow(cmd::kUserNew, true, n + 1, m_extFiles[n], areaName, message))
+            << message.toStdString();
+    }
+    ASSERT_EQ(WriteCurrentUser(message), 0) << message.toStdString();
+    ClearCurrentUserRecords();
+    CommandCode = 0;
+}
+
 void CardRunTest::Prepare(CardCommand command, const QString& name)
 {
     m_card = NewCard();
@@ -175,10 +277,10 @@ void CardRunTest::Prepare(CardCommand command, const QString& name)
             break;
         case CardCommand::FirstIssue:
         case CardCommand::Continuous:
-            RegisterOfficeUser(name);
+            RegisterUser(name);
             break;
         default:
-            RegisterOfficeUser(name);
+            RegisterUser(name);
             IssueThroughMenu(name);
             break;
     }
@@ -258,6 +360,45 @@ RunSeen CardRunTest::Run(CardCommand command, const QString& name, const std::fu
             choose(command == CardCommand::IssuerPassword ? "MK_PassChange_S" : "MK_PassChange_H");
             break;
         }
+        case CardCommand::WriteToCard:
+        case CardCommand::Invalidate: {
+            const bool invalidate = command == CardCommand::Invalidate;
+            if (invalidate) {
+                Item("MR_RemoteOn")->trigger();
+            }
+            Select(name);
+            WhenShown property("kav::TFormProperty", [&](QWidget* dialog) {
+                if (invalidate) {
+                    for (QComboBox* combo : dialog->findChildren<QComboBox*>(QRegularExpression("^Comb_Task"))) {
+                        if (const int index = combo->findText(QStringLiteral("無効化")); index >= 0) {
+                            combo->setCurrentIndex(index);
+                            emit combo->activated(index);
+                        }
+                    }
+                    // "発行済みのエリアをすべて削除しますか？", then the folder of the file.
+                    ui.service.PushAnswer(MsgOk);
+                    ui.service.PushAnswer(MsgNo);
+                }
+                Type(dialog, "Ed_PassS1", issuer);
+                Type(dialog, "Ed_PassS2", issuer);
+                Type(dialog, "Ed_PassH1", QString::fromLatin1(kMenuOwner));
+                Type(dialog, "Ed_PassH2", QString::fromLatin1(kMenuOwner));
+                Click(dialog, "Btn_Exec");
+                CloseIfOpen(dialog);
+            });
+            WhenShown remote("kav::TFormRemote", [](QWidget* dialog) {
+                Click(dialog, "Btn_OK");
+                CloseIfOpen(dialog);
+            });
+            if (!invalidate) {
+                ui.service.PushAnswer(MsgYes);  // "書き出し発行画面を表示しますか？"
+            }
+            choose(invalidate ? "MK_Invalid" : "MK_WriteToKey");
+            if (invalidate) {
+                Item("MR_RemoteOn")->trigger();
+            }
+            break;
+        }
         case CardCommand::SpareCard:
             Select(name);
             choose("MK_SpareCard");
@@ -284,7 +425,8 @@ RunSeen CardRunTest::Run(CardCommand command, const QString& name, const std::fu
 
     RunSeen seen;
     seen.texts = ui.service.MessageTexts();
-    seen.completed = seen.texts.contains(SuccessText(command));
+    seen.completed = std::any_of(seen.texts.begin(), seen.texts.end(),
+                                 [&command](const QString& text) { return text.startsWith(SuccessText(command)); });
     const auto& events = ui.service.Events();
     int lastMessage = -1;
     for (int i = 0; i < int(events.size()); ++i) {
