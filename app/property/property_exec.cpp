@@ -33,6 +33,9 @@ namespace {
 
 const QString kStdPrefix = QStringLiteral("[ 標準エリア%1 ]\r\n");
 const QString kLogonPrefix = QStringLiteral("[ ログオンエリア ]\r\n");
+const QString kRecordAgain = QStringLiteral(
+    "\r\n\r\n発行データベースに書き込める状態にしてから、この画面を閉じずに[実行]をもう一度押してください。"
+    "認証キーには書き込まず、認証キーに書き込んだ内容を発行データベースに記録します。");
 
 bool Fits(std::span<char> buffer, const QString& text, const QString& field, QString& message)
 {
@@ -245,6 +248,17 @@ QStringList FollowClearedCard(const CardClearing& clearing, const std::array<boo
     return lost;
 }
 
+// Whether the written user row records each area as on the card.
+std::array<bool, kAreaCount> RecordedOnCard()
+{
+    std::array<bool, kAreaCount> onCard{};
+    for (int area = 0; area < kAreaCount; ++area) {
+        const TKavAreaSlot& slot = gUserRow.areas[area];
+        onCard[size_t(area)] = slot.auto_ != 0 && (slot.status == 4 || slot.status == 5);
+    }
+    return onCard;
+}
+
 }  // namespace
 
 CheckedPasswords& LastPasswords()
@@ -436,6 +450,28 @@ int FingerprintCardStep(const CheckedPasswords& passwords, bool firstIssue, bool
                   : MvqWriteFormatInfo(message);
 }
 
+PropertyRun RecordUnrecordedRun(const UnrecordedRun& unrecorded)
+{
+    PropertyRun run;
+    StoreCurrentUserRecords(unrecorded.rows);
+    QString dbMessage;
+    if (WriteCurrentUserAgain(dbMessage) != 0) {
+        run.message = UnrecordedRunMessage(dbMessage) + kRecordAgain;
+        run.unrecorded = unrecorded;
+        gUserRow = gUserRowSaved;
+        return run;
+    }
+    run.onCard = RecordedOnCard();
+    gUserRowSaved = gUserRow;
+    run.aborted = unrecorded.aborted;
+    run.fingerprintFailed = unrecorded.fingerprintFailed;
+    if (run.aborted) {
+        run.message = StoppedRunMessage();
+    }
+    run.stoppedEarly = false;
+    return run;
+}
+
 PropertyRun RunPropertyCommand(const PropertyData& data, const CheckedPasswords& passwords, bool firstIssue,
                                const PropertyHooks& hooks)
 {
@@ -534,11 +570,17 @@ PropertyRun RunPropertyCommand(const PropertyData& data, const CheckedPasswords&
     }
     const QStringList lost = clearing.started ? FollowClearedCard(clearing, written) : QStringList();
     QString dbMessage;
+    UnrecordedRun rows{{}, run.aborted, run.fingerprintFailed};
+    LoadCurrentUserRecords(rows.rows);  // as they were before the write gave them ids
     if (WriteCurrentUser(dbMessage, hooks.writeAlongside) != 0) {
         const bool cardWritten = cardCommand && !gRemoteMode && (AnyUpdatedAreaWentThrough() || !lost.isEmpty());
-        run.message = cardWritten ? UnrecordedRunMessage(dbMessage, lost) : dbMessage;
+        run.message = cardWritten ? UnrecordedRunMessage(dbMessage, lost) + kRecordAgain : dbMessage;
+        if (cardWritten) {
+            run.unrecorded = rows;
+        }
         return end();
     }
+    run.onCard = RecordedOnCard();
     if (cardCommand && run.aborted && !gRemoteMode && run.message.isEmpty()) {
         // The result list showed the areas; the user and the card go with the area that failed.
         run.message = StoppedRunMessage(lost);

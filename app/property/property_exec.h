@@ -6,11 +6,14 @@
 // database write.
 
 #include "app/property/property_checks.h"
+#include "core/state/kav_global.h"
+#include "core/users/kav_user_records.h"
 
 #include <QDate>
 #include <QString>
 #include <array>
 #include <functional>
+#include <optional>
 
 namespace kav {
 
@@ -59,11 +62,24 @@ struct PropertyHooks {
     std::function<int(QString& message)> writeAlongside;
 };
 
+// A card run whose register write failed once the card was written: the
+// rows the run was to write, kept for the register write alone.
+struct UnrecordedRun {
+    TKavUserRecords rows;
+    bool aborted = false;
+    bool fingerprintFailed = false;
+};
+
 struct PropertyRun {
     bool stoppedEarly = true;  // a check, a conversion, the card or the database refused
     bool aborted = false;      // the driver (or clearing the card) stopped at an area
     bool fingerprintFailed = false;
     QString message;  // shown by the dialog; the user row was restored
+    // Set when the card got what the register could not record: the next
+    // execute only records it (RecordUnrecordedRun); the card is not run again.
+    std::optional<UnrecordedRun> unrecorded;
+    // After the register write: whether it records each area as on the card.
+    std::optional<std::array<bool, kAreaCount>> onCard;
 };
 
 // Moves the controls into the current rows (and, in remote mode, asks for
@@ -76,6 +92,10 @@ struct PropertyRun {
 // first time (the fingerprint step writes its first record).
 [[nodiscard]] PropertyRun RunPropertyCommand(const PropertyData& data, const CheckedPasswords& passwords,
                                              bool firstIssue, const PropertyHooks& hooks);
+
+// Writes the rows of a run that the register missed, without any card call;
+// on a new failure the run is unrecorded again.
+[[nodiscard]] PropertyRun RecordUnrecordedRun(const UnrecordedRun& unrecorded);
 
 // The fingerprint-card step after a local card run: 0 or the failing
 // routine's 1 with its message. Runs only when an area ran and succeeded,

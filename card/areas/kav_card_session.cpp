@@ -1,6 +1,7 @@
 #include "card/areas/kav_card_session.h"
 
 #include "card/areas/kav_area_common.h"
+#include "card/areas/kav_area_undo.h"
 #include "card/records/kav_card_state.h"
 #include "core/state/kav_global.h"
 #include "core/binding/kav_lib.h"
@@ -35,6 +36,7 @@ bool OpenKey(QString& message)
         const CardCall open = CallKwt(proc::KavIcOpen, 0);
         if (open.ok) {
             gCardOpen = 1;
+            SetSessionSerial({});
             return true;
         }
         if (open.code == kStatusNotClosed && !closedStale) {
@@ -62,6 +64,7 @@ bool CloseKey()
         gCardOpen = 0;
         (void)CallKwt(proc::KavIcClose);
     }
+    SetSessionSerial({});
     return true;
 }
 
@@ -79,6 +82,7 @@ bool ReadKeySerial(char (&serial)[17], QString& message)
     const QByteArray hex = QByteArray(reinterpret_cast<const char*>(bytes), 8).toHex().toUpper();
     std::memcpy(serial, hex.constData(), 16);
     serial[16] = '\0';
+    SetSessionSerial(hex);
     return true;
 }
 

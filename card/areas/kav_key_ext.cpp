@@ -1,6 +1,7 @@
 #include "card/areas/kav_key_ext.h"
 
 #include "card/areas/kav_area_common.h"
+#include "card/areas/kav_area_undo.h"
 #include "core/binding/kav_lib.h"
 
 #include <cstring>
@@ -67,8 +68,9 @@ uint32_t CheckWriteFields(AreaResult& r, const TKavExtAreaRec& rec, Names& names
     return 0;
 }
 
-// Data1, Data2 (whole or in four blocks), the passwords and Data3, from firstStep on.
-uint32_t WriteData(AreaResult& r, int n, const TKavExtAreaRec& rec, int firstStep)
+// Data1, Data2 (whole or in four blocks), the passwords and Data3, from
+// firstStep on; `onArea` follows the area's issuer password.
+uint32_t WriteData(AreaResult& r, int n, const TKavExtAreaRec& rec, int firstStep, QByteArray& onArea)
 {
     int step = firstStep;
     if (const CardCall c = Call32(proc::KavIcZbeSetData1, rec.data1); !c.ok) {
@@ -96,6 +98,7 @@ uint32_t WriteData(AreaResult& r, int n, const TKavExtAreaRec& rec, int firstSte
     if (const CardCall c = Call32(proc::KavIcZbeChangePassword, n, 1, current, rec.head.newIssuer); !c.ok) {
         return r.Card(step + 1, c);
     }
+    onArea = FieldText(rec.head.newIssuer);
     if (const CardCall c = Call32(proc::KavIcZbeCheckPassword, n, 0, rec.head.owner); !c.ok) {
         return r.Card(step + 2, c);
     }
@@ -103,6 +106,48 @@ uint32_t WriteData(AreaResult& r, int n, const TKavExtAreaRec& rec, int firstSte
         return r.Card(step + 3, c);
     }
     return 0;
+}
+
+// Steps 004..00C of a delete: the issuer check with the password the area
+// holds, then zero data, the factory passwords and a free name, as on a
+// blank card.
+uint32_t BlankExtArea(AreaResult& r, int n, QByteArray& onArea)
+{
+    if (uint32_t v = CheckIssuer(r, n, onArea.constData(), 0x004, 0x005)) {
+        return v;
+    }
+    static const uint8_t zero[kExtData2] = {};
+    const QByteArray issuer = FactoryIssuerPassword();
+    const QByteArray owner = FactoryOwnerPassword();
+    if (const CardCall c = Call32(proc::KavIcZbeSetData1, zero); !c.ok) {
+        return r.Card(0x006, c);
+    }
+    if (const CardCall c = Call32(proc::KavIcZbeSetData2, zero); !c.ok) {
+        return r.Card(0x007, c);
+    }
+    if (const CardCall c = Call32(proc::KavIcZbeChangePassword, n, 0, onArea.constData(), owner.constData()); !c.ok) {
+        return r.Card(0x008, c);
+    }
+    if (const CardCall c = Call32(proc::KavIcZbeChangePassword, n, 1, onArea.constData(), issuer.constData());
+        !c.ok) {
+        return r.Card(0x009, c);
+    }
+    onArea = issuer;
+    if (const CardCall c = Call32(proc::KavIcZbeCheckPassword, n, 0, owner.constData()); !c.ok) {
+        return r.Card(0x00A, c);
+    }
+    if (const CardCall c = Call32(proc::KavIcZbeSetData3, zero); !c.ok) {
+        return r.Card(0x00B, c);
+    }
+    if (const CardCall c = Call32(proc::KavIcZbeSetAreaName, n, kFreeAreaName); !c.ok) {
+        return r.Card(0x00C, c);
+    }
+    return 0;
+}
+
+BlankArea BlankHalfWrittenExt(int n)
+{
+    return [n](AreaResult& r, QByteArray& onArea) { return BlankExtArea(r, n, onArea); };
 }
 
 }  // namespace
@@ -115,17 +160,24 @@ uint32_t ExtAreaIssue(int n, const TKavExtAreaRec& record)
         if (uint32_t v = CheckWriteFields(r, rec, names)) {
             return v;
         }
+        if (uint32_t v = FinishHalfWritten(AreaOf(n), loc::kExtIssue, BlankHalfWrittenExt(n))) {
+            return v;
+        }
         if (!IsFreeAreaName(names[n])) {
             return r.Check(0x008, check::kIssued);
         }
         if (uint32_t v = CheckIssuer(r, n, rec.head.currentIssuer, 0x009, 0x00A)) {
             return v;
         }
-        if (uint32_t v = WriteData(r, n, rec, 0x00B)) {
-            return v;
+        QByteArray onArea = FieldText(rec.head.currentIssuer);
+        uint32_t v = WriteData(r, n, rec, 0x00B, onArea);
+        if (v == 0) {
+            if (const CardCall c = Call32(proc::KavIcZbeSetAreaName, n, rec.areaName); !c.ok) {
+                v = r.Card(0x015, c);
+            }
         }
-        if (const CardCall c = Call32(proc::KavIcZbeSetAreaName, n, rec.areaName); !c.ok) {
-            return r.Card(0x015, c);
+        if (v != 0) {
+            return UndoFailedIssue(AreaOf(n), loc::kExtIssue, v, onArea, BlankHalfWrittenExt(n));
         }
         SetIssuedBit(AreaOf(n), true);
         return 0;
@@ -149,7 +201,8 @@ uint32_t ExtAreaUpdate(int n, const TKavExtAreaRec& record)
         if (uint32_t v = CheckIssuer(r, n, rec.head.currentIssuer, 0x00A, 0x00B)) {
             return v;
         }
-        return WriteData(r, n, rec, 0x00C);
+        QByteArray onArea;
+        return WriteData(r, n, rec, 0x00C, onArea);
     });
 }
 
@@ -164,34 +217,9 @@ uint32_t ExtAreaDelete(int n, const TKavDeleteRec& record)
         if (!PasswordLengthOk(rec.currentIssuer)) {
             return r.Check(0x003, check::kIssuerLength);
         }
-        if (uint32_t v = CheckIssuer(r, n, rec.currentIssuer, 0x004, 0x005)) {
+        QByteArray onArea = FieldText(rec.currentIssuer);
+        if (uint32_t v = BlankExtArea(r, n, onArea)) {
             return v;
-        }
-        static const uint8_t zero[kExtData2] = {};
-        const QByteArray issuer = FactoryIssuerPassword();
-        const QByteArray owner = FactoryOwnerPassword();
-        if (const CardCall c = Call32(proc::KavIcZbeSetData1, zero); !c.ok) {
-            return r.Card(0x006, c);
-        }
-        if (const CardCall c = Call32(proc::KavIcZbeSetData2, zero); !c.ok) {
-            return r.Card(0x007, c);
-        }
-        if (const CardCall c = Call32(proc::KavIcZbeChangePassword, n, 0, rec.currentIssuer, owner.constData());
-            !c.ok) {
-            return r.Card(0x008, c);
-        }
-        if (const CardCall c = Call32(proc::KavIcZbeChangePassword, n, 1, rec.currentIssuer, issuer.constData());
-            !c.ok) {
-            return r.Card(0x009, c);
-        }
-        if (const CardCall c = Call32(proc::KavIcZbeCheckPassword, n, 0, owner.constData()); !c.ok) {
-            return r.Card(0x00A, c);
-        }
-        if (const CardCall c = Call32(proc::KavIcZbeSetData3, zero); !c.ok) {
-            return r.Card(0x00B, c);
-        }
-        if (const CardCall c = Call32(proc::KavIcZbeSetAreaName, n, kFreeAreaName); !c.ok) {
-            return r.Card(0x00C, c);
         }
         SetIssuedBit(AreaOf(n), false);
         return 0;

@@ -6,6 +6,7 @@
 #include "core/state/kav_global.h"
 #include "core/text/code_page.h"
 #include "core/text/norlo_utils.h"
+#include "platform/regular_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -133,8 +134,9 @@ bool WriteKeyNameFile(const QString& path, const TKavKeyNameRec& record, QString
 
 bool ReadKeyNameFile(const QString& path, TKavKeyNameRec& record, QString& message)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Never waited for: a FIFO, a device or a folder is refused at once.
+    QFile file;
+    if (platform::OpenRegularFile(path, file) != platform::RegularFile::Opened) {
         message = QStringLiteral("キー名称ファイルのオープンに失敗しました。");
         return false;
     }

@@ -1,6 +1,7 @@
 #include "card/areas/kav_key_std.h"
 
 #include "card/areas/kav_area_common.h"
+#include "card/areas/kav_area_undo.h"
 #include "core/binding/kav_lib.h"
 
 #include <algorithm>
@@ -101,6 +102,80 @@ uint32_t CheckWriteFields(AreaResult& r, const TKavStdAreaRec& rec)
     return 0;
 }
 
+// Steps 003..00F of a delete: the issuer check with the password the area
+// holds, then every key zero, the factory passwords, a free name and a free
+// QDV quarter, as on a blank card.
+uint32_t BlankStdArea(AreaResult& r, int n, StdNames& names, QByteArray& onArea)
+{
+    if (uint32_t v = CheckStdIssuer(r, n, onArea.constData(), 0x003, 0x004)) {
+        return v;
+    }
+    static const uint8_t zero[kKeyBytes] = {};
+    for (int k = 0; k < kSharedKeyCount; ++k) {
+        if (const CardCall c = CallKwt(proc::KavIcChangeKey, k, zero); !c.ok) {
+            return r.Card(0x005, c);
+        }
+    }
+    for (int k = 9; k <= 14; ++k) {
+        if (const CardCall c = CallKwt(proc::KavIcChangeKey, k, zero); !c.ok) {
+            return r.Card(0x006 + (k - 9), c);
+        }
+    }
+    const QByteArray issuer = FactoryIssuerPassword();
+    const QByteArray owner = FactoryOwnerPassword();
+    if (const CardCall c = CallKwt(proc::KavIcChangePassword, 1, issuer.constData()); !c.ok) {
+        return r.Card(0x00C, c);
+    }
+    onArea = issuer;
+    if (const CardCall c = CallKwt(proc::KavIcChangePassword, 0, owner.constData()); !c.ok) {
+        return r.Card(0x00D, c);
+    }
+    if (const CardCall c = CallKwt(proc::KavIcSetAreaName, n, kFreeAreaName); !c.ok) {
+        return r.Card(0x00E, c);
+    }
+    return WriteQuarter(r, names, n, "    ", 0x00F);
+}
+
+// Blanks a standard area that an issue left half-written: its names are read
+// first, for the QDV-number slot that the blanking writes back.
+BlankArea BlankHalfWrittenStd(int n)
+{
+    return [n](AreaResult& r, QByteArray& onArea) -> uint32_t {
+        StdNames names;
+        if (const CardCall c = GetStdNames(names); !c.ok) {
+            return r.Card(0x001, c);
+        }
+        return BlankStdArea(r, n, names, onArea);
+    };
+}
+
+// The card steps of an issue from the passed issuer check on (009..013);
+// `onArea` follows the area's issuer password.
+uint32_t WriteIssuedStd(AreaResult& r, int n, const TKavStdAreaRec& rec, StdNames& names, QByteArray& onArea)
+{
+    if (uint32_t v = WriteSharedKeys(r, rec, 0x009)) {
+        return v;
+    }
+    uint8_t values[6][kKeyBytes];
+    PersonalSlots(rec, values);
+    for (int i = 0; i < 6; ++i) {
+        if (const CardCall c = CallKwt(proc::KavIcChangeKey, 9 + i, values[i]); !c.ok) {
+            return r.Card(0x00A + i, c);
+        }
+    }
+    if (const CardCall c = CallKwt(proc::KavIcChangePassword, 1, rec.head.newIssuer); !c.ok) {
+        return r.Card(0x010, c);
+    }
+    onArea = FieldText(rec.head.newIssuer);
+    if (const CardCall c = CallKwt(proc::KavIcChangePassword, 0, rec.head.owner); !c.ok) {
+        return r.Card(0x011, c);
+    }
+    if (const CardCall c = CallKwt(proc::KavIcSetAreaName, n, rec.areaName); !c.ok) {
+        return r.Card(0x012, c);
+    }
+    return WriteQuarter(r, names, n, rec.qdvNo, 0x013);
+}
+
 }  // namespace
 
 bool SameNameIgnoringAsciiCase(QByteArrayView a, QByteArrayView b)
@@ -134,6 +209,9 @@ uint32_t StdAreaIssue(int n, const TKavStdAreaRec& record)
         if (uint32_t v = CheckWriteFields(r, rec)) {
             return v;
         }
+        if (uint32_t v = FinishHalfWritten(n, loc::kStdIssue, BlankHalfWrittenStd(n))) {
+            return v;
+        }
         StdNames names;
         if (const CardCall c = GetStdNames(names); !c.ok) {
             return r.Card(0x005, c);
@@ -144,27 +222,11 @@ uint32_t StdAreaIssue(int n, const TKavStdAreaRec& record)
         if (uint32_t v = CheckStdIssuer(r, n, rec.head.currentIssuer, 0x007, 0x008)) {
             return v;
         }
-        if (uint32_t v = WriteSharedKeys(r, rec, 0x009)) {
-            return v;
-        }
-        uint8_t values[6][kKeyBytes];
-        PersonalSlots(rec, values);
-        for (int i = 0; i < 6; ++i) {
-            if (const CardCall c = CallKwt(proc::KavIcChangeKey, 9 + i, values[i]); !c.ok) {
-                return r.Card(0x00A + i, c);
-            }
-        }
-        if (const CardCall c = CallKwt(proc::KavIcChangePassword, 1, rec.head.newIssuer); !c.ok) {
-            return r.Card(0x010, c);
-        }
-        if (const CardCall c = CallKwt(proc::KavIcChangePassword, 0, rec.head.owner); !c.ok) {
-            return r.Card(0x011, c);
-        }
-        if (const CardCall c = CallKwt(proc::KavIcSetAreaName, n, rec.areaName); !c.ok) {
-            return r.Card(0x012, c);
-        }
-        if (uint32_t v = WriteQuarter(r, names, n, rec.qdvNo, 0x013)) {
-            return v;
+        QByteArray onArea = FieldText(rec.head.currentIssuer);
+        if (uint32_t v = WriteIssuedStd(r, n, rec, names, onArea)) {
+            return UndoFailedIssue(n, loc::kStdIssue, v, onArea, [n, &names](AreaResult& u, QByteArray& holds) {
+                return BlankStdArea(u, n, names, holds);
+            });
         }
         SetIssuedBit(n, true);
         return 0;
@@ -239,32 +301,8 @@ uint32_t StdAreaDelete(int n, const TKavDeleteRec& record)
         if (uint32_t v = ReadNamesOfIssued(r, n, names, 0x001)) {
             return v;
         }
-        if (uint32_t v = CheckStdIssuer(r, n, rec.currentIssuer, 0x003, 0x004)) {
-            return v;
-        }
-        static const uint8_t zero[kKeyBytes] = {};
-        for (int k = 0; k < kSharedKeyCount; ++k) {
-            if (const CardCall c = CallKwt(proc::KavIcChangeKey, k, zero); !c.ok) {
-                return r.Card(0x005, c);
-            }
-        }
-        for (int k = 9; k <= 14; ++k) {
-            if (const CardCall c = CallKwt(proc::KavIcChangeKey, k, zero); !c.ok) {
-                return r.Card(0x006 + (k - 9), c);
-            }
-        }
-        const QByteArray issuer = FactoryIssuerPassword();
-        const QByteArray owner = FactoryOwnerPassword();
-        if (const CardCall c = CallKwt(proc::KavIcChangePassword, 1, issuer.constData()); !c.ok) {
-            return r.Card(0x00C, c);
-        }
-        if (const CardCall c = CallKwt(proc::KavIcChangePassword, 0, owner.constData()); !c.ok) {
-            return r.Card(0x00D, c);
-        }
-        if (const CardCall c = CallKwt(proc::KavIcSetAreaName, n, kFreeAreaName); !c.ok) {
-            return r.Card(0x00E, c);
-        }
-        if (uint32_t v = WriteQuarter(r, names, n, "    ", 0x00F)) {
+        QByteArray onArea = FieldText(rec.currentIssuer);
+        if (uint32_t v = BlankStdArea(r, n, names, onArea)) {
             return v;
         }
         SetIssuedBit(n, false);

@@ -1,6 +1,7 @@
 #include "card/areas/kav_key_uarea.h"
 
 #include "card/areas/kav_area_common.h"
+#include "card/areas/kav_area_undo.h"
 #include "core/binding/kav_lib.h"
 
 namespace kav {
@@ -25,31 +26,74 @@ uint32_t ChangePassword(AreaResult& r, int kind, const char* current, const char
     return 0;
 }
 
+// Steps 001..007 of a delete: the issuer check with the password the area
+// holds, then the factory passwords and three zero blocks, as on a blank card.
+uint32_t BlankUserArea(AreaResult& r, QByteArray& onArea)
+{
+    const QByteArray issuer = FactoryIssuerPassword();
+    const QByteArray owner = FactoryOwnerPassword();
+    if (uint32_t v = CheckUAreaIssuer(r, onArea.constData(), 0x001)) {
+        return v;
+    }
+    if (uint32_t v = ChangePassword(r, 0, onArea.constData(), owner.constData(), 0x002)) {
+        return v;
+    }
+    if (uint32_t v = ChangePassword(r, 1, onArea.constData(), issuer.constData(), 0x003)) {
+        return v;
+    }
+    onArea = issuer;
+    if (const CardCall c = Call32(proc::KavIcYrtCheckPassword, 0, owner.constData()); !c.ok) {
+        return r.Card(0x004, c);
+    }
+    static const uint8_t zero[kUserAreaBlock] = {};
+    for (int block = 0; block < 3; ++block) {
+        if (const CardCall c = Call32(proc::KavIcYrtSetUserData, block, zero); !c.ok) {
+            return r.Card(0x005 + block, c);
+        }
+    }
+    return 0;
+}
+
+// The card steps of an issue from the passed issuer check on (003..008);
+// `onArea` follows the area's issuer password.
+uint32_t WriteIssuedUserArea(AreaResult& r, const TKavUserAreaRec& rec, QByteArray& onArea)
+{
+    if (uint32_t v = ChangePassword(r, 0, rec.head.currentIssuer, rec.head.owner, 0x003)) {
+        return v;
+    }
+    if (uint32_t v = ChangePassword(r, 1, rec.head.currentIssuer, rec.head.newIssuer, 0x004)) {
+        return v;
+    }
+    onArea = FieldText(rec.head.newIssuer);
+    if (const CardCall c = Call32(proc::KavIcYrtCheckPassword, 0, rec.head.owner); !c.ok) {
+        return r.Card(0x005, c);
+    }
+    for (int block = 0; block < 3; ++block) {
+        if (const CardCall c = Call32(proc::KavIcYrtSetUserData, block, rec.blocks[block]); !c.ok) {
+            return r.Card(0x006 + block, c);
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
 uint32_t UserAreaIssue(const TKavUserAreaRec& record)
 {
     return GuardArea(loc::kUAreaIssue, [&](AreaResult& r) -> uint32_t {
         const TKavUserAreaRec rec = record;
+        if (uint32_t v = FinishHalfWritten(kUAreaArea, loc::kUAreaIssue, BlankUserArea)) {
+            return v;
+        }
         if (KnownCardIssued(kUAreaArea)) {
             return r.Check(0x001, check::kIssued);
         }
         if (uint32_t v = CheckUAreaIssuer(r, rec.head.currentIssuer, 0x002)) {
             return v;
         }
-        if (uint32_t v = ChangePassword(r, 0, rec.head.currentIssuer, rec.head.owner, 0x003)) {
-            return v;
-        }
-        if (uint32_t v = ChangePassword(r, 1, rec.head.currentIssuer, rec.head.newIssuer, 0x004)) {
-            return v;
-        }
-        if (const CardCall c = Call32(proc::KavIcYrtCheckPassword, 0, rec.head.owner); !c.ok) {
-            return r.Card(0x005, c);
-        }
-        for (int block = 0; block < 3; ++block) {
-            if (const CardCall c = Call32(proc::KavIcYrtSetUserData, block, rec.blocks[block]); !c.ok) {
-                return r.Card(0x006 + block, c);
-            }
+        QByteArray onArea = FieldText(rec.head.currentIssuer);
+        if (uint32_t v = WriteIssuedUserArea(r, rec, onArea)) {
+            return UndoFailedIssue(kUAreaArea, loc::kUAreaIssue, v, onArea, BlankUserArea);
         }
         SetIssuedBit(kUAreaArea, true);
         return 0;
@@ -90,25 +134,9 @@ uint32_t UserAreaDelete(const TKavDeleteRec& record)
 {
     return GuardArea(loc::kUAreaDelete, [&](AreaResult& r) -> uint32_t {
         const TKavDeleteRec rec = record;
-        const QByteArray issuer = FactoryIssuerPassword();
-        const QByteArray owner = FactoryOwnerPassword();
-        if (uint32_t v = CheckUAreaIssuer(r, rec.currentIssuer, 0x001)) {
+        QByteArray onArea = FieldText(rec.currentIssuer);
+        if (uint32_t v = BlankUserArea(r, onArea)) {
             return v;
-        }
-        if (uint32_t v = ChangePassword(r, 0, rec.currentIssuer, owner.constData(), 0x002)) {
-            return v;
-        }
-        if (uint32_t v = ChangePassword(r, 1, rec.currentIssuer, issuer.constData(), 0x003)) {
-            return v;
-        }
-        if (const CardCall c = Call32(proc::KavIcYrtCheckPassword, 0, owner.constData()); !c.ok) {
-            return r.Card(0x004, c);
-        }
-        static const uint8_t zero[kUserAreaBlock] = {};
-        for (int block = 0; block < 3; ++block) {
-            if (const CardCall c = Call32(proc::KavIcYrtSetUserData, block, zero); !c.ok) {
-                return r.Card(0x005 + block, c);
-            }
         }
         SetIssuedBit(kUAreaArea, false);
         return 0;

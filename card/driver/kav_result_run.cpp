@@ -1,6 +1,7 @@
 #include "card/driver/kav_result_run.h"
 
 #include "card/areas/kav_area_slots.h"
+#include "card/areas/kav_area_undo.h"
 #include "card/records/kav_card_fields.h"
 #include "card/records/kav_carvo_state.h"
 #include "card/records/kav_card_state.h"
@@ -58,10 +59,12 @@ QString FailedAreaLine()
             failed << ResultAreaName(area);
         }
     }
-    return failed.isEmpty() ? QString()
-                            : QStringLiteral("\r\n書き込みの途中で失敗したため、認証キーに一部が書き込まれている"
-                                             "可能性のあるエリア : ") +
-                                  failed.join(QStringLiteral("、"));
+    const QString line = failed.isEmpty()
+                             ? QString()
+                             : QStringLiteral("\r\n書き込みの途中で失敗したため、認証キーに一部が書き込まれている"
+                                              "可能性のあるエリア : ") +
+                                   failed.join(QStringLiteral("、"));
+    return line + HalfWrittenLines();
 }
 
 QString RemovedAreaLine(const QStringList& removed)

@@ -63,9 +63,10 @@ QString HistoryWriteFailedText()
     return QStringLiteral("操作履歴の書き込みに失敗しました。");
 }
 
-int WriteCurrentUser(QString& message, const std::function<int(QString&)>& alongside)
+namespace {
+
+int WriteCurrentRows(QString& message, const std::function<int(QString&)>& alongside)
 {
-    const bool historyWritten = BuildHistoryLine();
     TKavUserRecords rows;
     LoadCurrentUserRecords(rows);
     TKavResult result;
@@ -78,10 +79,24 @@ int WriteCurrentUser(QString& message, const std::function<int(QString&)>& along
     if (rc != kDbOk) {
         DbResultMessage(rc, result, dbMessage, message);
     }
+    return rc;
+}
+
+}  // namespace
+
+int WriteCurrentUser(QString& message, const std::function<int(QString&)>& alongside)
+{
+    const bool historyWritten = BuildHistoryLine();
+    const int rc = WriteCurrentRows(message, alongside);
     if (!historyWritten) {
         ShowError(QString::fromLatin1(kKeydeskTitle), HistoryWriteFailedText());
     }
     return rc;
+}
+
+int WriteCurrentUserAgain(QString& message)
+{
+    return WriteCurrentRows(message, {});
 }
 
 bool CheckKavUserNameFree(const QString& userName, QString& message)

@@ -22,6 +22,10 @@ namespace kav {
 // they replace): the rows and it are stored together or not at all.
 [[nodiscard]] int WriteCurrentUser(QString& message, const std::function<int(QString&)>& alongside = {});
 
+// Writes the current rows again after their write failed, without the
+// history lines that the failed write already wrote.
+[[nodiscard]] int WriteCurrentUserAgain(QString& message);
+
 // The message shown when a history line could not be written.
 QString HistoryWriteFailedText();
 

@@ -1,6 +1,7 @@
 #include "tests/card/card_sim_fixture.h"
 
 #include "card/areas/kav_area_common.h"
+#include "card/areas/kav_area_undo.h"
 #include "card/records/kav_card_fields.h"
 #include "card/areas/kav_card_session.h"
 #include "card/records/kav_card_state.h"
@@ -23,6 +24,7 @@ void CardSimTest::SetUp()
     ASSERT_EQ(KavSimInitQdv(kTestQdvNo), KAV_SIM_OK);
     ASSERT_TRUE(LoadAllKavDlls());
     gCardOpen = 0;
+    ForgetHalfWrittenAreas();
     gResult = TKavResult{};
     SetAreaErrorLogWriter(
         [this](const QString& label, const TKavResult& result) { m_errorLog.push_back({label, result}); });

@@ -183,6 +183,7 @@ void TFormProperty::Opened()
     m_couplingStopped = false;
     m_paths = {};
     m_lastRunOk = m_lastRunFailed = false;
+    m_unrecorded.reset();
     if (gShowPassword && !m_ui->Chk_PassVisible->isChecked()) {
         m_ui->Chk_PassVisible->setChecked(true);
     }

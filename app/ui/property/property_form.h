@@ -122,6 +122,11 @@ private:
     void FocusField(const QString& name);
     void CardWork(bool on);
     void Finish(const PropertyRun& run);
+    // After a card run: the input panels are closed, and 実行 too unless execToo is false.
+    void CloseInput(bool execToo);
+    void SetStateLabel(int area, bool issued);
+    // Each area's state label as the register records it after a run.
+    void ShowRecordedStates(const std::array<bool, kAreaCount>& onCard);
 
     // Helpers over the controls by area number (0..8).
     QComboBox* TaskCombo(int area) const;
@@ -154,6 +159,8 @@ private:
     bool m_settingUp = false;
     bool m_lastRunOk = false;     // the last execute of this showing succeeded
     bool m_lastRunFailed = false; // the last execute stopped with a message
+    // The card got what the register could not record: the next execute records it.
+    std::optional<UnrecordedRun> m_unrecorded;
     int m_bulkPressedWhileChecked = 0;
 };
 

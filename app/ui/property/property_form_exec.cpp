@@ -186,6 +186,17 @@ void TFormProperty::CardWork(bool on)
 
 void TFormProperty::Btn_ExecClick()
 {
+    if (m_unrecorded) {
+        PropertyRun run;
+        {
+            const auto busy = BusyCursor();
+            setEnabled(false);
+            run = RecordUnrecordedRun(*m_unrecorded);
+            setEnabled(true);
+        }
+        Finish(run);
+        return;
+    }
     QString message;
     if (!ResetRowsForRepeat(m_lastRunOk, m_lastRunFailed, message)) {
         ShowMessageBox(kPropertyFormExecTitle, message, MsgIcon::Error);
@@ -233,9 +244,24 @@ void TFormProperty::Btn_ExecClick()
     Finish(run);
 }
 
+void TFormProperty::CloseInput(bool execToo)
+{
+    for (QWidget* panel : {static_cast<QWidget*>(m_ui->Pan_UserData), static_cast<QWidget*>(m_ui->Pan_StdArea),
+                           static_cast<QWidget*>(m_ui->Pan_LogonArea), static_cast<QWidget*>(m_ui->Pan_UserArea),
+                           static_cast<QWidget*>(m_ui->Pan_ExtArea), static_cast<QWidget*>(m_ui->Ed_DBComment)}) {
+        panel->setEnabled(false);
+    }
+    m_ui->Btn_Exec->setEnabled(!execToo);
+}
+
 void TFormProperty::Finish(const PropertyRun& run)
 {
     m_lastRunFailed = !run.message.isEmpty();
+    m_unrecorded = run.unrecorded;
+    if (m_unrecorded) {
+        // What the card holds is no longer the dialog's to change: 実行 only records it.
+        CloseInput(false);
+    }
     if (!run.message.isEmpty()) {
         ShowMessageBox(kPropertyFormExecTitle, run.message, MsgIcon::Error);
     }
@@ -255,10 +281,9 @@ void TFormProperty::Finish(const PropertyRun& run)
     }
     m_lastRunOk = clean;
     if (code == cmd::kKeyIssue || code == cmd::kKeyRead || code == cmd::kWriteToKey) {
-        for (QWidget* panel : {static_cast<QWidget*>(m_ui->Pan_UserData), static_cast<QWidget*>(m_ui->Pan_StdArea),
-                               static_cast<QWidget*>(m_ui->Pan_LogonArea), static_cast<QWidget*>(m_ui->Pan_ExtArea),
-                               static_cast<QWidget*>(m_ui->Ed_DBComment), static_cast<QWidget*>(m_ui->Btn_Exec)}) {
-            panel->setEnabled(false);
+        CloseInput(true);
+        if (run.onCard) {
+            ShowRecordedStates(*run.onCard);
         }
     }
     if (clean && code != cmd::kUserNew && code != cmd::kUserCopy) {

@@ -18,6 +18,15 @@ namespace {
 
 const QColor kGrey(0x80, 0x80, 0x80);
 
+// The colour of the enabled groups; a field or a panel that is disabled
+// (itself, or with the panel it is on) always takes the disabled one.
+void SetEnabledColour(QPalette& palette, QPalette::ColorRole role, const QColor& colour, const QColor& disabled)
+{
+    palette.setColor(QPalette::Active, role, colour);
+    palette.setColor(QPalette::Inactive, role, colour);
+    palette.setColor(QPalette::Disabled, role, disabled);
+}
+
 }  // namespace
 
 QComboBox* TFormProperty::TaskCombo(int area) const
@@ -63,8 +72,9 @@ void TFormProperty::SetFieldOpen(QWidget* field, bool open)
 {
     field->setEnabled(open);
     QPalette palette = field->palette();
-    palette.setColor(QPalette::Base, open ? this->palette().color(QPalette::Base)
-                                          : this->palette().color(QPalette::Button));
+    const QColor buttonFace = this->palette().color(QPalette::Active, QPalette::Button);
+    SetEnabledColour(palette, QPalette::Base, open ? this->palette().color(QPalette::Active, QPalette::Base) : buttonFace,
+                     buttonFace);
     field->setPalette(palette);
 }
 
@@ -73,9 +83,24 @@ void TFormProperty::SetAreaPanelColour(QWidget* panel, uint16_t code, bool open)
     const uint32_t rgb = TaskColorRgb(code);
     QPalette palette = panel->palette();
     palette.setColor(QPalette::Window, rgb != 0 ? QColor::fromRgb(rgb) : this->palette().color(QPalette::Window));
-    palette.setColor(QPalette::WindowText, open ? this->palette().color(QPalette::WindowText) : kGrey);
+    SetEnabledColour(palette, QPalette::WindowText,
+                     open ? this->palette().color(QPalette::Active, QPalette::WindowText) : kGrey, kGrey);
     panel->setAutoFillBackground(true);
     panel->setPalette(palette);
+}
+
+void TFormProperty::SetStateLabel(int area, bool issued)
+{
+    QLabel* label = StateLabel(area);
+    label->setText(issued ? kIssuedLabel : kNotIssuedLabel);
+    label->setStyleSheet(issued ? QStringLiteral("color: #0000FF;") : QString());
+}
+
+void TFormProperty::ShowRecordedStates(const std::array<bool, kAreaCount>& onCard)
+{
+    for (int area = 0; area < kAreaCount; ++area) {
+        SetStateLabel(area, onCard[size_t(area)]);
+    }
 }
 
 void TFormProperty::SetupTaskCombo(int area, int state)
@@ -85,9 +110,7 @@ void TFormProperty::SetupTaskCombo(int area, int state)
     combo->clear();
     combo->addItems(setup.items);
     combo->setCurrentIndex(0);
-    QLabel* label = StateLabel(area);
-    label->setText(setup.issuedLabel ? kIssuedLabel : kNotIssuedLabel);
-    label->setStyleSheet(setup.issuedLabel ? QStringLiteral("color: #0000FF;") : QString());
+    SetStateLabel(area, setup.issuedLabel);
     if (setup.preselect) {
         combo->setCurrentIndex(1);
     }

@@ -116,7 +116,7 @@ TEST_F(StdAreaTest, InjectedFailuresReportTheirStep)
         EXPECT_EQ(StdAreaIssue(2, StdRecord(IssueHead())), 0x21234u);
         EXPECT_EQ(gResult, (TKavResult{kKindCard, 0x1234, c.location}));
         EXPECT_FALSE(AreaBit(gDfInf1.issuedBits, AreaStd3));
-        EXPECT_EQ(JournalLines().last().endsWith("(injected)"), true);
+        EXPECT_EQ(JournalLines().filter("(injected)").size(), 1);
     }
     EXPECT_TRUE(m_errorLog.empty());
 }
