@@ -41,6 +41,10 @@ constexpr StatusKind kStatusKinds[] = {
 };
 constexpr int kKindCount = int(std::size(kStatusKinds));
 
+// What the property dialog's closing message says after a card run the
+// register could not record.
+const QString kPressAgain = QStringLiteral("この画面を閉じずに[実行]をもう一度押してください");
+
 struct Call {
     QString procedure;
     int n = 0;     // the n-th call of the procedure in the run
@@ -119,6 +123,9 @@ protected:
         if (!HasFatalFailure()) {
             UseEveryAreaKind();
         }
+        m_pressAgainWhen = [](const QStringList& texts) {
+            return !texts.isEmpty() && texts.last().contains(kPressAgain);
+        };
     }
 
     // The areas each command leaves on the card.
@@ -175,12 +182,10 @@ protected:
     }
 
     // After the failure: the register can be read, and it agrees with the
-    // card or the closing message says where it does not. False when no run
-    // of the command can mend what the failure left: the register differs
-    // from the card, the areas' passwords came out mixed, or an area was
-    // left half-written (no longer taking the factory issuer password that
-    // an issue starts from).
-    bool CheckAfterFault(CardCommand command, const QString& user, const RegisterView& before, const RunSeen& seen)
+    // card or the closing message says where it does not; after a password
+    // change, the message names every area that did not take both new
+    // passwords.
+    void CheckAfterFault(CardCommand command, const QString& user, const RegisterView& before, const RunSeen& seen)
     {
         const RegisterView reg = Register(user);
         EXPECT_TRUE(reg.read) << reg.message.toStdString();
@@ -190,7 +195,7 @@ protected:
         const std::string shown = seen.texts.join(QStringLiteral(" | ")).toStdString();
         // A call whose failure the command may pass over leaves it complete
         // and everything agreeing; any other ends with a failure.
-        EXPECT_TRUE(seen.completed || seen.closingIsFailure) << shown;
+        EXPECT_TRUE(seen.completed || seen.closingIsFailure || seen.pressedAgain) << shown;
         if (command == CardCommand::Invalidate) {
             // Nothing of a failed remote run is kept: no file, no pending row.
             if (!seen.completed) {
@@ -198,23 +203,12 @@ protected:
                 EXPECT_EQ(reg.onCard, before.onCard) << shown;
                 EXPECT_EQ(RemoteFiles(), m_remoteFiles) << shown;
             }
-            return true;
+            return;
         }
         bool anyOnCard = false;
-        bool mendable = true;
         for (int area = 0; area < kAreaCount; ++area) {
             anyOnCard = anyOnCard || reg.onCard[std::size_t(area)];
-            // Half-written: an area the card shows but whose issuer password is
-            // not the register's any more, or one it does not show but whose
-            // issuer password is not the factory one an issue starts from.
-            const bool shown = card.issued[std::size_t(area)];
-            const QByteArray issuer = reg.issuerPassword.isEmpty() ? QByteArray(kMenuIssuer) : reg.issuerPassword.toLatin1();
-            if ((shown && !IsPasswordChange(command) && !CardTakes(area, true, issuer)) ||
-                (!shown && UsersAreas()[std::size_t(area)] && !CardTakes(area, true, "QX-PR-MT"))) {
-                mendable = false;
-            }
             if (reg.onCard[std::size_t(area)] != card.issued[std::size_t(area)]) {
-                mendable = false;
                 EXPECT_TRUE(!seen.completed && Names(closing, user, area))
                     << "area " << area << ": register " << reg.onCard[std::size_t(area)] << ", card "
                     << card.issued[std::size_t(area)] << "; shown: " << shown;
@@ -228,13 +222,12 @@ protected:
             EXPECT_EQ(reg.keyStatus, before.keyStatus);
         }
         if (!IsPasswordChange(command)) {
-            return mendable;
+            return;
         }
         // The register's issuer password is the one of the areas on the card,
         // or the message names the areas that kept the other one.
         const std::vector<int> taking = AreasTaking(card, true, reg.issuerPassword.toLatin1());
         const std::vector<int> newOwner = AreasTaking(card, false, kOwnerPasswords[1]);
-        bool mixed = false;
         for (int area = 0; area < kAreaCount; ++area) {
             if (!card.issued[std::size_t(area)]) {
                 continue;
@@ -243,11 +236,9 @@ protected:
             const bool ownerChanged = std::find(newOwner.begin(), newOwner.end(), area) != newOwner.end();
             const bool ownersMixed = !newOwner.empty() && !ownerChanged;
             if (!takesIssuer || ownersMixed) {
-                mixed = true;
                 EXPECT_TRUE(Names(closing, user, area)) << "area " << area << "; shown: " << shown;
             }
         }
-        return mendable && !mixed;
     }
 
     // After the command ran again: complete, and the register and the card agree.
@@ -363,25 +354,33 @@ TEST_P(CardFaultTable, EachCardCallFailingInTurn)
             ASSERT_EQ(KavSimInject(call.procedure.toLatin1().constData(), call.n, StatusFor(call)), KAV_SIM_OK);
         });
         ASSERT_FALSE(InjectionPending()) << "the call was not made";
-        const bool mendable = CheckAfterFault(command, user, before, seen);
+        CheckAfterFault(command, user, before, seen);
         CheckNoTrySpent("the failing run");
         if (seen.completed) {
             CheckComplete(command, user, seen);
             continue;
         }
-        if (!mendable || (command == CardCommand::Delete && Register(user).onCard == AreasAfter(command))) {
+        if (seen.pressedAgain) {
+            // Told to press 実行 again without closing the dialog: the register
+            // records what the card got.
+            SCOPED_TRACE("実行 pressed again");
+            CheckComplete(command, user,
+                          RunSeen{seen.againTexts, false, seen.againCompleted, false, {}, false});
+            CheckNoTrySpent("the run after it");
+            continue;
+        }
+        if (command == CardCommand::Delete && Register(user).onCard == AreasAfter(command)) {
             continue;  // (all areas deleted: the command has nothing left to do)
         }
         // The fault gone, the command completes what the failure left. A
         // user that the continuous issue issued in part is not among its
         // users any more: its other areas are issued through the property
-        // dialog.
-        // What a failing write of the card's own record left is written with
-        // an update of the areas.
+        // dialog. What a failing write of the card's own record left is
+        // written with an update of the areas.
         CardCommand again = command;
         const RegisterView now = Register(user);
         if ((command == CardCommand::Continuous || command == CardCommand::FirstIssue) &&
-            now.onCard == AreasAfter(command)) {
+                   now.onCard == AreasAfter(command)) {
             again = CardCommand::Update;
         } else if (command == CardCommand::Continuous && now.keyStatus != key_state::kNone) {
             again = CardCommand::FirstIssue;
@@ -410,9 +409,9 @@ std::string CaseName(const testing::TestParamInfo<TableCase>& info)
 std::vector<TableCase> TableCases()
 {
     const std::pair<CardCommand, int> commands[] = {
-        {CardCommand::FirstIssue, 1},     {CardCommand::Update, 1},        {CardCommand::Delete, 1},
-        {CardCommand::Continuous, 1},     {CardCommand::IssuerPassword, 1}, {CardCommand::OwnerPassword, 1},
-        {CardCommand::SpareCard, 1},      {CardCommand::ReadBack, 1},      {CardCommand::WriteToCard, 1},
+        {CardCommand::FirstIssue, 2},     {CardCommand::Update, 2},         {CardCommand::Delete, 2},
+        {CardCommand::Continuous, 2},     {CardCommand::IssuerPassword, 1}, {CardCommand::OwnerPassword, 1},
+        {CardCommand::SpareCard, 1},      {CardCommand::ReadBack, 1},       {CardCommand::WriteToCard, 4},
         {CardCommand::Invalidate, 1},
     };
     std::vector<TableCase> cases;

@@ -10,6 +10,7 @@
 #include "core/text/code_page.h"
 #include "core/text/kav_text.h"
 #include "core/users/kav_user_records.h"
+#include "devices/kav_sim_control.h"
 #include "devices/sim/sim_area.h"
 #include "devices/sim/sim_card.h"
 #include "tests/app/desk_fixture.h"
@@ -289,6 +290,15 @@ void CardRunTest::Prepare(CardCommand command, const QString& name)
 RunSeen CardRunTest::Run(CardCommand command, const QString& name, const std::function<void()>& armed)
 {
     ui.service.Clear();
+    int againFrom = -1;
+    const auto execute = [this, &againFrom](QWidget* dialog) {
+        Click(dialog, "Btn_Exec");
+        if (m_pressAgainWhen && dialog->isVisible() && m_pressAgainWhen(ui.service.MessageTexts())) {
+            againFrom = int(ui.service.MessageTexts().size());
+            EXPECT_EQ(KavSimClearJournal(), KAV_SIM_OK);
+            Click(dialog, "Btn_Exec");
+        }
+    };
     m_results->Reset();
     const RegisterView before = Register(name);
     const QString issuer = before.issuerPassword.isEmpty() ? QString::fromLatin1(kMenuIssuer) : before.issuerPassword;
@@ -322,7 +332,7 @@ RunSeen CardRunTest::Run(CardCommand command, const QString& name, const std::fu
                     // "発行済みのエリアをすべて削除しますか？", asked before any card call.
                     ui.service.PushAnswer(MsgOk);
                 }
-                Click(dialog, "Btn_Exec");
+                execute(dialog);
                 CloseIfOpen(dialog);
             });
             choose("MK_Issue");
@@ -383,7 +393,7 @@ RunSeen CardRunTest::Run(CardCommand command, const QString& name, const std::fu
                 Type(dialog, "Ed_PassS2", issuer);
                 Type(dialog, "Ed_PassH1", QString::fromLatin1(kMenuOwner));
                 Type(dialog, "Ed_PassH2", QString::fromLatin1(kMenuOwner));
-                Click(dialog, "Btn_Exec");
+                execute(dialog);
                 CloseIfOpen(dialog);
             });
             WhenShown remote("kav::TFormRemote", [](QWidget* dialog) {
@@ -406,8 +416,8 @@ RunSeen CardRunTest::Run(CardCommand command, const QString& name, const std::fu
         case CardCommand::ReadBack: {
             // The questions (replace the registered user, the generated
             // Windows password) take their default answers.
-            WhenShown property("kav::TFormProperty", [](QWidget* dialog) {
-                Click(dialog, "Btn_Exec");
+            WhenShown property("kav::TFormProperty", [&execute](QWidget* dialog) {
+                execute(dialog);
                 CloseIfOpen(dialog);
             });
             WhenShown read("kav::TFormKeyRead", [&](QWidget* dialog) {
@@ -425,8 +435,14 @@ RunSeen CardRunTest::Run(CardCommand command, const QString& name, const std::fu
 
     RunSeen seen;
     seen.texts = ui.service.MessageTexts();
-    seen.completed = std::any_of(seen.texts.begin(), seen.texts.end(),
-                                 [&command](const QString& text) { return text.startsWith(SuccessText(command)); });
+    const auto completes = [&command](const QString& text) { return text.startsWith(SuccessText(command)); };
+    if (againFrom >= 0) {
+        seen.pressedAgain = true;
+        seen.againTexts = seen.texts.mid(againFrom);
+        seen.texts = seen.texts.mid(0, againFrom);
+        seen.againCompleted = std::any_of(seen.againTexts.begin(), seen.againTexts.end(), completes);
+    }
+    seen.completed = std::any_of(seen.texts.begin(), seen.texts.end(), completes);
     const auto& events = ui.service.Events();
     int lastMessage = -1;
     for (int i = 0; i < int(events.size()); ++i) {

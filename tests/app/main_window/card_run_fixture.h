@@ -52,6 +52,11 @@ struct RunSeen {
     QStringList texts;            // message boxes, in order
     bool closingIsFailure = false;  // the last thing shown was an error box or a result list with a failure
     bool completed = false;         // the command's own success message was shown
+    // 実行 pressed again in the same showing of the dialog, as the message
+    // told: what was shown after it, and whether the command completed then.
+    bool pressedAgain = false;
+    QStringList againTexts;
+    bool againCompleted = false;
 };
 
 class CardRunTest : public CardMenuTest {
@@ -78,6 +83,10 @@ protected:
     // the register records for it; `armed` runs just before the item is
     // chosen, once the user is selected.
     RunSeen Run(CardCommand command, const QString& name, const std::function<void()>& armed = {});
+    // When set, a property dialog whose run showed a message for which it
+    // answers true has 実行 pressed once more before it is closed (the
+    // simulator's journal cleared first).
+    std::function<bool(const QStringList& texts)> m_pressAgainWhen;
 
     RegisterView Register(const QString& name);
     CardView Card() const;
