@@ -104,16 +104,27 @@ uint32_t DeleteArea(int area, uint32_t group, const QByteArray& current, const B
     }
     QByteArray onArea = current;
     const uint32_t failure = remove(onArea);
-    if (failure == 0 || onArea == current) {
-        return failure;  // deleted, or the area still takes the run's password
+    if (failure == 0) {
+        Forget(area);
+        return 0;
+    }
+    if (onArea == current) {
+        return failure;  // the area still takes the run's password
     }
     const TKavResult deleteFailure = gResult;
     if (Blank(group, onArea, blank) == 0) {
+        Forget(area);
         return 0;
     }
     gResult = deleteFailure;
+    Forget(area);
     Remembered().push_back({Serial(), area, onArea});
     return failure;
+}
+
+void AreaBlanked(int area)
+{
+    Forget(area);
 }
 
 QString HalfWrittenLines()

@@ -51,6 +51,10 @@ uint32_t FinishHalfWritten(int area, uint32_t group, const BlankArea& blank);
 uint32_t DeleteArea(int area, uint32_t group, const QByteArray& current, const BlankArea& blank,
                     const std::function<uint32_t(QByteArray& onArea)>& remove);
 
+// An area of the session's card was made blank (deleted): nothing of it is
+// left to finish.
+void AreaBlanked(int area);
+
 // The closing lines that name every area of the session's card left
 // half-written, with what the administrator does about it; empty when none.
 [[nodiscard]] QString HalfWrittenLines();

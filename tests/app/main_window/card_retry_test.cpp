@@ -30,7 +30,7 @@ namespace {
 // The user's areas: std1, the logon area, the user area and ext1.
 const std::array<bool, kAreaCount> kEveryKind{true, false, false, false, true, true, true, false, false};
 
-std::string Shown(const RunSeen& seen)
+std::string AllSaid(const RunSeen& seen)
 {
     return seen.texts.join(QStringLiteral(" | ")).toStdString();
 }
@@ -112,7 +112,7 @@ protected:
 
     void ExpectCompleted(const RunSeen& seen, const QString& user)
     {
-        EXPECT_TRUE(seen.completed) << Shown(seen);
+        EXPECT_TRUE(seen.completed) << AllSaid(seen);
         EXPECT_EQ(Card().issued, kEveryKind);
         EXPECT_EQ(Register(user).onCard, kEveryKind);
         for (int area = 0; area < kAreaCount; ++area) {
@@ -148,11 +148,11 @@ TEST_F(CardRetryTest, AnAreaThatFailedHalfWayIsIssuedByTheNextRun)
         PrepareEveryKind(user);
         ASSERT_FALSE(HasFatalFailure());
         const RunSeen seen = Run(CardCommand::FirstIssue, user, Failing(f.calls));
-        EXPECT_TRUE(seen.closingIsFailure) << Shown(seen);
+        EXPECT_TRUE(seen.closingIsFailure) << AllSaid(seen);
         // The area holds nothing of the run: not issued, the factory issuer password.
         EXPECT_FALSE(Card().issued[std::size_t(f.area)]);
         EXPECT_TRUE(CardTakes(f.area, true, "QX-PR-MT"));
-        EXPECT_FALSE(seen.texts.join(' ').contains(QStringLiteral("もう一度発行してください"))) << Shown(seen);
+        EXPECT_FALSE(seen.texts.join(' ').contains(QStringLiteral("もう一度発行してください"))) << AllSaid(seen);
 
         ExpectCompleted(Run(CardCommand::FirstIssue, user), user);
         ExpectNoTrySpent();
@@ -173,16 +173,16 @@ TEST_F(CardRetryTest, AnAreaThatCouldNotBePutBackIsNamedAndTheNextRunFinishesIt)
         std::vector<std::pair<const char*, int>> calls = f.blanking;
         calls.insert(calls.end(), f.calls.begin(), f.calls.end());
         const RunSeen seen = Run(CardCommand::FirstIssue, user, Failing(calls));
-        EXPECT_TRUE(seen.closingIsFailure) << Shown(seen);
+        EXPECT_TRUE(seen.closingIsFailure) << AllSaid(seen);
         ASSERT_FALSE(seen.texts.isEmpty());
         const QString closing = seen.texts.last();
         EXPECT_TRUE(closing.contains(QStringLiteral("書き込み前の状態に戻せなかったエリア : ") +
                                      (f.area == 0 ? QStringLiteral("標準エリア1")
                                       : f.area == kAreaUArea ? QStringLiteral("ユーザーエリア")
                                                              : QStringLiteral("拡張エリア1"))))
-            << Shown(seen);
-        EXPECT_TRUE(closing.contains(QStringLiteral("もう一度発行してください"))) << Shown(seen);
-        EXPECT_TRUE(closing.contains(m_card)) << Shown(seen);
+            << AllSaid(seen);
+        EXPECT_TRUE(closing.contains(QStringLiteral("もう一度発行してください"))) << AllSaid(seen);
+        EXPECT_TRUE(closing.contains(m_card)) << AllSaid(seen);
 
         // What the message says: issue again, with the card in the reader.
         ExpectCompleted(Run(CardCommand::FirstIssue, user), user);
@@ -261,7 +261,7 @@ TEST_F(CardRetryTest, ACardTheRegisterMissedIsRecordedByTheNextExecuteWithoutThe
     EXPECT_EQ(reg.issuerPassword, QString::fromLatin1(kMenuIssuer));
     // And the register now goes with the card: the next update runs.
     const RunSeen update = Run(CardCommand::Update, user);
-    EXPECT_TRUE(update.completed) << Shown(update);
+    EXPECT_TRUE(update.completed) << AllSaid(update);
     ExpectNoTrySpent();
 }
 

@@ -221,5 +221,25 @@ TEST_F(HalfWrittenAreaTest, ABlankingThatFailsIsNamedAndFinishedByTheNextIssue)
     }
 }
 
+TEST_F(HalfWrittenAreaTest, AHalfWrittenAreaDeletedMeanwhileIsNotFinishedAgain)
+{
+    // The name went onto std2 and its QDV quarter failed, and so did the
+    // blanking: the area shows its name, so a delete with the run's issuer
+    // password takes it away. The next issue starts from the factory
+    // password; nothing is left to finish with the run's password.
+    ReadSerial();
+    Inject("KavIcCheckPassword", 2, "2015");
+    Inject("KavIcSetAreaName", 2, "1234");
+    ASSERT_EQ(Issue(Kind::Std), 0x21234u);
+    ASSERT_FALSE(HalfWrittenLines().isEmpty());
+    TKavDeleteRec del{};
+    SetField(del.currentIssuer, kIssuer);
+    ASSERT_EQ(StdAreaDelete(1, del), 0u) << std::hex << gResult.Code << " at " << gResult.Location;
+    EXPECT_TRUE(HalfWrittenLines().isEmpty());
+    ExpectBlank(Kind::Std);
+    ExpectIssues(Kind::Std);
+    ExpectNoTrySpent();
+}
+
 }  // namespace
 }  // namespace kav::test
