@@ -111,13 +111,13 @@ bool SpentATry(const QByteArray& line)
 
 struct TableCase {
     CardCommand command;
-    int part = 0;   // of the command's calls, this share
-    int parts = 1;  // shares of the command
+    int share = 0;   // of the command's calls, this share
+    int shares = 1;  // of the command
 };
 
 void PrintTo(const TableCase& table, std::ostream* out)
 {
-    *out << CommandName(table.command) << " " << table.part + 1 << "/" << table.parts;
+    *out << CommandName(table.command) << " " << table.share + 1 << "/" << table.shares;
 }
 
 class CardFaultTable : public CardRunTest, public ::testing::WithParamInterface<TableCase> {
@@ -333,8 +333,8 @@ TEST_P(CardFaultTable, EachCardCallFailingInTurn)
         ASSERT_FALSE(HasFailure()) << "the command does not complete without a fault";
     }
     ASSERT_FALSE(calls.empty());
-    const std::size_t first = calls.size() * std::size_t(table.part) / std::size_t(table.parts);
-    const std::size_t last = calls.size() * std::size_t(table.part + 1) / std::size_t(table.parts);
+    const std::size_t first = calls.size() * std::size_t(table.share) / std::size_t(table.shares);
+    const std::size_t last = calls.size() * std::size_t(table.share + 1) / std::size_t(table.shares);
 
     QElapsedTimer timer;
     timer.start();
@@ -404,8 +404,8 @@ std::string CaseName(const testing::TestParamInfo<TableCase>& info)
     for (const QString& word : QString::fromLatin1(CommandName(info.param.command)).remove(u'-').split(u' ')) {
         name += word.left(1).toUpper() + word.mid(1);
     }
-    if (info.param.parts > 1) {
-        name += QStringLiteral("_Part%1of%2").arg(info.param.part + 1).arg(info.param.parts);
+    if (info.param.shares > 1) {
+        name += QStringLiteral("_Share%1of%2").arg(info.param.share + 1).arg(info.param.shares);
     }
     return name.toStdString();
 }
@@ -420,9 +420,9 @@ std::vector<TableCase> TableCases()
         {CardCommand::Invalidate, 1},
     };
     std::vector<TableCase> cases;
-    for (const auto& [command, parts] : commands) {
-        for (int part = 0; part < parts; ++part) {
-            cases.push_back({command, part, parts});
+    for (const auto& [command, shares] : commands) {
+        for (int share = 0; share < shares; ++share) {
+            cases.push_back({command, share, shares});
         }
     }
     return cases;
