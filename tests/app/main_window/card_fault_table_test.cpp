@@ -16,15 +16,11 @@
 #include "devices/sim/sim_card.h"
 #include "devices/sim/sim_store.h"
 #include "tests/app/main_window/card_run_fixture.h"
-#include "tests/app/gui_support.h"
 #include "tests/support/qstring_print.h"
 
 #include <QComboBox>
-#include <QDialog>
 #include <QDir>
 #include <QFile>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QElapsedTimer>
 #include <map>
 #include <set>
@@ -439,32 +435,15 @@ TEST_F(WriteToCardTest, AnAreaLeftOutIsRegisteredAsNotOnTheCard)
 {
     Prepare(CardCommand::WriteToCard, "w");
     ASSERT_FALSE(HasFatalFailure());
-    Select("w");
-    bool executed = false;
-    WhenModalOf("kav::TFormProperty", [&](QWidget* dialog) {
+    m_beforeExecute = [](QWidget* dialog) {
         auto* task = dialog->findChild<QComboBox*>("Comb_TaskStdArea1");
         const int none = task->findText(QStringLiteral("未選択"));
         ASSERT_GE(none, 0);
         task->setCurrentIndex(none);
         emit task->activated(none);
-        for (const char* edit : {"Ed_PassS1", "Ed_PassS2"}) {
-            dialog->findChild<QLineEdit*>(edit)->setText(kMenuIssuer);
-        }
-        for (const char* edit : {"Ed_PassH1", "Ed_PassH2"}) {
-            dialog->findChild<QLineEdit*>(edit)->setText(kMenuOwner);
-        }
-        dialog->findChild<QPushButton*>("Btn_Exec")->click();
-        executed = true;
-        if (dialog->isVisible()) {
-            static_cast<QDialog*>(dialog)->reject();
-        }
-    });
-    ui.service.Clear();
-    ui.service.PushAnswer(MsgYes);  // "書き出し発行画面を表示しますか？"
-    Item("MK_WriteToKey")->trigger();
-    ASSERT_TRUE(executed);
-    EXPECT_TRUE(ui.service.MessageTexts().contains(QStringLiteral("認証キーに書き出し発行を行いました。")))
-        << ui.service.MessageTexts().join('|').toStdString();
+    };
+    const RunSeen seen = Run(CardCommand::WriteToCard, "w");
+    EXPECT_TRUE(seen.completed) << seen.texts.join('|').toStdString();
     std::array<bool, kAreaCount> expected{};
     expected[kAreaLogon] = true;
     EXPECT_EQ(Card().issued, expected);

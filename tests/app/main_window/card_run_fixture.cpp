@@ -292,6 +292,9 @@ RunSeen CardRunTest::Run(CardCommand command, const QString& name, const std::fu
     ui.service.Clear();
     int againFrom = -1;
     const auto execute = [this, &againFrom](QWidget* dialog) {
+        if (m_beforeExecute) {
+            m_beforeExecute(dialog);
+        }
         Click(dialog, "Btn_Exec");
         if (m_pressAgainWhen && dialog->isVisible() && m_pressAgainWhen(ui.service.MessageTexts())) {
             againFrom = int(ui.service.MessageTexts().size());

@@ -87,6 +87,8 @@ protected:
     // answers true has 実行 pressed once more before it is closed (the
     // simulator's journal cleared first).
     std::function<bool(const QStringList& texts)> m_pressAgainWhen;
+    // When set, acts on a property dialog just before its 実行 is pressed.
+    std::function<void(QWidget* dialog)> m_beforeExecute;
 
     RegisterView Register(const QString& name);
     CardView Card() const;
