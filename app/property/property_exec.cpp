@@ -2,6 +2,7 @@
 
 #include "app/command_table.h"
 #include "app/property/property_rules.h"
+#include "card/areas/kav_area_commands.h"
 #include "card/areas/kav_area_slots.h"
 #include "card/areas/kav_card_checks.h"
 #include "card/areas/kav_card_session.h"
@@ -159,19 +160,18 @@ bool EverythingDeleted()
     return deleted;
 }
 
-// Command 311 clears every area in use on the card first.
-bool ClearCardForWrite(const PropertyData& data, const CheckedPasswords& passwords, bool& cardWasEmpty,
-                       bool& aborted, QString& message, const PropertyHooks& hooks)
+// What clearing the card for a write (311) found and did, area by area.
+struct CardClearing {
+    bool started = false;                    // a deletion was tried on the card
+    std::array<bool, kAreaCount> held{};     // the card held the area
+    std::array<bool, kAreaCount> removed{};  // the clearing deleted it
+};
+
+// Command 311 deletes every area in use on the card before the areas are
+// written again. Runs on the collected rows, which it puts back afterwards.
+bool ClearCardForWrite(const CheckedPasswords& passwords, CardClearing& clearing, QString& message)
 {
-    char serial[17] = {};
-    if (!ReadKeySerial(serial, message)) {
-        return false;
-    }
-    if (SerialOf(serial) != data.serialField.trimmed()) {
-        message = QStringLiteral("選択したKavユーザーと認証キーの情報が異なります。");
-        return false;
-    }
-    hooks.cardWork(true);
+    const TKavUserRow user = gUserRow;
     TKavAreaNameRow names[kStdAreaCount];
     std::memcpy(names, gStdAreaNameRows, sizeof names);
     TKavExtRow exts[kExtAreaCount];
@@ -180,12 +180,11 @@ bool ClearCardForWrite(const PropertyData& data, const CheckedPasswords& passwor
     gAreaTaskCodes.fill(kTaskNothing);
     bool ok = ReadAllAreaNames(message);
     if (ok) {
-        bool marked = false;
-        const auto mark = [&marked](int area) {
+        const auto mark = [&clearing](int area) {
             gUserRow.areas[area].update = 1;
             gUserRow.areas[area].status = 6;
             gAreaTaskCodes[size_t(area)] = kTaskClear;
-            marked = true;
+            clearing.held[size_t(area)] = true;
         };
         for (int n = 0; n < kStdAreaCount; ++n) {
             if (!QByteArrayView(gCardAreaNames[n], qstrnlen(gCardAreaNames[n], kAreaNameField)).trimmed().isEmpty()) {
@@ -209,17 +208,42 @@ bool ClearCardForWrite(const PropertyData& data, const CheckedPasswords& passwor
         }
         TKavResult result;
         uint8_t stopped = 0;
+        clearing.started = true;
         ok = ExecKeyProcess(stopped, passwords.issuer, passwords.issuer, passwords.owner, result, message) &&
              stopped == 0;
-        aborted = !ok;
-        cardWasEmpty = ok && !marked;
+        for (int area = 0; area < kAreaCount; ++area) {
+            clearing.removed[size_t(area)] = clearing.held[size_t(area)] && AreaWentThrough(area);
+        }
     }
     std::memcpy(gStdAreaNameRows, names, sizeof names);
     std::memcpy(gExtRows, exts, sizeof exts);
-    gUserRow = gUserRowSaved;
+    gUserRow = user;
     gAreaTaskCodes = tasks;
-    hooks.cardWork(false);
     return ok;
+}
+
+// After a write to the card (311) the register records each area as the card
+// now holds it: an area the clearing deleted and the run did not write again
+// is registered data that is not on the card, also when its write failed.
+// The names of those areas that the register or the card had before.
+QStringList FollowClearedCard(const CardClearing& clearing, const std::array<bool, kAreaCount>& written)
+{
+    QStringList lost;
+    for (int area = 0; area < kAreaCount; ++area) {
+        TKavAreaSlot& slot = gUserRow.areas[area];
+        const size_t i = size_t(area);
+        if (slot.auto_ == 0 || written[i] || (clearing.held[i] && !clearing.removed[i])) {
+            continue;
+        }
+        const uint16_t before = gUserRowSaved.areas[area].status;
+        if (clearing.held[i] || before == kSlotIssue || before == kSlotUpdate) {
+            lost << ResultAreaName(area);
+        }
+        if (slot.status == kSlotIssue || slot.status == kSlotUpdate) {
+            slot.status = slot.update == 1 && gUserIssueStatus == issue_state::kFirst ? kSlotInsert : kSlotChanged;
+        }
+    }
+    return lost;
 }
 
 // Whether the written user row records each area as on the card.
@@ -459,9 +483,10 @@ PropertyRun RunPropertyCommand(const PropertyData& data, const CheckedPasswords&
     PropertyRun run;
     char serial[17] = {};
     (void)StrToAnsiBuf(kCodePageAnsi, serial, data.serialField.trimmed());  // a serial is ASCII or empty
-    bool cardWasEmpty = false;
+    CardClearing clearing;
     const bool cardCommand = CommandCode == cmd::kKeyIssue || CommandCode == cmd::kKeyInvalidate ||
                              CommandCode == cmd::kWriteToKey;
+    const bool writeToKey = CommandCode == cmd::kWriteToKey && !gRemoteMode;
     // Collecting the data rewrites the tasks in place; the dialog's choices
     // stay what it shows, for the next execute of a refused or cancelled run.
     const auto chosenTasks = gAreaTaskCodes;
@@ -473,22 +498,30 @@ PropertyRun RunPropertyCommand(const PropertyData& data, const CheckedPasswords&
         CloseKey();
         return run;
     };
-    if (CommandCode == cmd::kWriteToKey &&
-        !ClearCardForWrite(data, passwords, cardWasEmpty, run.aborted, run.message, hooks)) {
+    const auto cardIsTheUsers = [&data, &run] {
+        char cardSerial[17] = {};
+        if (!ReadKeySerial(cardSerial, run.message)) {
+            return false;
+        }
+        if (SerialOf(cardSerial) != data.serialField.trimmed()) {
+            run.message = QStringLiteral("選択したKavユーザーと認証キーの情報が異なります。");
+            return false;
+        }
+        return true;
+    };
+    // Writing to the card deletes its areas first: the card, the dialog's
+    // data, the area files and the keys are all checked before that.
+    if (writeToKey && !cardIsTheUsers()) {
         run.aborted = true;
         return end();
     }
     if (!CollectPropertyData(data, serial, run.message, hooks)) {
         return end();
     }
+    std::array<bool, kAreaCount> written{};
     if (cardCommand) {
         if (!gRemoteMode) {
-            char cardSerial[17] = {};
-            if (!ReadKeySerial(cardSerial, run.message)) {
-                return end();
-            }
-            if (SerialOf(cardSerial) != data.serialField.trimmed()) {
-                run.message = QStringLiteral("選択したKavユーザーと認証キーの情報が異なります。");
+            if (!cardIsTheUsers()) {
                 return end();
             }
         } else if (!SettleRemoteLeftoversBeforeCommand(run.message)) {
@@ -497,14 +530,38 @@ PropertyRun RunPropertyCommand(const PropertyData& data, const CheckedPasswords&
         hooks.cardWork(true);
         uint8_t aborted = 0;
         TKavResult result;
-        const bool ran = ExecKeyProcess(aborted, passwords.issuer, passwords.issuer, passwords.owner, result, run.message);
+        bool ran = false;
+        if (writeToKey) {
+            ran = PrepareRunRecords(passwords.issuer, passwords.issuer, passwords.owner, result, run.message);
+            if (ran) {
+                const PreparedRun prepared;
+                if (ClearCardForWrite(passwords, clearing, run.message)) {
+                    prepared.Restore();
+                    ran = RunPreparedAreas(aborted);
+                    for (int area = 0; area < kAreaCount; ++area) {
+                        written[size_t(area)] = AreaWentThrough(area);
+                    }
+                } else {
+                    // Nothing was written: only the area whose deletion failed is named.
+                    std::replace(gAreaOutcomes.begin(), gAreaOutcomes.end(), AreaOutcome::Succeeded,
+                                 AreaOutcome::NotRun);
+                    aborted = 1;
+                    ran = clearing.started;
+                }
+            }
+        } else {
+            ran = ExecKeyProcess(aborted, passwords.issuer, passwords.issuer, passwords.owner, result, run.message);
+        }
         run.aborted = aborted != 0;
-        if (ran && run.aborted && firstIssue && !gRemoteMode && !AnyUpdatedAreaWentThrough()) {
+        const bool cleared = std::find(clearing.removed.begin(), clearing.removed.end(), true) != clearing.removed.end();
+        if (ran && run.aborted && firstIssue && !gRemoteMode && !cleared && !AnyUpdatedAreaWentThrough()) {
             // Nothing is on the card: the user stays as it was, never issued.
             hooks.cardWork(false);
             run.message = NothingIssuedMessage();
             return end();
         }
+        const bool cardWasEmpty = clearing.started && !cleared &&
+                                  std::find(clearing.held.begin(), clearing.held.end(), true) == clearing.held.end();
         if (ran && !gRemoteMode) {
             QString fpMessage;
             if (FingerprintCardStep(passwords, firstIssue, cardWasEmpty, fpMessage) != 0) {
@@ -520,12 +577,13 @@ PropertyRun RunPropertyCommand(const PropertyData& data, const CheckedPasswords&
             return end();
         }
     }
+    const QStringList lost = clearing.started ? FollowClearedCard(clearing, written) : QStringList();
     QString dbMessage;
     UnrecordedRun rows{{}, run.aborted, run.fingerprintFailed};
     LoadCurrentUserRecords(rows.rows);  // as they were before the write gave them ids
     if (WriteCurrentUser(dbMessage, hooks.writeAlongside) != 0) {
-        const bool cardWritten = cardCommand && !gRemoteMode && AnyUpdatedAreaWentThrough();
-        run.message = cardWritten ? RecordAgainMessage(dbMessage, kExecButton) : dbMessage;
+        const bool cardWritten = cardCommand && !gRemoteMode && (AnyUpdatedAreaWentThrough() || !lost.isEmpty());
+        run.message = cardWritten ? RecordAgainMessage(dbMessage, kExecButton, lost) : dbMessage;
         if (cardWritten) {
             run.unrecorded = rows;
         }
@@ -534,7 +592,7 @@ PropertyRun RunPropertyCommand(const PropertyData& data, const CheckedPasswords&
     run.onCard = RecordedOnCard();
     if (cardCommand && run.aborted && !gRemoteMode && run.message.isEmpty()) {
         // The result list showed the areas; the user and the card go with the area that failed.
-        run.message = StoppedRunMessage();
+        run.message = StoppedRunMessage(lost);
     }
     // The fingerprint step's failure is shown, but the database holds the run.
     run.stoppedEarly = false;

@@ -21,6 +21,7 @@ inline constexpr uint32_t kAreaCmdRead = 5005;
 
 // Status words of an area slot.
 inline constexpr uint16_t kSlotInsert = 1;
+inline constexpr uint16_t kSlotChanged = 2;  // registered data the card does not hold
 inline constexpr uint16_t kSlotRemove = 3;
 inline constexpr uint16_t kSlotIssue = 4;
 inline constexpr uint16_t kSlotUpdate = 5;

@@ -92,6 +92,36 @@ uint32_t FinishHalfWritten(int area, uint32_t group, const BlankArea& blank)
     return v;
 }
 
+uint32_t DeleteArea(int area, uint32_t group, const QByteArray& current, const BlankArea& blank,
+                    const std::function<uint32_t(QByteArray& onArea)>& remove)
+{
+    if (HalfWritten* h = Find(area)) {
+        const uint32_t v = Blank(group, h->issuer, blank);
+        if (v == 0) {
+            Forget(area);
+        }
+        return v;
+    }
+    QByteArray onArea = current;
+    const uint32_t failure = remove(onArea);
+    if (failure == 0) {
+        Forget(area);
+        return 0;
+    }
+    if (onArea == current) {
+        return failure;  // the area still takes the run's password
+    }
+    const TKavResult deleteFailure = gResult;
+    if (Blank(group, onArea, blank) == 0) {
+        Forget(area);
+        return 0;
+    }
+    gResult = deleteFailure;
+    Forget(area);
+    Remembered().push_back({Serial(), area, onArea});
+    return failure;
+}
+
 void AreaBlanked(int area)
 {
     Forget(area);

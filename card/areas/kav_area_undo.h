@@ -39,6 +39,18 @@ uint32_t UndoFailedIssue(int area, uint32_t group, uint32_t failure, const QByte
 // the blanking worked; else its failure (gResult, in `group`).
 uint32_t FinishHalfWritten(int area, uint32_t group, const BlankArea& blank);
 
+// A delete of `area` on the card: first finishes a half-written area as
+// FinishHalfWritten does (`done`: the area is blank, nothing more to do);
+// then `remove` runs the delete from the run's password `current`. When it
+// stops after the area's issuer password went back to the factory one, the
+// area could be reached by no later run with the run's password: the
+// blanking is tried again from the password the area holds, while the
+// session is open (0: the area is deleted after all); when that fails too,
+// the area is remembered as half-written. Returns 0 or the delete's failure
+// (gResult).
+uint32_t DeleteArea(int area, uint32_t group, const QByteArray& current, const BlankArea& blank,
+                    const std::function<uint32_t(QByteArray& onArea)>& remove);
+
 // An area of the session's card was made blank (deleted): nothing of it is
 // left to finish.
 void AreaBlanked(int area);

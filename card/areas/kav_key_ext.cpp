@@ -210,20 +210,25 @@ uint32_t ExtAreaDelete(int n, const TKavDeleteRec& record)
 {
     return GuardArea(loc::kExtDelete, [&](AreaResult& r) -> uint32_t {
         const TKavDeleteRec rec = record;
-        Names names;
-        if (uint32_t v = ReadNamesOfIssued(r, n, names)) {
-            return v;
-        }
         if (!PasswordLengthOk(rec.currentIssuer)) {
+            Names names;
+            if (uint32_t v = ReadNamesOfIssued(r, n, names)) {
+                return v;
+            }
             return r.Check(0x003, check::kIssuerLength);
         }
-        QByteArray onArea = FieldText(rec.currentIssuer);
-        if (uint32_t v = BlankExtArea(r, n, onArea)) {
-            return v;
+        const uint32_t v = DeleteArea(AreaOf(n), loc::kExtDelete, FieldText(rec.currentIssuer),
+                                      BlankHalfWrittenExt(n), [&r, n](QByteArray& onArea) -> uint32_t {
+                                          Names names;
+                                          if (uint32_t v = ReadNamesOfIssued(r, n, names)) {
+                                              return v;
+                                          }
+                                          return BlankExtArea(r, n, onArea);
+                                      });
+        if (v == 0) {
+            SetIssuedBit(AreaOf(n), false);
         }
-        AreaBlanked(AreaOf(n));
-        SetIssuedBit(AreaOf(n), false);
-        return 0;
+        return v;
     });
 }
 

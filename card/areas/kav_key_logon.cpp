@@ -1,6 +1,7 @@
 #include "card/areas/kav_key_logon.h"
 
 #include "card/areas/kav_area_common.h"
+#include "card/areas/kav_area_undo.h"
 #include "core/binding/kav_lib.h"
 
 #include <cstdio>
@@ -257,30 +258,46 @@ uint32_t LogonAreaRead50(TKavLogonAreaRec50& record)
     return Read(record);
 }
 
+namespace {
+
+// Blanks the logon area from the issuer password it holds (`onArea`, which
+// follows the area's issuer password).
+uint32_t BlankLogonArea(AreaResult& r, QByteArray& onArea)
+{
+    const QByteArray issuer = FactoryIssuerPassword();
+    const QByteArray owner = FactoryOwnerPassword();
+    if (uint32_t v = CheckIssuer(r, onArea.constData(), 0x001)) {
+        return v;
+    }
+    if (const CardCall c = Call32(proc::KavIcWnxChangePassword, 0, onArea.constData(), owner.constData()); !c.ok) {
+        return r.Card(0x002, c);
+    }
+    if (const CardCall c = Call32(proc::KavIcWnxChangePassword, 1, onArea.constData(), issuer.constData()); !c.ok) {
+        return r.Card(0x003, c);
+    }
+    onArea = issuer;
+    if (const CardCall c = Call32(proc::KavIcWnxCheckPassword, 0, owner.constData()); !c.ok) {
+        return r.Card(0x004, c);
+    }
+    static const uint8_t zero[128] = {};
+    if (const CardCall c = Call32(proc::KavIcWnxSetData, zero); !c.ok) {
+        return r.Card(0x005, c);
+    }
+    return 0;
+}
+
+}  // namespace
+
 uint32_t LogonAreaDelete(const TKavDeleteRec& record)
 {
     return GuardArea(loc::kLogonDelete, [&](AreaResult& r) -> uint32_t {
         const TKavDeleteRec rec = record;
-        const QByteArray issuer = FactoryIssuerPassword();
-        const QByteArray owner = FactoryOwnerPassword();
-        if (uint32_t v = CheckIssuer(r, rec.currentIssuer, 0x001)) {
-            return v;
+        const uint32_t v = DeleteArea(kArea, loc::kLogonDelete, FieldText(rec.currentIssuer), BlankLogonArea,
+                                      [&r](QByteArray& onArea) { return BlankLogonArea(r, onArea); });
+        if (v == 0) {
+            SetIssuedBit(kArea, false);
         }
-        if (const CardCall c = Call32(proc::KavIcWnxChangePassword, 0, rec.currentIssuer, owner.constData()); !c.ok) {
-            return r.Card(0x002, c);
-        }
-        if (const CardCall c = Call32(proc::KavIcWnxChangePassword, 1, rec.currentIssuer, issuer.constData()); !c.ok) {
-            return r.Card(0x003, c);
-        }
-        if (const CardCall c = Call32(proc::KavIcWnxCheckPassword, 0, owner.constData()); !c.ok) {
-            return r.Card(0x004, c);
-        }
-        static const uint8_t zero[128] = {};
-        if (const CardCall c = Call32(proc::KavIcWnxSetData, zero); !c.ok) {
-            return r.Card(0x005, c);
-        }
-        SetIssuedBit(kArea, false);
-        return 0;
+        return v;
     });
 }
 

@@ -297,17 +297,18 @@ uint32_t StdAreaDelete(int n, const TKavDeleteRec& record)
 {
     return GuardArea(loc::kStdDelete, [&](AreaResult& r) -> uint32_t {
         const TKavDeleteRec rec = record;
-        StdNames names;
-        if (uint32_t v = ReadNamesOfIssued(r, n, names, 0x001)) {
-            return v;
+        const uint32_t v = DeleteArea(n, loc::kStdDelete, FieldText(rec.currentIssuer), BlankHalfWrittenStd(n),
+                                      [&r, n](QByteArray& onArea) -> uint32_t {
+                                          StdNames names;
+                                          if (uint32_t v = ReadNamesOfIssued(r, n, names, 0x001)) {
+                                              return v;
+                                          }
+                                          return BlankStdArea(r, n, names, onArea);
+                                      });
+        if (v == 0) {
+            SetIssuedBit(n, false);
         }
-        QByteArray onArea = FieldText(rec.currentIssuer);
-        if (uint32_t v = BlankStdArea(r, n, names, onArea)) {
-            return v;
-        }
-        AreaBlanked(n);
-        SetIssuedBit(n, false);
-        return 0;
+        return v;
     });
 }
 

@@ -134,13 +134,12 @@ uint32_t UserAreaDelete(const TKavDeleteRec& record)
 {
     return GuardArea(loc::kUAreaDelete, [&](AreaResult& r) -> uint32_t {
         const TKavDeleteRec rec = record;
-        QByteArray onArea = FieldText(rec.currentIssuer);
-        if (uint32_t v = BlankUserArea(r, onArea)) {
-            return v;
+        const uint32_t v = DeleteArea(kUAreaArea, loc::kUAreaDelete, FieldText(rec.currentIssuer), BlankUserArea,
+                                      [&r](QByteArray& onArea) { return BlankUserArea(r, onArea); });
+        if (v == 0) {
+            SetIssuedBit(kUAreaArea, false);
         }
-        AreaBlanked(kUAreaArea);
-        SetIssuedBit(kUAreaArea, false);
-        return 0;
+        return v;
     });
 }
 

@@ -136,8 +136,8 @@ uint32_t ExecAreaCommand(int area, const QString& prefix)
     return rc;
 }
 
-bool ExecKeyProcess(uint8_t& aborted, QByteArrayView currentIssuer, QByteArrayView newIssuer, QByteArrayView owner,
-                    TKavResult& result, QString& message)
+bool PrepareRunRecords(QByteArrayView currentIssuer, QByteArrayView newIssuer, QByteArrayView owner,
+                       TKavResult& result, QString& message)
 {
     message.clear();
     if (!PrepareAreaRecords(currentIssuer, newIssuer, owner, result, message)) {
@@ -146,12 +146,26 @@ bool ExecKeyProcess(uint8_t& aborted, QByteArrayView currentIssuer, QByteArrayVi
         }
         return false;
     }
+    return true;
+}
+
+bool ExecKeyProcess(uint8_t& aborted, QByteArrayView currentIssuer, QByteArrayView newIssuer, QByteArrayView owner,
+                    TKavResult& result, QString& message)
+{
+    if (!PrepareRunRecords(currentIssuer, newIssuer, owner, result, message)) {
+        return false;
+    }
     if (gRemoteMode && CommandCode != cmd::kKeyRead) {
         if (gUserRow.key_status == key_state::kPendingInvalidate) {
             gUserRow.user_data.fingerprint = 0;
         }
         return LogonFormat50() ? WriteRemoteFile50(message) : WriteRemoteFile40(message);
     }
+    return RunPreparedAreas(aborted);
+}
+
+bool RunPreparedAreas(uint8_t& aborted)
+{
     if (CommandCode == cmd::kKeyIssue && gUserRow.issue_status != issue_state::kNone &&
         HasAreaCommand(AreaCommands, kAreaCmdIssue)) {
         if (CheckAllAreaPasswords(AreaCommands, gPassChange.head, ShowResultDialog) != 0) {

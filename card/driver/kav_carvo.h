@@ -22,6 +22,14 @@ namespace kav {
 [[nodiscard]] bool ExecKeyProcess(uint8_t& aborted, QByteArrayView currentIssuer, QByteArrayView newIssuer,
                                   QByteArrayView owner, TKavResult& result, QString& message);
 
+// The preparation of ExecKeyProcess: PrepareAreaRecords with the run's
+// failure message.
+[[nodiscard]] bool PrepareRunRecords(QByteArrayView currentIssuer, QByteArrayView newIssuer, QByteArrayView owner,
+                                     TKavResult& result, QString& message);
+// The card part of ExecKeyProcess (the password pre-check and the areas in
+// order) on the records PrepareAreaRecords made; the same results.
+[[nodiscard]] bool RunPreparedAreas(uint8_t& aborted);
+
 [[nodiscard]] bool PrepareAreaRecords(QByteArrayView currentIssuer, QByteArrayView newIssuer, QByteArrayView owner,
                                       TKavResult& result, QString& message);
 

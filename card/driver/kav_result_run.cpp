@@ -67,6 +67,13 @@ QString FailedAreaLine()
     return line + HalfWrittenLines();
 }
 
+QString RemovedAreaLine(const QStringList& removed)
+{
+    return removed.isEmpty() ? QString()
+                             : QStringLiteral("\r\n認証キーから削除したまま書き込めなかったエリア : ") +
+                                   removed.join(QStringLiteral("、"));
+}
+
 }  // namespace
 
 QString CurrentUserAndCard()
@@ -74,7 +81,7 @@ QString CurrentUserAndCard()
     return UserAndCardLines(Decode(gUserRow.kav_username), Decode(gUserRow.serialno));
 }
 
-QString UnrecordedRunMessage(const QString& failure)
+QString UnrecordedRunMessage(const QString& failure, const QStringList& removed)
 {
     QStringList written;
     for (int area = 0; area < kAreaCount; ++area) {
@@ -82,22 +89,31 @@ QString UnrecordedRunMessage(const QString& failure)
             written << ResultAreaName(area);
         }
     }
-    return failure + QStringLiteral("\r\n\r\n認証キーに書き込んだ次のエリアが発行データベースに記録されていません : ") +
-           written.join(QStringLiteral("、")) + CurrentUserAndCard();
+    QString message = failure + QStringLiteral("\r\n");
+    if (!written.isEmpty()) {
+        message += QStringLiteral("\r\n認証キーに書き込んだ次のエリアが発行データベースに記録されていません : ") +
+                   written.join(QStringLiteral("、"));
+    }
+    if (!removed.isEmpty()) {
+        message += QStringLiteral("\r\n認証キーから削除した次のエリアが発行データベースでは発行済みのままです : ") +
+                   removed.join(QStringLiteral("、"));
+    }
+    return message + CurrentUserAndCard();
 }
 
-QString RecordAgainMessage(const QString& failure, const QString& button)
+QString RecordAgainMessage(const QString& failure, const QString& button, const QStringList& removed)
 {
-    return UnrecordedRunMessage(failure) +
+    return UnrecordedRunMessage(failure, removed) +
            QStringLiteral(
                "\r\n\r\n発行データベースに書き込める状態にしてから、この画面を閉じずに[%1]をもう一度押してください。"
                "認証キーには書き込まず、認証キーに書き込んだ内容を発行データベースに記録します。")
                .arg(button);
 }
 
-QString StoppedRunMessage()
+QString StoppedRunMessage(const QStringList& removed)
 {
-    return QStringLiteral("認証キーの処理が途中で終了しました。") + FailedAreaLine() + CurrentUserAndCard();
+    return QStringLiteral("認証キーの処理が途中で終了しました。") + FailedAreaLine() + RemovedAreaLine(removed) +
+           CurrentUserAndCard();
 }
 
 QString NothingIssuedMessage()

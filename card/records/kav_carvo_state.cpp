@@ -71,4 +71,34 @@ void ClearCarvoState()
     gAreaOutcomes.fill(AreaOutcome::NotRun);
 }
 
+PreparedRun::PreparedRun()
+{
+    std::copy(std::begin(AreaCommands), std::end(AreaCommands), std::begin(m_commands));
+    m_issueHead = gIssueHead;
+    m_updateHead = gUpdateHead;
+    m_passChange = gPassChange;
+    std::copy(std::begin(gDeleteRecs), std::end(gDeleteRecs), std::begin(m_deleteRecs));
+    m_records = gAreaRecords;
+}
+
+PreparedRun::~PreparedRun()
+{
+    // The heads and records hold passwords and keys.
+    volatile unsigned char* bytes = reinterpret_cast<unsigned char*>(this);
+    for (std::size_t i = 0; i < sizeof *this; ++i) {
+        bytes[i] = 0;
+    }
+}
+
+void PreparedRun::Restore() const
+{
+    std::copy(std::begin(m_commands), std::end(m_commands), std::begin(AreaCommands));
+    gIssueHead = m_issueHead;
+    gUpdateHead = m_updateHead;
+    gPassChange = m_passChange;
+    std::copy(std::begin(m_deleteRecs), std::end(m_deleteRecs), std::begin(gDeleteRecs));
+    gAreaRecords = m_records;
+    gAreaOutcomes.fill(AreaOutcome::NotRun);
+}
+
 }  // namespace kav

@@ -45,4 +45,25 @@ void ClearRunHeads();
 // Clears the commands, heads, records and outcomes (start of a preparation).
 void ClearCarvoState();
 
+// The prepared run (commands, heads, records), kept aside while another run
+// uses the driver: writing to a card prepares its areas first and clears the
+// card only then. The copy is wiped when it goes.
+class PreparedRun {
+public:
+    PreparedRun();
+    ~PreparedRun();
+    PreparedRun(const PreparedRun&) = delete;
+    PreparedRun& operator=(const PreparedRun&) = delete;
+    // Puts the run back, with no outcome yet.
+    void Restore() const;
+
+private:
+    uint32_t m_commands[kAreaCount] = {};
+    TKavAreaPassHead m_issueHead = {};
+    TKavAreaPassHead m_updateHead = {};
+    TKavPassChangeRec m_passChange = {};
+    TKavDeleteRec m_deleteRecs[kAreaCount] = {};
+    TKavAreaRecords m_records = {};
+};
+
 }  // namespace kav

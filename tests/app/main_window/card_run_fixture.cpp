@@ -2,17 +2,22 @@
 
 #include "app/ui/kav_edit.h"
 #include "core/current_user/kav_current_user.h"
+#include "core/db/kav_db_area_names.h"
+#include "core/users/kav_area_catalogue.h"
+#include "core/users/kav_row_fill.h"
 #include "core/state/kav_global_rows.h"
 #include "core/state/named_codes.h"
 #include "core/text/code_page.h"
 #include "core/text/kav_text.h"
 #include "core/users/kav_user_records.h"
+#include "devices/kav_sim_control.h"
 #include "devices/sim/sim_area.h"
 #include "devices/sim/sim_card.h"
 #include "tests/app/desk_fixture.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -78,6 +83,8 @@ const QString& SuccessText(CardCommand command)
         {CardCommand::OwnerPassword, QStringLiteral("パスワードを変更しました。")},
         {CardCommand::SpareCard, QStringLiteral("シリアル番号の登録のみ行いました。")},
         {CardCommand::ReadBack, QStringLiteral("認証キーから読み込んだデータを登録しました。")},
+        {CardCommand::WriteToCard, QStringLiteral("認証キーに書き出し発行を行いました。")},
+        {CardCommand::Invalidate, QStringLiteral("リモート更新ファイルを作成しました。")},
     };
     return texts.at(command);
 }
@@ -103,6 +110,10 @@ const char* CommandName(CardCommand command)
             return "spare card";
         case CardCommand::ReadBack:
             return "read back";
+        case CardCommand::WriteToCard:
+            return "write to card";
+        case CardCommand::Invalidate:
+            return "invalidation";
     }
     return "?";
 }
@@ -166,6 +177,98 @@ void CardRunTest::TearDown()
     CardMenuTest::TearDown();
 }
 
+namespace {
+
+const char* const kStdNames[kStdAreaCount] = {"Office", "Sales", "Legal", "Plant"};
+const char* const kExtNames[kExtAreaCount] = {"ExtOne", "ExtTwo", "ExtThree"};
+
+}  // namespace
+
+void CardRunTest::UseEveryAreaKind()
+{
+    QString message;
+    for (int n = 1; n < kStdAreaCount; ++n) {  // "Office" is there
+        TKavAreaNameRow row;
+        std::strcpy(row.areaname, kStdNames[n]);
+        ASSERT_EQ(UpdateAreaNameTable(row, 1, message), 0) << message.toStdString();
+    }
+    ASSERT_TRUE(LoadAreaNameList(message)) << message.toStdString();
+    QByteArray account("KAV Application Logon\0", 22);
+    account.append(QByteArray(256 - 22, 'h')).append(QByteArray(1024, 'A'));
+    ASSERT_TRUE(QDir().mkpath(world.File("areas")));
+    m_userAreaFile = world.File("areas/account.dat");
+    ASSERT_TRUE(WriteAll(m_userAreaFile, account));
+    for (int n = 0; n < kExtAreaCount; ++n) {
+        m_extFiles << world.File(QStringLiteral("areas/ext%1.dat").arg(n + 1));
+        ASSERT_TRUE(
+            WriteAll(m_extFiles.back(), QByteArray(kExtNames[n]).leftJustified(16, ' ') + QByteArray(1329 - 16, 'd')));
+    }
+    m_everyArea = true;
+}
+
+std::array<bool, kAreaCount> CardRunTest::UsersAreas() const
+{
+    std::array<bool, kAreaCount> areas{};
+    areas.fill(m_everyArea);
+    areas[0] = areas[kAreaLogon] = true;
+    return areas;
+}
+
+QString CardRunTest::AreaLabel(int area) const
+{
+    if (area < kStdAreaCount) {
+        return QString::fromLatin1(kStdNames[area]);
+    }
+    if (area == kAreaLogon) {
+        return QStringLiteral("ログオンエリア");
+    }
+    if (area == kAreaUArea) {
+        return QStringLiteral("ユーザーエリア");
+    }
+    return QString::fromLatin1(kExtNames[area - kAreaExt1]);
+}
+
+void CardRunTest::RegisterUser(const QString& name)
+{
+    if (!m_everyArea) {
+        RegisterOfficeUser(name);
+        return;
+    }
+    ClearCurrentUserRecords();
+    CommandCode = cmd::kUserNew;
+    gUserIssueStatus = issue_state::kNone;
+    gAreaTaskCodes.fill(cmd::kUserNew);
+    QString message;
+    ASSERT_TRUE(SetUserRowForOp(name, QString(), message)) << message.toStdString();
+    for (int area = 0; area < kAreaCount; ++area) {
+        TKavAreaSlot& slot = gUserRow.areas[area];
+        GetAreaUpdateStatus(gAreaTaskCodes[size_t(area)], slot.update, slot.status, slot.auto_);
+    }
+    for (int n = 0; n < kStdAreaCount; ++n) {
+        int32_t id = 0;
+        QString subcode;
+        int index = 0;
+        FindAreaName(QString::fromLatin1(kStdNames[n]), id, subcode, index);
+        ASSERT_TRUE(SetStdAreaRow(cmd::kUserNew, true, n + 1, id, QString::fromLatin1(kStdNames[n]), subcode,
+                                  QStringLiteral("OP%1").arg(n + 1), QStringLiteral("20991231"),
+                                  QStringLiteral("100000000"), true, message))
+            << message.toStdString();
+    }
+    QString expiry = QStringLiteral("20991231");
+    ASSERT_TRUE(SetLogonAreaRow(cmd::kUserNew, true, QStringLiteral("taro"), QString(), QStringLiteral("winpass"),
+                                QString(), QString(), QString(), QString(), expiry, QString(), 0, message))
+        << message.toStdString();
+    ASSERT_TRUE(SetUserAreaRow(cmd::kUserNew, true, m_userAreaFile, message)) << message.toStdString();
+    for (int n = 0; n < kExtAreaCount; ++n) {
+        QString areaName;
+        ASSERT_TRUE(SetExtAreaRow(cmd::kUserNew, true, n + 1, m_extFiles[n], areaName, message))
+            << message.toStdString();
+    }
+    ASSERT_EQ(WriteCurrentUser(message), 0) << message.toStdString();
+    ClearCurrentUserRecords();
+    CommandCode = 0;
+}
+
 void CardRunTest::Prepare(CardCommand command, const QString& name)
 {
     m_card = NewCard();
@@ -175,10 +278,10 @@ void CardRunTest::Prepare(CardCommand command, const QString& name)
             break;
         case CardCommand::FirstIssue:
         case CardCommand::Continuous:
-            RegisterOfficeUser(name);
+            RegisterUser(name);
             break;
         default:
-            RegisterOfficeUser(name);
+            RegisterUser(name);
             IssueThroughMenu(name);
             break;
     }
@@ -187,6 +290,18 @@ void CardRunTest::Prepare(CardCommand command, const QString& name)
 RunSeen CardRunTest::Run(CardCommand command, const QString& name, const std::function<void()>& armed)
 {
     ui.service.Clear();
+    int againFrom = -1;
+    const auto execute = [this, &againFrom](QWidget* dialog) {
+        if (m_beforeExecute) {
+            m_beforeExecute(dialog);
+        }
+        Click(dialog, "Btn_Exec");
+        if (m_pressAgainWhen && dialog->isVisible() && m_pressAgainWhen(ui.service.MessageTexts())) {
+            againFrom = int(ui.service.MessageTexts().size());
+            EXPECT_EQ(KavSimClearJournal(), KAV_SIM_OK);
+            Click(dialog, "Btn_Exec");
+        }
+    };
     m_results->Reset();
     const RegisterView before = Register(name);
     const QString issuer = before.issuerPassword.isEmpty() ? QString::fromLatin1(kMenuIssuer) : before.issuerPassword;
@@ -220,7 +335,7 @@ RunSeen CardRunTest::Run(CardCommand command, const QString& name, const std::fu
                     // "発行済みのエリアをすべて削除しますか？", asked before any card call.
                     ui.service.PushAnswer(MsgOk);
                 }
-                Click(dialog, "Btn_Exec");
+                execute(dialog);
                 CloseIfOpen(dialog);
             });
             choose("MK_Issue");
@@ -258,6 +373,45 @@ RunSeen CardRunTest::Run(CardCommand command, const QString& name, const std::fu
             choose(command == CardCommand::IssuerPassword ? "MK_PassChange_S" : "MK_PassChange_H");
             break;
         }
+        case CardCommand::WriteToCard:
+        case CardCommand::Invalidate: {
+            const bool invalidate = command == CardCommand::Invalidate;
+            if (invalidate) {
+                Item("MR_RemoteOn")->trigger();
+            }
+            Select(name);
+            WhenShown property("kav::TFormProperty", [&](QWidget* dialog) {
+                if (invalidate) {
+                    for (QComboBox* combo : dialog->findChildren<QComboBox*>(QRegularExpression("^Comb_Task"))) {
+                        if (const int index = combo->findText(QStringLiteral("無効化")); index >= 0) {
+                            combo->setCurrentIndex(index);
+                            emit combo->activated(index);
+                        }
+                    }
+                    // "発行済みのエリアをすべて削除しますか？", then the folder of the file.
+                    ui.service.PushAnswer(MsgOk);
+                    ui.service.PushAnswer(MsgNo);
+                }
+                Type(dialog, "Ed_PassS1", issuer);
+                Type(dialog, "Ed_PassS2", issuer);
+                Type(dialog, "Ed_PassH1", QString::fromLatin1(kMenuOwner));
+                Type(dialog, "Ed_PassH2", QString::fromLatin1(kMenuOwner));
+                execute(dialog);
+                CloseIfOpen(dialog);
+            });
+            WhenShown remote("kav::TFormRemote", [](QWidget* dialog) {
+                Click(dialog, "Btn_OK");
+                CloseIfOpen(dialog);
+            });
+            if (!invalidate) {
+                ui.service.PushAnswer(MsgYes);  // "書き出し発行画面を表示しますか？"
+            }
+            choose(invalidate ? "MK_Invalid" : "MK_WriteToKey");
+            if (invalidate) {
+                Item("MR_RemoteOn")->trigger();
+            }
+            break;
+        }
         case CardCommand::SpareCard:
             Select(name);
             choose("MK_SpareCard");
@@ -265,8 +419,8 @@ RunSeen CardRunTest::Run(CardCommand command, const QString& name, const std::fu
         case CardCommand::ReadBack: {
             // The questions (replace the registered user, the generated
             // Windows password) take their default answers.
-            WhenShown property("kav::TFormProperty", [](QWidget* dialog) {
-                Click(dialog, "Btn_Exec");
+            WhenShown property("kav::TFormProperty", [&execute](QWidget* dialog) {
+                execute(dialog);
                 CloseIfOpen(dialog);
             });
             WhenShown read("kav::TFormKeyRead", [&](QWidget* dialog) {
@@ -284,7 +438,14 @@ RunSeen CardRunTest::Run(CardCommand command, const QString& name, const std::fu
 
     RunSeen seen;
     seen.texts = ui.service.MessageTexts();
-    seen.completed = seen.texts.contains(SuccessText(command));
+    const auto completes = [&command](const QString& text) { return text.startsWith(SuccessText(command)); };
+    if (againFrom >= 0) {
+        seen.pressedAgain = true;
+        seen.againTexts = seen.texts.mid(againFrom);
+        seen.texts = seen.texts.mid(0, againFrom);
+        seen.againCompleted = std::any_of(seen.againTexts.begin(), seen.againTexts.end(), completes);
+    }
+    seen.completed = std::any_of(seen.texts.begin(), seen.texts.end(), completes);
     const auto& events = ui.service.Events();
     int lastMessage = -1;
     for (int i = 0; i < int(events.size()); ++i) {
