@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <map>
 #include <set>
 
@@ -44,7 +45,8 @@ constexpr int kKindCount = int(std::size(kStatusKinds));
 
 // What the property dialog's closing message says after a card run the
 // register could not record.
-const QString kPressAgain = QStringLiteral("この画面を閉じずに[実行]をもう一度押してください");
+// "…この画面を閉じずに[<the dialog's button>]をもう一度押してください。…"
+const QRegularExpression kPressAgain(QStringLiteral("この画面を閉じずに\\[[^]]+\\]をもう一度押してください"));
 
 struct Call {
     QString procedure;

@@ -291,16 +291,20 @@ RunSeen CardRunTest::Run(CardCommand command, const QString& name, const std::fu
 {
     ui.service.Clear();
     int againFrom = -1;
-    const auto execute = [this, &againFrom](QWidget* dialog) {
-        if (m_beforeExecute) {
-            m_beforeExecute(dialog);
-        }
-        Click(dialog, "Btn_Exec");
+    // Presses the dialog's button, and once more where the run's message asks for it.
+    const auto press = [this, &againFrom](QWidget* dialog, const char* button) {
+        Click(dialog, button);
         if (m_pressAgainWhen && dialog->isVisible() && m_pressAgainWhen(ui.service.MessageTexts())) {
             againFrom = int(ui.service.MessageTexts().size());
             EXPECT_EQ(KavSimClearJournal(), KAV_SIM_OK);
-            Click(dialog, "Btn_Exec");
+            Click(dialog, button);
         }
+    };
+    const auto execute = [this, &press](QWidget* dialog) {
+        if (m_beforeExecute) {
+            m_beforeExecute(dialog);
+        }
+        press(dialog, "Btn_Exec");
     };
     m_results->Reset();
     const RegisterView before = Register(name);
@@ -350,7 +354,7 @@ RunSeen CardRunTest::Run(CardCommand command, const QString& name, const std::fu
                 Type(dialog, "Ed_SPass2", issuer);
                 Type(dialog, "Ed_HPass1", QString::fromLatin1(kMenuOwner));
                 Type(dialog, "Ed_HPass2", QString::fromLatin1(kMenuOwner));
-                Click(dialog, "Btn_Issue");
+                press(dialog, "Btn_Issue");
                 CloseIfOpen(dialog);
             });
             choose("C1");
@@ -367,7 +371,7 @@ RunSeen CardRunTest::Run(CardCommand command, const QString& name, const std::fu
                 Type(dialog, "Ed_NewSPass2", newIssuer);
                 Type(dialog, "Ed_NewHPass1", owner);
                 Type(dialog, "Ed_NewHPass2", owner);
-                Click(dialog, "Btn_Exec");
+                press(dialog, "Btn_Exec");
                 CloseIfOpen(dialog);
             });
             choose(command == CardCommand::IssuerPassword ? "MK_PassChange_S" : "MK_PassChange_H");
