@@ -1,12 +1,15 @@
 #include "datashift/conversion_exec.h"
 
+#include "core/db/kav_db_connection.h"
+#include "core/db/kav_db_file.h"
 #include "core/db/kav_db_file_hold.h"
 #include "core/state/kav_global.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
+#include <cerrno>
+#include <optional>
 
 namespace kav::datashift {
 
@@ -27,40 +30,25 @@ constexpr AreaFolder kAreaFolders[] = {
 const QString kTargetExists = QStringLiteral("指定されたDBファイルは既に存在します。");
 const QString kLeftoverStays = QStringLiteral("中断された処理の一時ファイルを削除できません。\r\n");
 
-// A new database that the run could not use or stored nothing in is taken
-// away again, with the folders made for it, so that the same run can be
-// started again as it was.
-void RemoveNewDatabase(const QString& dbPath, const QStringList& createdFolders)
+// The folders made for a new database that does not come to be, when still empty.
+void RemoveCreatedFolders(const QStringList& createdFolders)
 {
-    if (!dbPath.isEmpty() && QFile::remove(dbPath))
-        QFile::remove(dbPath + QStringLiteral("-journal"));
-    for (const QString& folder : createdFolders) QDir().rmdir(folder);  // only when still empty
+    for (const QString& folder : createdFolders) QDir().rmdir(folder);
 }
 
 // What a killed run left beside a target that does not exist: the journals of
 // a database removed since (SQLite would play them into the new file) and the
-// temporary files of an interrupted creation. False with the file that stays.
+// new databases nobody builds any more. False with the file that stays.
 bool RemoveLeftovers(const QString& dbPath, QString& stays)
 {
-    const QFileInfo target(dbPath);
-    const QString name = target.fileName();
-    const QDir folder = target.absoluteDir();
-    static const QRegularExpression creating(QStringLiteral("\\.[0-9a-f]{16}\\.creating(-journal)?\\z"));
-    QStringList leftovers;
-    for (const char* suffix : {"-journal", "-wal", "-shm"}) leftovers << name + QString::fromLatin1(suffix);
-    for (const QString& entry : folder.entryList({name + QStringLiteral(".*.creating*")}, QDir::Files | QDir::System))
-        if (creating.match(entry.mid(name.size())).hasMatch())
-            leftovers << entry;
-    for (const QString& leftover : leftovers) {
-        const QString path = folder.filePath(leftover);
-        if (QFileInfo(path).isSymLink() || QFileInfo::exists(path)) {
-            if (!QFile::remove(path)) {
-                stays = path;
-                return false;
-            }
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+        const QString path = dbPath + QString::fromLatin1(suffix);
+        if ((QFileInfo(path).isSymLink() || QFileInfo::exists(path)) && !QFile::remove(path)) {
+            stays = path;
+            return false;
         }
     }
-    return true;
+    return RemoveAbandonedNewDbFiles(dbPath, stays);
 }
 
 }  // namespace
@@ -70,14 +58,19 @@ ExecOutcome ExecuteConversion(const InputPaths& paths, const NewDbOptions& optio
     ExecOutcome outcome;
     const QString& target = paths.newDb ? paths.newDbName : paths.mergeDbName;
     const QString folder = FolderOf(target);
-    gDBPath = folder + u'/' + FileNameOf(target);
+    const QString dbPath = folder + u'/' + FileNameOf(target);
+    gDBPath = dbPath;
     QStringList createdFolders;
+    // A new database is built under a temporary name and takes the target's
+    // name only once it holds users: a killed run leaves no file that stops
+    // the next, and a file that appeared meanwhile is never replaced.
+    std::optional<NewDbFile> building;
 
     if (paths.newDb) {
         // The input is looked at before anything is created for it.
         if (!CheckDbInfoFile(paths.readDb, outcome.error))
             return outcome;
-        // The input checks saw no such file; a run killed since may have left one, or its leftovers.
+        // The input checks saw no such file; another run may have made it since.
         if (QFileInfo::exists(gDBPath) || QFileInfo(gDBPath).isSymLink()) {
             outcome.error = kTargetExists;
             return outcome;
@@ -92,13 +85,23 @@ ExecOutcome ExecuteConversion(const InputPaths& paths, const NewDbOptions& optio
                 continue;
             if (!QDir(folder).mkdir(QString::fromUtf8(area.name))) {
                 outcome.error = QString::fromUtf16(area.failure);
-                RemoveNewDatabase(QString(), createdFolders);
+                RemoveCreatedFolders(createdFolders);
                 return outcome;
             }
             createdFolders.push_back(path);
         }
-        if (CreateConverterDB(options, outcome.error) != kDbOk) {
-            RemoveNewDatabase(QString(), createdFolders);
+        building.emplace(gDBPath);
+        int created = kDbFailed;
+        if (!building->IsMade()) {
+            outcome.error = ConverterDBResultText(kDbFailed, TKavResult{}, dbmsg::kAccess);
+        } else {
+            gDBPath = building->Path();
+            created = CreateConverterDB(options, outcome.error);
+        }
+        if (created != kDbOk) {
+            building.reset();
+            gDBPath = dbPath;
+            RemoveCreatedFolders(createdFolders);
             return outcome;
         }
     } else if (OpenConverterDB(outcome.error) != kDbOk) {
@@ -109,11 +112,25 @@ ExecOutcome ExecuteConversion(const InputPaths& paths, const NewDbOptions& optio
     const ConversionOutcome run = ConvertDbInfoFile(paths.readDb, store, progress);
     // The window stays open after the run: tokendesk may open the file now.
     ReleaseDbFile();
-    // It held nothing but what this run made.
-    if (paths.newDb && (run.fileRefused || run.registered == 0))
-        RemoveNewDatabase(gDBPath, createdFolders);
     outcome.completed = run.ok;
     outcome.error = run.message;
+    if (building) {
+        gDBPath = dbPath;
+        // A database that holds nothing is not kept: it held nothing but what this run made.
+        bool placed = false;
+        if (!run.fileRefused && run.registered > 0) {
+            placed = building->MoveToTarget();
+            if (!placed) {
+                outcome.completed = false;
+                outcome.error =
+                    errno == EEXIST ? kTargetExists : ConverterDBResultText(kDbFailed, TKavResult{}, dbmsg::kAccess);
+            }
+        }
+        if (!placed) {
+            building.reset();
+            RemoveCreatedFolders(createdFolders);
+        }
+    }
     return outcome;
 }
 

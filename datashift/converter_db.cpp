@@ -75,7 +75,7 @@ int CreateConverterDB(const NewDbOptions& options, QString& message)
     gSettings.stored.winPassAuto = 1;
     TKavResult result;
     QString dbMessage;
-    const int rc = CreateNewDB(result, gDBVersion, dbMessage, kConverterSettingsSize);
+    const int rc = BuildNewDB(result, gDBVersion, dbMessage, kConverterSettingsSize);
     if (rc != kDbOk)
         message = ConverterDBResultText(rc, result, dbMessage);
     return rc;

@@ -25,7 +25,8 @@ struct NewDbOptions {
     bool fixedIssuerPw = true;  // Chk_FixedSPass
 };
 
-// Creates the database at gDBPath with the converter's version and settings
+// Creates the database in the empty file at gDBPath (a NewDbFile, see
+// core/db/kav_db_file.h) with the converter's version and settings
 // (automatic Windows passwords, the excluded extension-area names of
 // gExcludeExtRegList, a block of 2818 bytes). 0 or the result; message set.
 [[nodiscard]] int CreateConverterDB(const NewDbOptions& options, QString& message);

@@ -8,9 +8,13 @@
 #include "core/db/kav_db_settings.h"
 #include "core/db/kav_db_version.h"
 
+#include "platform/lock_file.h"
+
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -18,6 +22,7 @@
 #include <cstdio>
 #include <functional>
 #include <initializer_list>
+#include <utility>
 
 namespace kav {
 
@@ -42,25 +47,6 @@ int CreateFileAndTables(const QString& path, QString& message)
     return result;
 }
 
-// Moves the finished file to its name, never over an existing file.
-bool MoveIntoPlace(const QString& from, const QString& to)
-{
-    const QByteArray source = QFile::encodeName(from);
-    const QByteArray target = QFile::encodeName(to);
-    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0) {
-        return true;
-    }
-    if (errno != EINVAL && errno != ENOSYS) {
-        return false;
-    }
-    // A file system without the exclusive rename: a hard link fails on an existing target too.
-    if (::link(source.constData(), target.constData()) != 0) {
-        return false;
-    }
-    ::unlink(source.constData());
-    return true;
-}
-
 // Runs the steps in order and stops at the first that fails.
 int RunSteps(std::initializer_list<std::function<int()>> steps)
 {
@@ -73,13 +59,108 @@ int RunSteps(std::initializer_list<std::function<int()>> steps)
     return kDbOk;
 }
 
-void RemoveFileSet(const QString& path)
+// The steps that make a database in the file at path, which may exist empty.
+int BuildTables(const QString& path, const TKavVersionRow& version, QString& message, int settingsStoredSize)
 {
-    QFile::remove(path);
-    QFile::remove(path + QStringLiteral("-journal"));
+    ScopedDbPath building(path);
+    return RunSteps({
+        [&] { return CreateFileAndTables(path, message); },
+        [&] { return WriteSettingsBlock(1, settingsStoredSize, message); },
+        [&] { return WriteQdvKey(message); },
+        [&] { return WriteVersion(version, message); },
+        [&] { return WriteAutoNumbers(message); },
+        [&] { return CheckIndexes(message); },
+    });
 }
 
+const QString kNewDbMark = QStringLiteral(".creating");
+
 }  // namespace
+
+NewDbFile::NewDbFile(QString target) : m_target(std::move(target))
+{
+    // A fresh name: an flock on an existing file of that name could be a live creation's.
+    do {
+        m_path = m_target +
+                 QStringLiteral(".%1").arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0')) +
+                 kNewDbMark;
+    } while (QFileInfo::exists(m_path) || QFileInfo(m_path).isSymLink());
+    m_lock = std::make_unique<platform::LockFile>(m_path, platform::LockFile::Mode::TryOnce);
+}
+
+NewDbFile::~NewDbFile()
+{
+    if (!m_moved && m_lock->IsLocked()) {
+        QFile::remove(m_path + QStringLiteral("-journal"));
+        QFile::remove(m_path);
+    }
+}
+
+bool NewDbFile::IsMade() const
+{
+    return m_lock->IsLocked();
+}
+
+bool NewDbFile::MoveToTarget()
+{
+    const QByteArray source = QFile::encodeName(m_path);
+    const QByteArray target = QFile::encodeName(m_target);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0) {
+        m_moved = true;
+        return true;
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        return false;
+    }
+    // A file system without the exclusive rename: a hard link fails on an existing target too.
+    if (::link(source.constData(), target.constData()) != 0) {
+        return false;
+    }
+    ::unlink(source.constData());
+    m_moved = true;
+    return true;
+}
+
+bool RemoveAbandonedNewDbFiles(const QString& target, QString& stays)
+{
+    const QFileInfo info(target);
+    const QString name = info.fileName();
+    const QDir folder = info.absoluteDir();
+    static const QRegularExpression own(QStringLiteral("\\A\\.[0-9a-f]{16}\\.creating(-journal)?\\z"));
+    const QString journal = QStringLiteral("-journal");
+    for (const QString& entry :
+         folder.entryList({name + QStringLiteral(".*") + kNewDbMark + u'*'}, QDir::Files | QDir::System)) {
+        const QRegularExpressionMatch match = own.match(QStringView(entry).mid(name.size()));
+        if (!match.hasMatch()) {
+            continue;
+        }
+        const QString path = folder.filePath(entry);
+        if (match.hasCaptured(1)) {
+            const QString database = path.chopped(journal.size());
+            if (QFileInfo::exists(database) || QFileInfo(database).isSymLink()) {
+                continue;  // goes with its database
+            }
+            QFile::remove(path);
+        } else {
+            // Its creator holds the lock until it ends; a killed one holds nothing.
+            const platform::LockFile probe(path, platform::LockFile::Mode::TryOnce);
+            if (probe.GetState() == platform::LockFile::State::Busy) {
+                continue;
+            }
+            QFile::remove(path + journal);
+            QFile::remove(path);
+            if (QFileInfo::exists(path + journal)) {
+                stays = path + journal;
+                return false;
+            }
+        }
+        if (QFileInfo::exists(path) || QFileInfo(path).isSymLink()) {
+            stays = path;
+            return false;
+        }
+    }
+    return true;
+}
 
 int CreateNewDB(TKavResult& result, const TKavVersionRow& version, QString& message, int settingsStoredSize)
 {
@@ -92,35 +173,31 @@ int CreateNewDB(TKavResult& result, const TKavVersionRow& version, QString& mess
         message = dbmsg::kCreateTables;
         return kDbFailed;
     }
-    // A fresh name beside the target; SQLite creates the file with the usual permissions.
-    QString temporary;
-    do {
-        temporary =
-            target +
-            QStringLiteral(".%1.creating").arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'));
-    } while (QFileInfo::exists(temporary));
-    {
-        ScopedDbPath building(temporary);
-        rc = RunSteps({
-            [&] { return CreateFileAndTables(temporary, message); },
-            [&] { return WriteSettingsBlock(1, settingsStoredSize, message); },
-            [&] { return WriteQdvKey(message); },
-            [&] { return WriteVersion(version, message); },
-            [&] { return WriteAutoNumbers(message); },
-            [&] { return CheckIndexes(message); },
-        });
+    NewDbFile file(target);
+    if (!file.IsMade()) {
+        message = dbmsg::kAccess;
+        return kDbFailed;
     }
-    if (rc == kDbOk && !MoveIntoPlace(temporary, target)) {
+    rc = BuildTables(file.Path(), version, message, settingsStoredSize);
+    if (rc == kDbOk && !file.MoveToTarget()) {
         message = dbmsg::kAccess;
         rc = kDbFailed;
     }
     if (rc != kDbOk) {
-        RemoveFileSet(temporary);
         return rc;
     }
     // The new file is this program's until it lets it go, as an opened one
     // (kav_db_file_hold.h).
     return HoldDbFile(target, message);
+}
+
+int BuildNewDB(TKavResult& result, const TKavVersionRow& version, QString& message, int settingsStoredSize)
+{
+    int rc = PrepareDBKey(result);
+    if (rc == kDbOk) {
+        rc = BuildTables(CurrentDbPath(), version, message, settingsStoredSize);
+    }
+    return rc == kDbOk ? HoldDbFile(CurrentDbPath(), message) : rc;
 }
 
 int OpenDB(TKavResult& result, TKavVersionRow& version, QString& message)
