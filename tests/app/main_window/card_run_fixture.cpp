@@ -367,7 +367,7 @@ RunSeen CardRunTest::Run(CardCommand command, const QString& name, const std::fu
                 Type(dialog, "Ed_NewSPass2", newIssuer);
                 Type(dialog, "Ed_NewHPass1", owner);
                 Type(dialog, "Ed_NewHPass2", owner);
-                Click(dialog, "Btn_Exec");
+                execute(dialog);
                 CloseIfOpen(dialog);
             });
             choose(command == CardCommand::IssuerPassword ? "MK_PassChange_S" : "MK_PassChange_H");
