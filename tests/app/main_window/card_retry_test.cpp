@@ -96,6 +96,17 @@ protected:
         }
     }
 
+    // Every area of the user takes the issuer password and the new owner password.
+    void ExpectEveryAreaTakes(const QByteArray& issuer) const
+    {
+        for (int area = 0; area < kAreaCount; ++area) {
+            if (kEveryKind[std::size_t(area)]) {
+                EXPECT_TRUE(CardTakes(area, true, issuer)) << area;
+                EXPECT_TRUE(CardTakes(area, false, kOwnerPasswords[1])) << area;
+            }
+        }
+    }
+
     static void CloseIfShown(QWidget* dialog)
     {
         if (dialog->isVisible()) {
@@ -313,12 +324,7 @@ TEST_F(CardRetryTest, APasswordChangeTheRegisterMissedIsRecordedByTheNextExecute
         const RegisterView reg = Register(user);
         EXPECT_EQ(reg.onCard, kEveryKind);
         EXPECT_EQ(reg.issuerPassword, QString::fromLatin1(newIssuer));
-        for (int area = 0; area < kAreaCount; ++area) {
-            if (kEveryKind[std::size_t(area)]) {
-                EXPECT_TRUE(CardTakes(area, true, newIssuer)) << area;
-                EXPECT_TRUE(CardTakes(area, false, kOwnerPasswords[1])) << area;
-            }
-        }
+        ExpectEveryAreaTakes(newIssuer);
         ASSERT_EQ(KavSimClearJournal(), KAV_SIM_OK);
         ExpectTheNextUpdateRuns(user);
     }
@@ -361,12 +367,7 @@ TEST_F(CardRetryTest, AnIssuerPasswordChangeThatStopsPutsTheChangedAreasBack)
     const RegisterView reg = Register(user);
     EXPECT_EQ(reg.issuerPassword, QString::fromLatin1(newIssuer));
     EXPECT_EQ(reg.onCard, kEveryKind);
-    for (int area = 0; area < kAreaCount; ++area) {
-        if (kEveryKind[std::size_t(area)]) {
-            EXPECT_TRUE(CardTakes(area, true, newIssuer)) << area;
-            EXPECT_TRUE(CardTakes(area, false, kOwnerPasswords[1])) << area;
-        }
-    }
+    ExpectEveryAreaTakes(newIssuer);
     ASSERT_EQ(KavSimClearJournal(), KAV_SIM_OK);
     ExpectTheNextUpdateRuns(user);
 }
