@@ -3,13 +3,14 @@
 #include <cstring>
 
 #include "card/areas/kav_area_commands.h"
-#include "card/driver/kav_area_prepare.h"
-#include "card/records/kav_card_progress.h"
-#include "card/records/kav_carvo_state.h"
 #include "card/areas/kav_key_ext.h"
 #include "card/areas/kav_key_logon.h"
 #include "card/areas/kav_key_std.h"
 #include "card/areas/kav_key_uarea.h"
+#include "card/driver/kav_area_prepare.h"
+#include "card/records/kav_card_progress.h"
+#include "card/records/kav_carvo_state.h"
+#include "card/records/kav_record_builders.h"
 #include "core/state/kav_global.h"
 #include "core/state/kav_global_rows.h"
 
@@ -70,11 +71,8 @@ uint32_t Read(int area, bool f50)
         [&] { return UserAreaRead(r.uarea); }, [&](int n) { return ExtAreaRead(n, r.ext[n]); });
 }
 
-uint32_t ChangePassword(int area)
+uint32_t ChangePassword(int area, const TKavAreaPassHead& head, bool issuer, bool owner)
 {
-    const TKavAreaPassHead& head = gPassChange.head;
-    const bool issuer = gPassChange.changeIssuer != 0;
-    const bool owner = gPassChange.changeOwner != 0;
     return ByKind(
         area, [&](int n) { return StdAreaChangePassword(n, head, issuer, owner); },
         [&] { return LogonAreaChangePassword(head, issuer, owner); },
@@ -105,6 +103,11 @@ uint32_t LogonForcedChange(Record& prepared, const QString& prefix, uint32_t (*r
 }
 
 }  // namespace
+
+uint32_t ChangeAreaPasswords(int area, const QByteArray& holds, const QByteArray& issuer, const QByteArray& owner)
+{
+    return ChangePassword(area, MakePassHead(holds, issuer, owner), true, true);
+}
 
 uint32_t RunAreaRoutine(int area, const QString& prefix)
 {
@@ -148,7 +151,8 @@ uint32_t RunAreaRoutine(int area, const QString& prefix)
                          : LogonForcedChange(gAreaRecords.logon40, prefix, &LogonAreaRead40, &LogonAreaUpdate40);
             } else {
                 SetWaitText(prefix + QStringLiteral("パスワード変更中..."));
-                rc = ChangePassword(area);
+                rc =
+                    ChangePassword(area, gPassChange.head, gPassChange.changeIssuer != 0, gPassChange.changeOwner != 0);
             }
             break;
         default:

@@ -1,7 +1,9 @@
 #include "card/driver/kav_update_pass.h"
 
 #include "card/areas/kav_area_commands.h"
+#include "card/areas/kav_area_undo.h"
 #include "card/areas/kav_mvqa.h"
+#include "card/driver/kav_area_routines.h"
 #include "card/driver/kav_result_run.h"
 #include "core/current_user/kav_current_user.h"
 #include "core/state/kav_global.h"
@@ -13,6 +15,7 @@
 #include "core/users/kav_user_records.h"
 
 #include <QDate>
+#include <vector>
 
 namespace kav {
 namespace {
@@ -24,7 +27,99 @@ bool Fail(PassField field, const QString& text, PassField& focus, QString& messa
     return false;
 }
 
+// An area whose issuer password a stopped change could not put back.
+struct NotPutBack {
+    QByteArray serial;  // of the card
+    int area = 0;
+    QByteArray holds;  // the issuer password the area was left with
+    QByteArray had;    // the one it had before, which the register records
+};
+
+std::vector<NotPutBack>& NotPutBackAreas()
+{
+    static std::vector<NotPutBack> areas;
+    return areas;
+}
+
+// Changes the area's issuer password from `holds` to `had` (the owner
+// password set to `owner`); gResult keeps what it held.
+bool PutBack(int area, const QByteArray& holds, const QByteArray& had, const QByteArray& owner)
+{
+    const TKavResult kept = gResult;
+    const bool done = ChangeAreaPasswords(area, holds, had, owner) == 0;
+    gResult = kept;
+    return done;
+}
+
+QString NotPutBackLines(const QStringList& areas)
+{
+    if (areas.isEmpty()) {
+        return QString();
+    }
+    return QStringLiteral("\r\n\r\n発行者パスワードを元に戻せなかったエリア : ") + areas.join(QStringLiteral("、")) +
+           QStringLiteral(
+               "\r\nプログラムを終了せずに、この認証キーをセットして、発行データベースの発行者パスワードを"
+               "現在のパスワードとしてもう一度パスワードを変更してください。変更の前に、このエリアの発行者"
+               "パスワードを元に戻します。");
+}
+
 }  // namespace
+
+QString PutBackIssuerPasswords(const PasswordBuffers& buffers)
+{
+    const QByteArray serial = SessionSerial();
+    const QByteArray had(buffers.currentIssuer);
+    const QByteArray holds(buffers.newIssuer);
+    const QByteArray owner(buffers.owner);
+    QStringList failed;
+    for (int area = 0; area < kAreaCount; ++area) {
+        TKavAreaSlot& slot = gUserRow.areas[area];
+        if (slot.update != 1 || !AreaWentThrough(area) || gAreaTaskCodes[std::size_t(area)] == kTaskNothing) {
+            continue;
+        }
+        slot = gUserRowSaved.areas[area];
+        slot.update = 0;
+        if (!PutBack(area, holds, had, owner)) {
+            // Without a serial the password could be another card's: only
+            // the message can tell.
+            if (!serial.isEmpty()) {
+                NotPutBackAreas().push_back({serial, area, holds, had});
+            }
+            failed << ResultAreaName(area);
+        }
+    }
+    return NotPutBackLines(failed);
+}
+
+bool FinishPutBack(const PasswordBuffers& buffers, QString& message)
+{
+    const QByteArray serial = SessionSerial();
+    if (serial.isEmpty()) {
+        return true;
+    }
+    QStringList failed;
+    auto& areas = NotPutBackAreas();
+    std::erase_if(areas, [&](const NotPutBack& n) {
+        if (n.serial != serial) {
+            return false;
+        }
+        if (PutBack(n.area, n.holds, n.had, QByteArray(buffers.owner))) {
+            return true;
+        }
+        failed << ResultAreaName(n.area);
+        return false;
+    });
+    if (failed.isEmpty()) {
+        return true;
+    }
+    message = QStringLiteral("認証キーの処理が途中で終了しました。") + NotPutBackLines(failed) + CurrentUserAndCard();
+    return false;
+}
+
+void ForgetIssuerPasswordsNotPutBack()
+{
+    NotPutBackAreas().clear();
+}
 
 bool CheckUpdatePassInput(int command, const UpdatePassInput& input, PasswordBuffers& buffers, PassField& focus,
                           QString& message)
@@ -117,7 +212,7 @@ bool SetUpdatePassTargetArea(int command, const PasswordBuffers& buffers, QStrin
     return true;
 }
 
-QString PassChangeShortfall(bool aborted, const QString& recordFailure)
+QString PassChangeShortfall(bool aborted, const QString& recordFailure, const QString& notPutBack)
 {
     QStringList unchanged;
     if (aborted) {
@@ -132,10 +227,11 @@ QString PassChangeShortfall(bool aborted, const QString& recordFailure)
         return QString();
     }
     QString text = recordFailure.isEmpty() ? QString() : recordFailure + QStringLiteral("\r\n\r\n");
-    text += unchanged.isEmpty() ? QStringLiteral("認証キーのパスワードは変更されました。")
-                                : QStringLiteral("次のエリアのパスワードは変更されていないか、一部だけ変更されています : ") +
-                                      unchanged.join(QStringLiteral("、"));
-    return text + CurrentUserAndCard();
+    text += unchanged.isEmpty()
+                ? QStringLiteral("認証キーのパスワードは変更されました。")
+                : QStringLiteral("次のエリアのパスワードは変更されていないか、一部だけ変更されています : ") +
+                      unchanged.join(QStringLiteral("、"));
+    return text + notPutBack + CurrentUserAndCard();
 }
 
 QString ForcedChangeCaption(const char (&changeDate)[9])
@@ -160,8 +256,8 @@ int WritePassChangeFormat(int command, const PasswordBuffers& buffers, QString& 
         return MvqWriteFormatInfo(message);
     }
     const QByteArrayView current(buffers.currentIssuer);
-    return MvqWritePasswordAndDfInf1(current, command == cmd::kPassChangeOwner ? current : QByteArrayView(buffers.newIssuer),
-                                     message);
+    return MvqWritePasswordAndDfInf1(
+        current, command == cmd::kPassChangeOwner ? current : QByteArrayView(buffers.newIssuer), message);
 }
 
 }  // namespace kav

@@ -42,7 +42,27 @@ enum class PassField { None, CurrentIssuer, NewIssuer1, NewIssuer2, Owner1, Owne
 // beside the result list: the card's record failure, the areas whose
 // passwords the card did not change although they took part, and the user and
 // the card. Empty when the card holds what the register records.
-[[nodiscard]] QString PassChangeShortfall(bool aborted, const QString& recordFailure);
+// `notPutBack`: PutBackIssuerPasswords' lines, given after the areas.
+[[nodiscard]] QString PassChangeShortfall(bool aborted, const QString& recordFailure,
+                                          const QString& notPutBack = QString());
+
+// After a local issuer-password change that stopped part-way: the areas that
+// took the new issuer password get back the one they had, while the session
+// is open, so that every area holds the register's password and the change
+// can simply be run again. A put-back area counts as not changed (its owner
+// password stays the new one). An area that cannot be put back is remembered
+// for the program run with the card's serial (memory only) and counts as not
+// changed too; the lines returned name it with what to do, empty when none.
+[[nodiscard]] QString PutBackIssuerPasswords(const PasswordBuffers& buffers);
+
+// Before a local password change on the session's card: an area this program
+// could not put back gets its issuer password back first, from the password
+// it was left with, so no try is spent on a password the program set. False
+// with the message when that fails again.
+[[nodiscard]] bool FinishPutBack(const PasswordBuffers& buffers, QString& message);
+
+// Forgets every area not put back (a new program run).
+void ForgetIssuerPasswordsNotPutBack();
 
 [[nodiscard]] QString ForcedChangeCaption(const char (&changeDate)[9]);
 

@@ -3,10 +3,10 @@
 #include "card/areas/kav_card_session.h"
 #include "card/driver/kav_carvo.h"
 #include "card/driver/kav_result_run.h"
+#include "card/driver/kav_update_pass.h"
 #include "card/records/kav_carvo_state.h"
 #include "card/remote_file/kav_remote_leftovers.h"
 #include "card/remote_file/kav_remote_write.h"
-#include "card/driver/kav_update_pass.h"
 #include "card/ui/card_dialog_common.h"
 #include "card/ui/remote_form.h"
 #include "core/current_user/kav_current_user.h"
@@ -28,8 +28,7 @@
 
 namespace kav {
 
-TFormUpdatePass::TFormUpdatePass(QWidget* parent)
-    : KavDialog(parent), m_ui(std::make_unique<Ui::TFormUpdatePass>())
+TFormUpdatePass::TFormUpdatePass(QWidget* parent) : KavDialog(parent), m_ui(std::make_unique<Ui::TFormUpdatePass>())
 {
     m_ui->setupUi(this);
     connect(m_ui->Btn_Exec, &QPushButton::clicked, this, &TFormUpdatePass::Btn_ExecClick);
@@ -37,8 +36,9 @@ TFormUpdatePass::TFormUpdatePass(QWidget* parent)
     connect(m_ui->Chk_SPassVisible, &QCheckBox::toggled, this, [this](bool on) {
         SetPasswordsVisible({m_ui->Ed_SPass, m_ui->Ed_NewSPass1, m_ui->Ed_NewSPass2}, on);
     });
-    connect(m_ui->Chk_HPassVisible, &QCheckBox::toggled, this,
-            [this](bool on) { SetPasswordsVisible({m_ui->Ed_NewHPass1, m_ui->Ed_NewHPass2}, on); });
+    connect(m_ui->Chk_HPassVisible, &QCheckBox::toggled, this, [this](bool on) {
+        SetPasswordsVisible({m_ui->Ed_NewHPass1, m_ui->Ed_NewHPass2}, on);
+    });
 }
 
 TFormUpdatePass::~TFormUpdatePass() = default;
@@ -66,10 +66,10 @@ void TFormUpdatePass::Opened()
         w->setEnabled(true);
     }
     const bool issuer = CommandCode == cmd::kPassChangeIssuer;
-    QString caption = issuer ? (gRemoteMode ? QStringLiteral("リモート発行者パスワード変更")
-                                            : QStringLiteral("発行者パスワード変更"))
-                             : (gRemoteMode ? QStringLiteral("リモート所有者パスワード変更")
-                                            : QStringLiteral("所有者パスワード変更"));
+    QString caption =
+        issuer
+            ? (gRemoteMode ? QStringLiteral("リモート発行者パスワード変更") : QStringLiteral("発行者パスワード変更"))
+            : (gRemoteMode ? QStringLiteral("リモート所有者パスワード変更") : QStringLiteral("所有者パスワード変更"));
     m_ui->Lab_Caption->setText(QStringLiteral("発行済みの全エリアのパスワードを変更します"));
     for (QWidget* w : {static_cast<QWidget*>(m_ui->Lab_NewSPass1), static_cast<QWidget*>(m_ui->Lab_NewSPass2),
                        static_cast<QWidget*>(m_ui->Ed_NewSPass1), static_cast<QWidget*>(m_ui->Ed_NewSPass2)}) {
@@ -113,7 +113,7 @@ bool TFormUpdatePass::CheckPassword(QString& message)
         KeptPasswords(PasswordDialog::UpdatePass) = m_buffers;
         return true;
     }
-    QLineEdit* edits[] = {nullptr, m_ui->Ed_SPass, m_ui->Ed_NewSPass1, m_ui->Ed_NewSPass2, m_ui->Ed_NewHPass1,
+    QLineEdit* edits[] = {nullptr,           m_ui->Ed_SPass, m_ui->Ed_NewSPass1, m_ui->Ed_NewSPass2, m_ui->Ed_NewHPass1,
                           m_ui->Ed_NewHPass2};
     if (QLineEdit* edit = edits[int(focus)]) {
         edit->setFocus();
@@ -189,6 +189,10 @@ void TFormUpdatePass::Btn_ExecClick()
             ErrorEnding(QStringLiteral("選択したKavユーザーと認証キーの情報が異なります。"));
             return;
         }
+        if (!FinishPutBack(m_buffers, message)) {
+            ErrorEnding(message);
+            return;
+        }
     } else {
         gUserIssueStatus = issue_state::kPending;
         if (!SettleRemoteLeftoversBeforeCommand(message)) {
@@ -204,6 +208,10 @@ void TFormUpdatePass::Btn_ExecClick()
         ErrorEnding(message);
         return;
     }
+    // A change that stopped part-way leaves no area with the other issuer password.
+    const QString notPutBack = !gRemoteMode && aborted != 0 && CommandCode == cmd::kPassChangeIssuer
+                                   ? PutBackIssuerPasswords(m_buffers)
+                                   : QString();
     QString shortfall;
     const bool areaWent = !gRemoteMode && AnyUpdatedAreaWentThrough();
     if (!gRemoteMode) {
@@ -219,7 +227,7 @@ void TFormUpdatePass::Btn_ExecClick()
             recordFailure.clear();
         }
         // An area the run stopped at may hold the new passwords in part.
-        shortfall = PassChangeShortfall(aborted != 0, recordFailure);
+        shortfall = PassChangeShortfall(aborted != 0, recordFailure, notPutBack);
     }
     CloseWaitForm();
     setEnabled(true);

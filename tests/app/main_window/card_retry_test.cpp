@@ -96,6 +96,17 @@ protected:
         }
     }
 
+    // Every area of the user takes the issuer password and the new owner password.
+    void ExpectEveryAreaTakes(const QByteArray& issuer) const
+    {
+        for (int area = 0; area < kAreaCount; ++area) {
+            if (kEveryKind[std::size_t(area)]) {
+                EXPECT_TRUE(CardTakes(area, true, issuer)) << area;
+                EXPECT_TRUE(CardTakes(area, false, kOwnerPasswords[1])) << area;
+            }
+        }
+    }
+
     static void CloseIfShown(QWidget* dialog)
     {
         if (dialog->isVisible()) {
@@ -313,15 +324,52 @@ TEST_F(CardRetryTest, APasswordChangeTheRegisterMissedIsRecordedByTheNextExecute
         const RegisterView reg = Register(user);
         EXPECT_EQ(reg.onCard, kEveryKind);
         EXPECT_EQ(reg.issuerPassword, QString::fromLatin1(newIssuer));
-        for (int area = 0; area < kAreaCount; ++area) {
-            if (kEveryKind[std::size_t(area)]) {
-                EXPECT_TRUE(CardTakes(area, true, newIssuer)) << area;
-                EXPECT_TRUE(CardTakes(area, false, kOwnerPasswords[1])) << area;
-            }
-        }
+        ExpectEveryAreaTakes(newIssuer);
         ASSERT_EQ(KavSimClearJournal(), KAV_SIM_OK);
         ExpectTheNextUpdateRuns(user);
     }
+}
+
+TEST_F(CardRetryTest, AnIssuerPasswordChangeThatStopsPutsTheChangedAreasBack)
+{
+    // The change stops at ext1, after std1, the logon area and the user area
+    // took the new issuer password. They get the old one back while the card
+    // is in the reader, except the user area, whose putting back fails too
+    // (its issuer password change, the fourth user-area password change of
+    // the run). The message names it with what to do; doing it (the change
+    // again, from the register's password) puts it back first, and no try is
+    // spent on a password the program set.
+    const QString user = QStringLiteral("putback");
+    PrepareEveryKind(user);
+    ASSERT_FALSE(HasFatalFailure());
+    ExpectCompleted(Run(CardCommand::FirstIssue, user), user);
+    const QByteArray oldIssuer(kMenuIssuer);
+    const QByteArray newIssuer = kIssuerPasswords[1];
+
+    const RunSeen stopped = Run(CardCommand::IssuerPassword, user,
+                                Failing({{"KavIcZbeCheckPassword", 1}, {"KavIcYrtChangePassword", 4}}));
+    EXPECT_FALSE(stopped.completed);
+    ExpectNoTrySpent();
+    const QString closing = stopped.texts.value(stopped.texts.size() - 1);
+    EXPECT_TRUE(closing.contains(QStringLiteral("発行者パスワードを元に戻せなかったエリア : ユーザーエリア\r\n")))
+        << closing.toStdString();
+    EXPECT_TRUE(closing.contains(QStringLiteral("もう一度パスワードを変更してください"))) << closing.toStdString();
+    EXPECT_TRUE(closing.contains(QStringLiteral("シリアル番号 : ") + m_card)) << closing.toStdString();
+    EXPECT_EQ(Register(user).issuerPassword, QString::fromLatin1(oldIssuer));
+    for (const int area : {0, int(kAreaLogon), int(kAreaExt1)}) {
+        EXPECT_TRUE(CardTakes(area, true, oldIssuer)) << area;
+    }
+    EXPECT_TRUE(CardTakes(kAreaUArea, true, newIssuer));
+
+    const RunSeen again = Run(CardCommand::IssuerPassword, user, Failing({}));
+    EXPECT_TRUE(again.completed) << AllSaid(again);
+    ExpectNoTrySpent();
+    const RegisterView reg = Register(user);
+    EXPECT_EQ(reg.issuerPassword, QString::fromLatin1(newIssuer));
+    EXPECT_EQ(reg.onCard, kEveryKind);
+    ExpectEveryAreaTakes(newIssuer);
+    ASSERT_EQ(KavSimClearJournal(), KAV_SIM_OK);
+    ExpectTheNextUpdateRuns(user);
 }
 
 TEST_F(CardRetryTest, AContinuousIssueTheRegisterMissedIsRecordedByTheNextStartWithoutTheCard)
